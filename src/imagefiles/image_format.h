@@ -1,0 +1,44 @@
+// The contract between the record operations and the kinds of program image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qvd {
+
+// Where a format's FindBlock found the block, for its own WriteBlock.
+// Each format derives its own; the receiver owns it.
+struct BlockLocation {
+  virtual ~BlockLocation() = default;
+};
+
+// Results of FindBlock and WriteBlock.
+constexpr int BLOCK_FOUND = 1;     // exactly one valid block (found or written)
+constexpr int BLOCK_NONE = 0;      // not this format, or no block: try the next
+constexpr int BLOCK_INVALID = -1;  // present but unusable: stop, message says why
+
+// bytes/size: the image. record: 66 bytes out, exactly as stored (may be
+// nullptr). message: set to a fixed text explaining the result. location:
+// optional output, filled on result 1.
+using FindBlockFn = int (*)(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
+                            const char** message, std::unique_ptr<BlockLocation>* location);
+// record: 66 bytes in the image's byte order. bytes has room for capacity
+// bytes; *size is the image length in and out.
+using WriteBlockFn = int (*)(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
+                             std::size_t capacity, const char** message);
+
+struct ImageFormat {
+  const char* Name;
+  FindBlockFn FindBlock;
+  WriteBlockFn WriteBlock;
+};
+
+// The formats in the order they are tried: raw, PRC, S-record.
+extern const ImageFormat ImageFormats[];
+extern const std::size_t ImageFormatCount;
+
+// Room a rewrite may add to an image (the file layer maps this much more).
+constexpr std::size_t SaveHeadroom = 65536;
+
+}  // namespace qvd

@@ -1,0 +1,12 @@
+#include "imagefiles/image_format.h"
+#include "imagefiles/raw_image.h"
+
+namespace qvd {
+
+// Tried in this order; the first result other than 0 decides.
+const ImageFormat ImageFormats[] = {
+    {"raw", FindRawBlock, WriteRawBlock},
+};
+const std::size_t ImageFormatCount = sizeof(ImageFormats) / sizeof(ImageFormats[0]);
+
+}  // namespace qvd
