@@ -96,6 +96,10 @@ class ConfigContext {
   bool StoreHalBlock(std::uint8_t* image, std::size_t* size, std::size_t capacity,
                      bool preserve, const char** message);
 
+  // --- Export builders (defined in src/export) ----------------------------
+
+  // --- end of export builders ---------------------------------------------
+
  private:
   struct ControlRange {
     std::uint32_t First = 0;
