@@ -1,0 +1,60 @@
+// Shared pieces of the command-line companion: the common options, the
+// configuration a verb starts from, and the usage text.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/config_context.h"
+
+namespace qvd::cli {
+
+// One configuration edit, applied in the order given on the command line.
+struct Edit {
+  enum Kind { Setting, Register, Derive } What;
+  std::int32_t Id;       // setting id or register number
+  std::uint32_t Value;
+};
+
+struct Args {
+  std::string Verb;
+  std::string Image;             // -i IMAGE
+  bool HasImage = false;
+  std::vector<Edit> Edits;       // -s, -r, --derive
+  std::vector<std::string> Rest; // everything else, in order, for the verb
+};
+
+// Exit statuses.
+constexpr int ExitOk = 0;
+constexpr int ExitCheckErrors = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitOpenFailed = 3;
+
+// Splits argv[first..] into the common options and the rest. False with a
+// short explanation in *error when an option is malformed.
+bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error);
+
+// A decimal or 0x-hexadecimal 32-bit unsigned number, the whole text.
+bool ParseNumber(const std::string& text, std::uint32_t* value);
+// A decimal signed 32-bit number (setting ids may be anything).
+bool ParseSignedNumber(const std::string& text, std::int32_t* value);
+
+// Loads -i IMAGE into ctx (as loaded, nothing recomputed) or, without -i,
+// prepares the configuration the main window starts with. Prints the failure
+// on standard error and returns ExitOpenFailed, else ExitOk.
+int PrepareConfig(ConfigContext& ctx, const Args& args);
+
+// Loads one image file into ctx; on failure prints the open-failure text on
+// standard error and returns false.
+bool LoadImageFile(ConfigContext& ctx, const std::string& path);
+
+void ApplyEdits(ConfigContext& ctx, const Args& args);
+
+// Prints "62811cli: <message>" and the usage text on standard error;
+// returns ExitUsage.
+int UsageError(const std::string& message);
+void PrintUsage(std::FILE* out);
+
+}  // namespace qvd::cli

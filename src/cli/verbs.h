@@ -1,0 +1,23 @@
+// The verbs of 62811cli: one function each, in its own file, one row in Verbs.
+#pragma once
+
+#include "cli/cli_common.h"
+
+namespace qvd::cli {
+
+using VerbFn = int (*)(Args& args);
+
+struct Verb {
+  const char* Name;
+  VerbFn Run;
+  const char* Usage;  // synopsis line(s) after the program name
+};
+
+extern const Verb Verbs[];
+extern const std::size_t VerbCount;
+
+int RunShow(Args& args);
+int RunGet(Args& args);
+int RunCheck(Args& args);
+
+}  // namespace qvd::cli
