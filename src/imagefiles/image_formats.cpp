@@ -1,11 +1,15 @@
 #include "imagefiles/image_format.h"
+#include "imagefiles/prc_image.h"
 #include "imagefiles/raw_image.h"
+#include "imagefiles/srecord_image.h"
 
 namespace qvd {
 
 // Tried in this order; the first result other than 0 decides.
 const ImageFormat ImageFormats[] = {
     {"raw", FindRawBlock, WriteRawBlock},
+    {"PRC", FindPrcBlock, WritePrcBlock},
+    {"S-record", FindSRecordBlock, WriteSRecordBlock},
 };
 const std::size_t ImageFormatCount = sizeof(ImageFormats) / sizeof(ImageFormats[0]);
 

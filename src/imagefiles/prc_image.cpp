@@ -1,0 +1,306 @@
+#include "imagefiles/prc_image.h"
+
+#include <cstring>
+
+#include "imagefiles/raw_image.h"
+#include "imagefiles/srecord_image.h"
+#include "model/hal_struct.h"
+
+namespace qvd {
+
+const char MsgPrcNoData[] = "The PRC file does not contain a DATA resource.";
+const char MsgPrcUndecodable[] = "The PRC file cannot be successfully decoded.";
+
+namespace {
+
+constexpr std::size_t TypeOffset = 60;
+constexpr std::size_t CountOffset = 76;
+constexpr std::size_t TableOffset = 78;
+constexpr std::size_t EntrySize = 10;
+
+inline std::uint32_t ReadBe32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+inline void WriteBe32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+inline std::uint32_t EntryOffset(const std::uint8_t* bytes, std::size_t index) {
+  return ReadBe32(bytes + TableOffset + EntrySize * index + 6);
+}
+
+// Appends to a buffer of fixed room; remembers when something did not fit.
+struct Output {
+  std::uint8_t* Bytes;
+  std::size_t Capacity;
+  std::size_t Length = 0;
+  bool Overflow = false;
+
+  void Put(std::uint8_t b) {
+    if (Length < Capacity) Bytes[Length++] = b;
+    else Overflow = true;
+  }
+  void Put(const std::uint8_t* p, std::size_t n) {
+    if (Capacity - Length < n) {
+      Overflow = true;
+      return;
+    }
+    std::memcpy(Bytes + Length, p, n);
+    Length += n;
+  }
+};
+
+// Runs of equal bytes and literal pieces over b[s..e).
+void EncodeRuns(const std::uint8_t* b, std::size_t s, std::size_t e, Output& out) {
+  while (true) {
+    std::size_t t = s;
+    while (t < e) {
+      if (t + 1 < e && b[t] == b[t + 1] && (b[t] == 0x00 || b[t] == 0xFF)) break;
+      if (t + 2 < e && b[t] == b[t + 1] && b[t] == b[t + 2]) break;
+      ++t;
+    }
+    while (s < t) {
+      const std::size_t piece = t - s < 128 ? t - s : 128;
+      out.Put(static_cast<std::uint8_t>(0x80 + (piece - 1)));
+      out.Put(b + s, piece);
+      s += piece;
+    }
+    if (t == e) return;
+    const std::uint8_t value = b[t];
+    const std::size_t limit = value == 0x00 ? 64 : value == 0xFF ? 16 : 33;
+    std::size_t count = 1;
+    while (count < limit && t + count < e && b[t + count] == value) ++count;
+    if (value == 0x00) {
+      out.Put(static_cast<std::uint8_t>(0x40 + (count - 1)));
+    } else if (value == 0xFF) {
+      out.Put(static_cast<std::uint8_t>(0x10 + (count - 1)));
+    } else {
+      out.Put(static_cast<std::uint8_t>(0x20 + (count - 2)));
+      out.Put(value);
+    }
+    s = t + count;
+  }
+}
+
+// 8-byte groups 00 00 00 00 FF .. .. .. wholly inside b[s..e), then runs.
+void EncodeFillGroups(const std::uint8_t* b, std::size_t s, std::size_t e, Output& out) {
+  for (std::size_t q = s; q + 8 <= e; ++q) {
+    if (b[q] == 0 && b[q + 1] == 0 && b[q + 2] == 0 && b[q + 3] == 0 && b[q + 4] == 0xFF) {
+      EncodeRuns(b, s, q, out);
+      if (b[q + 5] == 0xFF) {
+        const std::uint8_t code[] = {0x01, b[q + 6], b[q + 7]};
+        out.Put(code, sizeof code);
+      } else {
+        const std::uint8_t code[] = {0x02, b[q + 5], b[q + 6], b[q + 7]};
+        out.Put(code, sizeof code);
+      }
+      s = q + 8;
+      q = s - 1;  // the loop's ++q starts the next search at s
+    }
+  }
+  EncodeRuns(b, s, e, out);
+}
+
+// The rule order of the encoder: first A9 F0 00 .. .. .. 00 .. groups (with
+// the stretch before each one encoded by the later rules), then fill groups,
+// then runs and literals.
+void Encode(const std::uint8_t* b, std::size_t s, std::size_t e, Output& out) {
+  for (std::size_t q = s; q + 8 <= e; ++q) {
+    if (b[q] == 0xA9 && b[q + 1] == 0xF0 && b[q + 2] == 0x00 && b[q + 6] == 0x00) {
+      EncodeFillGroups(b, s, q, out);
+      if (b[q + 3] == 0x00) {
+        const std::uint8_t code[] = {0x03, b[q + 4], b[q + 5], b[q + 7]};
+        out.Put(code, sizeof code);
+      } else {
+        const std::uint8_t code[] = {0x04, b[q + 3], b[q + 4], b[q + 5], b[q + 7]};
+        out.Put(code, sizeof code);
+      }
+      s = q + 8;
+      q = s - 1;
+    }
+  }
+  EncodeFillGroups(b, s, e, out);
+}
+
+}  // namespace
+
+bool DecodeDataSection(const std::uint8_t* code, std::size_t available, std::uint8_t* out,
+                       std::size_t* length, std::size_t* consumed) {
+  std::size_t in = 0;
+  std::size_t n = 0;
+  // Appends count bytes (from src, or count copies of fill); false when the
+  // section would outgrow its buffer.
+  auto emit = [&](const std::uint8_t* src, int fill, std::size_t count) {
+    if (PrcBufferSize - n < count) return false;
+    if (src) std::memcpy(out + n, src, count);
+    else std::memset(out + n, fill, count);
+    n += count;
+    return true;
+  };
+  while (true) {
+    if (in >= available) return false;
+    const std::uint8_t c = code[in++];
+    const std::size_t left = available - in;
+    const std::uint8_t* arg = code + in;
+    bool ok = true;
+    if (c >= 0x80) {
+      const std::size_t count = (c & 0x7Fu) + 1;
+      if (left < count) return false;
+      ok = emit(arg, 0, count);
+      in += count;
+    } else if (c >= 0x40) {
+      ok = emit(nullptr, 0x00, (c & 0x3Fu) + 1);
+    } else if (c >= 0x20) {
+      if (left < 1) return false;
+      ok = emit(nullptr, arg[0], (c & 0x1Fu) + 2);
+      in += 1;
+    } else if (c >= 0x10) {
+      ok = emit(nullptr, 0xFF, (c & 0x0Fu) + 1);
+    } else if (c >= 0x01 && c <= 0x04) {
+      const std::size_t args = c <= 0x02 ? static_cast<std::size_t>(c) + 1 : static_cast<std::size_t>(c);
+      if (left < args) return false;
+      std::uint8_t group[8];
+      switch (c) {
+        case 0x01: { const std::uint8_t g[8] = {0, 0, 0, 0, 0xFF, 0xFF, arg[0], arg[1]}; std::memcpy(group, g, 8); break; }
+        case 0x02: { const std::uint8_t g[8] = {0, 0, 0, 0, 0xFF, arg[0], arg[1], arg[2]}; std::memcpy(group, g, 8); break; }
+        case 0x03: { const std::uint8_t g[8] = {0xA9, 0xF0, 0, 0, arg[0], arg[1], 0, arg[2]}; std::memcpy(group, g, 8); break; }
+        default: { const std::uint8_t g[8] = {0xA9, 0xF0, 0, arg[0], arg[1], arg[2], 0, arg[3]}; std::memcpy(group, g, 8); break; }
+      }
+      ok = emit(group, 0, 8);
+      in += args;
+    } else if (c == 0x00) {
+      *length = n;
+      *consumed = in;
+      return true;
+    } else {
+      return false;  // 0x05 to 0x0F
+    }
+    if (!ok) return false;
+  }
+}
+
+bool EncodeDataSection(const std::uint8_t* bytes, std::size_t length, std::uint8_t* out,
+                       std::size_t capacity, std::size_t* written) {
+  Output output{out, capacity};
+  Encode(bytes, 0, length, output);
+  if (output.Overflow) return false;
+  *written = output.Length;
+  return true;
+}
+
+int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
+                 const char** message, std::unique_ptr<BlockLocation>* location) {
+  *message = MsgNoConfigData;
+  if (!bytes || size < TableOffset) return BLOCK_NONE;
+  if (std::memcmp(bytes + TypeOffset, "appl", 4) != 0 && std::memcmp(bytes + TypeOffset, "HACK", 4) != 0)
+    return BLOCK_NONE;
+
+  auto image = std::make_unique<PrcImage>();
+  const std::size_t n = static_cast<std::size_t>(bytes[CountOffset] << 8 | bytes[CountOffset + 1]);
+  image->ResourceCount = static_cast<std::uint16_t>(n);
+  if (n == 0) return *message = MsgPrcNoData, BLOCK_INVALID;
+  const std::size_t tableEnd = TableOffset + EntrySize * n;
+  if (tableEnd > size) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+  std::size_t index = 0;
+  while (index < n && std::memcmp(bytes + TableOffset + EntrySize * index, "data", 4) != 0) ++index;
+  if (index == n) return *message = MsgPrcNoData, BLOCK_INVALID;
+
+  // The DATA resource and every resource behind it (which a rewrite moves)
+  // must lie in the file, behind the table, in the order of their entries.
+  const std::size_t offset = EntryOffset(bytes, index);
+  if (offset < tableEnd || offset > size) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+  std::size_t previous = offset;
+  for (std::size_t k = index + 1; k < n; ++k) {
+    const std::size_t next = EntryOffset(bytes, k);
+    if (next < previous || next > size) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+    previous = next;
+  }
+  const std::size_t end = index + 1 < n ? EntryOffset(bytes, index + 1) : size;
+  image->DataIndex = index;
+  image->ResourceOffset = offset;
+  image->ResourceLength = end - offset;
+  const std::uint8_t* resource = bytes + offset;
+  const std::size_t length = end - offset;
+  if (length < 4) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+  image->LeadingOffset = ReadBe32(resource);
+
+  int result = BLOCK_NONE;
+  std::size_t at = 4;
+  std::vector<std::uint8_t> buffer(PrcBufferSize);
+  for (int s = 0; s < 3; ++s) {
+    if (length - at < 4) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+    image->SectionOffsets[s] = ReadBe32(resource + at);
+    at += 4;
+    std::size_t decoded = 0, consumed = 0;
+    if (!DecodeDataSection(resource + at, length - at, buffer.data(), &decoded, &consumed))
+      return *message = MsgPrcUndecodable, BLOCK_INVALID;
+    at += consumed;
+    if (consumed == 1) continue;  // a lone 0x00: empty section
+    image->SectionEmpty[s] = false;
+    image->Decoded[s].assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(decoded));
+    if (result == BLOCK_NONE) {
+      std::size_t blockAt = 0;
+      result = FindRawBlockOffset(image->Decoded[s].data(), decoded, message, &blockAt);
+      if (result != BLOCK_NONE) image->BlockSection = s;
+      if (result == BLOCK_FOUND && record) std::memcpy(record, image->Decoded[s].data() + blockAt, HalStructSize);
+    }
+  }
+  image->SectionsEnd = at;
+  image->TailLength = length - at;
+  if (result == BLOCK_FOUND && location) *location = std::move(image);
+  return result;
+}
+
+int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
+                  std::size_t capacity, const char** message) {
+  std::unique_ptr<BlockLocation> location;
+  const int result = FindPrcBlock(bytes, *size, nullptr, message, &location);
+  if (result != BLOCK_FOUND) return result;
+  auto& image = static_cast<PrcImage&>(*location);
+
+  std::vector<std::uint8_t> rebuilt(PrcBufferSize);
+  Output out{rebuilt.data(), rebuilt.size()};
+  out.Length = 4;  // leading offset, filled in below
+  for (int s = 0; s < 3; ++s) {
+    std::uint8_t target[4];
+    WriteBe32(target, image.SectionOffsets[s]);
+    out.Put(target, 4);
+    if (!image.SectionEmpty[s]) {
+      std::vector<std::uint8_t>& section = image.Decoded[s];
+      if (s == image.BlockSection) {
+        std::size_t sectionLength = section.size();
+        WriteRawBlock(record, section.data(), &sectionLength, sectionLength, message);
+      }
+      std::size_t written = 0;
+      if (out.Overflow ||
+          !EncodeDataSection(section.data(), section.size(), out.Bytes + out.Length, out.Capacity - out.Length, &written)) {
+        out.Overflow = true;
+      } else {
+        out.Length += written;
+      }
+    }
+    out.Put(0x00);
+  }
+  out.Put(bytes + image.ResourceOffset + image.SectionsEnd, image.TailLength);
+  if (out.Overflow) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+
+  const std::size_t oldEnd = image.ResourceOffset + image.ResourceLength;
+  const std::size_t newSize = *size - image.ResourceLength + out.Length;
+  if (newSize > capacity) return *message = MsgRewriteTooLarge, BLOCK_INVALID;
+  const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(out.Length) - static_cast<std::ptrdiff_t>(image.ResourceLength);
+  WriteBe32(rebuilt.data(), image.LeadingOffset + static_cast<std::uint32_t>(delta));
+
+  if (delta != 0 && oldEnd < *size)
+    std::memmove(bytes + oldEnd + delta, bytes + oldEnd, *size - oldEnd);
+  std::memcpy(bytes + image.ResourceOffset, rebuilt.data(), out.Length);
+  for (std::size_t k = image.DataIndex + 1; k < image.ResourceCount; ++k) {
+    std::uint8_t* entry = bytes + TableOffset + EntrySize * k + 6;
+    WriteBe32(entry, ReadBe32(entry) + static_cast<std::uint32_t>(delta));
+  }
+  *size = newSize;
+  return BLOCK_FOUND;
+}
+
+}  // namespace qvd

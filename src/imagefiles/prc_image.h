@@ -1,0 +1,57 @@
+// PRC resource databases: the block lies in the compressed DATA resource.
+// The three data sections are decoded and searched; a rewrite encodes them
+// again, rebuilds the resource, moves the rest of the file when the resource
+// changed length and corrects the offsets of the resources behind it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "imagefiles/image_format.h"
+
+namespace qvd {
+
+extern const char MsgPrcNoData[];       // "The PRC file does not contain a DATA resource."
+extern const char MsgPrcUndecodable[];  // "The PRC file cannot be successfully decoded."
+
+// A decoded section and the rebuilt resource never exceed this many bytes.
+constexpr std::size_t PrcBufferSize = 65536;
+
+struct PrcImage : BlockLocation {
+  std::uint16_t ResourceCount = 0;
+  std::size_t DataIndex = 0;
+  int BlockSection = -1;
+  std::size_t ResourceOffset = 0;
+  std::size_t ResourceLength = 0;
+  std::size_t SectionsEnd = 0;       // within the resource, past the third 0x00
+  std::uint32_t LeadingOffset = 0;
+  std::size_t TailLength = 0;
+  std::uint32_t SectionOffsets[3] = {};
+  bool SectionEmpty[3] = {true, true, true};
+  std::vector<std::uint8_t> Decoded[3];
+};
+
+// Decodes the section whose code bytes start at code (available bytes up to
+// the end of the resource) into out (room for PrcBufferSize bytes) until the
+// code 0x00. On success *length is the decoded length and *consumed the
+// number of code bytes read, the 0x00 included. False for an invalid code, a
+// section that runs past the available bytes or decodes to more than
+// PrcBufferSize bytes.
+bool DecodeDataSection(const std::uint8_t* code, std::size_t available, std::uint8_t* out,
+                       std::size_t* length, std::size_t* consumed);
+
+// Encodes bytes[0..length) into out (room for capacity bytes), without the
+// closing 0x00. False when the encoded form does not fit; *written is the
+// encoded length on success.
+bool EncodeDataSection(const std::uint8_t* bytes, std::size_t length, std::uint8_t* out,
+                       std::size_t capacity, std::size_t* written);
+
+int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
+                 const char** message, std::unique_ptr<BlockLocation>* location);
+
+int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
+                  std::size_t capacity, const char** message);
+
+}  // namespace qvd

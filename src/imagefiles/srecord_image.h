@@ -1,0 +1,50 @@
+// Motorola S-record images: the text is parsed into one data stream (the data
+// fields of the records in file order, text lines as they stand) plus a table
+// of its lines; the block is searched in the data stream and the whole file
+// is written anew from the table, upper-case digits and fresh checksums.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "imagefiles/image_format.h"
+
+namespace qvd {
+
+extern const char MsgSRecordCorrupted[];     // "This S-Record file contains corrupted information."
+extern const char MsgSRecordCount[];         // "The file contains an invalid record count."
+extern const char MsgRewriteTooLarge[];      // the rewrite would not fit the room of the save
+
+// One line of the file: a record or a text line.
+struct SRecordLine {
+  char Type;               // '0'..'3', '5', '7'..'9', or '?' for a text line
+  std::uint32_t Address;   // records: the address field; 0 for text lines
+  std::size_t Count;       // records: the byte count field; text lines: characters
+};
+
+struct SRecordImage : BlockLocation {
+  static constexpr std::size_t InitialData = 65536;
+  static constexpr std::size_t MinimumRoom = 256;
+  static constexpr std::size_t InitialLines = 2048;
+  static constexpr std::size_t MaxTerminator = 8;
+
+  std::vector<std::uint8_t> Data;    // storage; Data.size() is the room
+  std::size_t DataLength = 0;
+  std::size_t BlockOffset = 0;
+  std::vector<SRecordLine> Lines;
+  char Terminator[MaxTerminator] = {};
+  std::size_t TerminatorLength = 0;
+};
+
+int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
+                     const char** message, std::unique_ptr<BlockLocation>* location);
+
+// Rewrites the whole text into bytes (room for capacity bytes); *size is the
+// old length in and the new length out. Nothing is written when the new text
+// would not fit.
+int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
+                      std::size_t capacity, const char** message);
+
+}  // namespace qvd
