@@ -1,2 +1,150 @@
 #include <gtest/gtest.h>
-TEST(HalBlock, Placeholder) {}
+
+#include <string>
+
+#include "raw_fixture.h"
+#include "imagefiles/image_format.h"
+#include "model/config_context.h"
+
+namespace qvd {
+namespace {
+
+using testing::Filler;
+using testing::Order;
+using testing::PutBlock;
+
+constexpr std::size_t kAt = 200;  // where the tests put their block
+
+// A big-endian image: CLKI 25000 kHz (00 00 61 A8), register address bytes
+// 00 0D FF E0, display buffer 00 0C 00 00, frame rate 00 48.
+std::vector<std::uint8_t> BigEndianImage() {
+  std::vector<std::uint8_t> image = Filler(1024);
+  PutBlock(image, kAt, Order::Big);
+  const std::uint8_t values[] = {0x00, 0x00, 0x61, 0xA8, 0x00, 0x0C, 0x00, 0x00,
+                                 0x00, 0x0D, 0xFF, 0xE0, 0x00, 0x48};
+  std::memcpy(image.data() + kAt + 52, values, sizeof values);
+  image[kAt + 20 + 0x04] = 0x4F;  // 640 pixels wide
+  return image;
+}
+
+bool Store(ConfigContext& ctx, std::vector<std::uint8_t>& image, bool preserve, std::string* message) {
+  std::size_t size = image.size();
+  image.resize(size + SaveHeadroom);
+  const char* text = nullptr;
+  const bool stored = ctx.StoreHalBlock(image.data(), &size, image.size(), preserve, &text);
+  image.resize(size);
+  if (message) *message = text ? text : "(none)";
+  return stored;
+}
+
+TEST(HalBlock, LoadsABigEndianImageByteSwapped) {
+  ConfigContext ctx;
+  const std::vector<std::uint8_t> image = BigEndianImage();
+  const char* message = nullptr;
+  ASSERT_TRUE(ctx.LoadHalBlock(image.data(), image.size(), &message));
+  EXPECT_EQ(25000u, ctx.Record.ClkiKhz);
+  EXPECT_EQ(25000000u, ctx.GetSetting(2));
+  EXPECT_EQ(0xE0FF0D00u, ctx.GetSetting(3));  // kept in the image's order
+  EXPECT_EQ(0x000C0000u, ctx.GetSetting(4));
+  EXPECT_EQ(0x48u, ctx.GetSetting(5));
+  EXPECT_EQ(640u, ctx.GetSetting(34));
+  EXPECT_EQ(EndianLittle, ctx.Record.EndianDetect);
+  EXPECT_EQ(66, ctx.Record.StructSize);
+  EXPECT_TRUE(ctx.LoadHalBlock(image.data(), image.size(), nullptr));  // message may be left out
+}
+
+TEST(HalBlock, BigEndianRoundTrip) {
+  ConfigContext ctx;
+  std::vector<std::uint8_t> image = BigEndianImage();
+  ASSERT_TRUE(ctx.LoadHalBlock(image.data(), image.size(), nullptr));
+  ctx.SetSetting(2, 33333000);     // 8235h kHz
+  ctx.SetSetting(4, 0x00123456);
+  ctx.SetSetting(3, 0x11223344);   // stored as it is: the image reads 44 33 22 11
+  ctx.SetSetting(5, 0x0102);
+  ctx.SetSetting(23, 2);
+  const std::vector<std::uint8_t> before = image;
+  std::string message;
+  ASSERT_TRUE(Store(ctx, image, false, &message));
+  ASSERT_EQ(before.size(), image.size());
+  const std::uint8_t expected[] = {0x12, 0x34, 0x00, 0x42};
+  EXPECT_EQ(0, std::memcmp(image.data() + kAt + 16, expected, 4));
+  const std::uint8_t values[] = {0x00, 0x00, 0x82, 0x35, 0x00, 0x12, 0x34, 0x56,
+                                 0x44, 0x33, 0x22, 0x11, 0x01, 0x02};
+  EXPECT_EQ(0, std::memcmp(image.data() + kAt + 52, values, sizeof values));
+  EXPECT_EQ(0x60, image[kAt + 20 + 0x02]);  // 2 bpp, high performance kept
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    if (i < kAt || i >= kAt + 66) {
+      ASSERT_EQ(before[i], image[i]) << i;
+    }
+  }
+  // Loaded again it gives back what was edited.
+  ConfigContext again;
+  ASSERT_TRUE(again.LoadHalBlock(image.data(), image.size(), nullptr));
+  EXPECT_EQ(0, std::memcmp(&again.Record, &ctx.Record, sizeof ctx.Record));
+}
+
+TEST(HalBlock, StoreWritesTheContextHeaderAndKeepsEachImagesOrder) {
+  ConfigContext ctx;  // little-endian context, stored into a little-endian image
+  std::vector<std::uint8_t> image = Filler(400);
+  PutBlock(image, kAt, Order::Little);
+  image[kAt + 13] = 'Z';  // the image's ID field tail is replaced by the context's
+  ASSERT_TRUE(Store(ctx, image, false, nullptr));
+  EXPECT_EQ(0, std::memcmp(image.data() + kAt, &ctx.Record, 66));
+}
+
+TEST(HalBlock, PreserveKeepsTheImagesDisplayBufferAddress) {
+  for (const Order order : {Order::Little, Order::Big}) {
+    ConfigContext ctx;
+    ctx.SetSetting(4, 0x00ABCDEF);
+    ctx.SetSetting(3, 0x99999999);
+    std::vector<std::uint8_t> image = Filler(400);
+    PutBlock(image, kAt, order);
+    const std::uint8_t address[] = {0xDE, 0xAD, 0xBE, 0xEF};
+    std::memcpy(image.data() + kAt + 56, address, 4);
+    ASSERT_TRUE(Store(ctx, image, true, nullptr));
+    EXPECT_EQ(0, std::memcmp(image.data() + kAt + 56, address, 4));
+    EXPECT_EQ(0x99, image[kAt + 60]);  // the register address is not preserved
+    // Without the flag the context's address goes in, in the image's order.
+    ASSERT_TRUE(Store(ctx, image, false, nullptr));
+    const std::uint8_t little[] = {0xEF, 0xCD, 0xAB, 0x00}, big[] = {0x00, 0xAB, 0xCD, 0xEF};
+    EXPECT_EQ(0, std::memcmp(image.data() + kAt + 56, order == Order::Big ? big : little, 4));
+  }
+}
+
+TEST(HalBlock, FailuresChangeNothing) {
+  struct Case {
+    const char* What;
+    void (*Build)(std::vector<std::uint8_t>&);
+    std::string Message;
+  };
+  const Case cases[] = {
+      {"no block", [](auto&) {}, "The file does not contain any configuration data."},
+      {"wrong size", [](auto& i) { PutBlock(i, kAt, Order::Little, 70); },
+       "The configuration data structure size is incorrect."},
+      {"two blocks",
+       [](auto& i) {
+         PutBlock(i, 0, Order::Little);
+         PutBlock(i, kAt, Order::Big);
+       },
+       "The file contains multiple configuration data structures."},
+  };
+  for (const Case& c : cases) {
+    ConfigContext ctx;
+    ctx.SetSetting(34, 640);
+    const HAL_STRUCT before = ctx.Record;
+    std::vector<std::uint8_t> image = Filler(400);
+    c.Build(image);
+    const std::vector<std::uint8_t> original = image;
+    const char* message = nullptr;
+    EXPECT_FALSE(ctx.LoadHalBlock(image.data(), image.size(), &message)) << c.What;
+    EXPECT_EQ(c.Message, message ? message : "(none)") << c.What;
+    EXPECT_EQ(0, std::memcmp(&before, &ctx.Record, sizeof before)) << c.What;
+    std::string stored;
+    EXPECT_FALSE(Store(ctx, image, false, &stored)) << c.What;
+    EXPECT_EQ(c.Message, stored) << c.What;
+    EXPECT_EQ(original, image) << c.What;
+  }
+}
+
+}  // namespace
+}  // namespace qvd
