@@ -7,6 +7,9 @@ const Verb Verbs[] = {
     {"show", RunShow, "show  [-i IMAGE] [EDITS]          summary, settings, registers, checks"},
     {"get", RunGet, "get   [-i IMAGE] [EDITS] ID...   value text of each setting id"},
     {"check", RunCheck, "check [-i IMAGE] [EDITS]          error and warning lines; exit 1 on errors"},
+    {"export", RunExport, "export KIND [-i IMAGE] [EDITS] [--mode N] [-o FILE]\n"
+     "                                    KIND appcfg, chip, wince, generic, csv or html; -o - to stdout"},
+    {"panels", RunPanels, "panels [--def FILE]               predefined panels as loaded, with reasons"},
 };
 const std::size_t VerbCount = sizeof(Verbs) / sizeof(Verbs[0]);
 

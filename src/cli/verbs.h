@@ -19,5 +19,7 @@ extern const std::size_t VerbCount;
 int RunShow(Args& args);
 int RunGet(Args& args);
 int RunCheck(Args& args);
+int RunExport(Args& args);
+int RunPanels(Args& args);
 
 }  // namespace qvd::cli

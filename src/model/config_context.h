@@ -97,6 +97,16 @@ class ConfigContext {
                      bool preserve, const char** message);
 
   // --- Export builders (defined in src/export) ----------------------------
+  // Each composes one export file with "\n" line ends into buffer (capacity
+  // bytes, zero-terminated, never past its end) and returns its length; 0
+  // without writing when buffer is nullptr. build fills "(Build %u)".
+  std::size_t BuildAppConfigHeader(char* buffer, std::size_t capacity, unsigned build);
+  std::size_t BuildChipHeader(char* buffer, std::size_t capacity, unsigned build);
+  // mode: the WinCE mode number of the file name, guard and mode line.
+  std::size_t BuildWinCeHeader(char* buffer, std::size_t capacity, unsigned mode, unsigned build);
+  std::size_t BuildGenericHeader(char* buffer, std::size_t capacity, unsigned build);
+  std::size_t BuildCsv(char* buffer, std::size_t capacity, unsigned build);
+  std::size_t BuildHtmlReference(char* buffer, std::size_t capacity, unsigned build);
 
   // --- end of export builders ---------------------------------------------
 

@@ -1,0 +1,87 @@
+// export: write one of the six export files, byte for byte as the GUI does.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli/verbs.h"
+#include "export/export_file.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace qvd::cli {
+
+namespace {
+
+const struct {
+  const char* Name;
+  ExportKind Kind;
+} ExportKinds[] = {
+    {"appcfg", ExportKind::AppConfigHeader}, {"chip", ExportKind::ChipHeader},
+    {"wince", ExportKind::WinCeHeader},      {"generic", ExportKind::GenericHeader},
+    {"csv", ExportKind::Csv},                {"html", ExportKind::HtmlReference},
+};
+
+class StderrReporter : public ExportReporter {
+ public:
+  void ShowWarning(const char* text) override { std::fprintf(stderr, "%s\n", text); }
+};
+
+}  // namespace
+
+int RunExport(Args& args) {
+  const ExportKind* kind = nullptr;
+  std::string output;
+  bool has_output = false;
+  unsigned mode = 0;
+  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
+    const std::string& arg = args.Rest[i];
+    if (arg == "--mode" || arg == "-o") {
+      if (i + 1 >= args.Rest.size()) return UsageError("option " + arg + " needs a value");
+      const std::string& value = args.Rest[++i];
+      if (arg == "-o") {
+        if (has_output) return UsageError("only one -o FILE may be given");
+        output = value;
+        has_output = true;
+        continue;
+      }
+      std::uint32_t number = 0;
+      if (!ParseNumber(value, &number) || number > WinCeModeMax)
+        return UsageError("the WinCE mode number must be 0 to 1000, not \"" + value + "\"");
+      mode = number;
+      continue;
+    }
+    if (kind) return UsageError("export takes one KIND, not also \"" + arg + "\"");
+    for (const auto& k : ExportKinds)
+      if (arg == k.Name) kind = &k.Kind;
+    if (!kind) return UsageError("unknown export KIND \"" + arg + "\"");
+  }
+  if (!kind) return UsageError("export needs a KIND (appcfg, chip, wince, generic, csv, html)");
+
+  ConfigContext ctx;
+  if (const int status = PrepareConfig(ctx, args)) return status;
+  ApplyEdits(ctx, args);
+
+  std::string bytes;
+  if (!ComposeExport(ctx, *kind, mode, ExportBuildNumber, &bytes)) {
+    std::fprintf(stderr, "62811cli: the export text could not be composed\n");
+    return ExitOpenFailed;
+  }
+  if (has_output && output == "-") {
+#ifdef _WIN32
+    // The bytes already end their lines in CR LF: no text-mode translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+                    std::fflush(stdout) == 0;
+    return ok ? ExitOk : ExitOpenFailed;
+  }
+  if (!has_output) output = ExportFileName(*kind, mode);
+  StderrReporter reporter;
+  return WriteOutputFile(output.c_str(), bytes.data(), bytes.size(), reporter) ? ExitOk
+                                                                                : ExitOpenFailed;
+}
+
+}  // namespace qvd::cli

@@ -1,0 +1,75 @@
+// panels: the predefined panels as the program loads them.
+#include <cstdio>
+#include <string>
+
+#include "cli/verbs.h"
+#include "panels/panel_list.h"
+
+namespace qvd::cli {
+
+namespace {
+
+class StderrPanelReporter : public PanelReporter {
+ public:
+  void ShowError(const char* text) override {
+    std::fprintf(stderr, "%s\n", text);
+    failed = true;
+  }
+  bool failed = false;
+};
+
+// DEBUG.DEF (in any case) keeps the disqualified panels, as beside the program.
+bool IsDebugFile(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  std::string name = path.substr(cut == std::string::npos ? 0 : cut + 1);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name == "DEBUG.DEF";
+}
+
+}  // namespace
+
+int RunPanels(Args& args) {
+  std::string def;
+  bool has_def = false;
+  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
+    if (args.Rest[i] == "--def" && i + 1 < args.Rest.size() && !has_def) {
+      def = args.Rest[++i];
+      has_def = true;
+    } else {
+      return UsageError("panels takes only --def FILE, not \"" + args.Rest[i] + "\"");
+    }
+  }
+  if (args.HasImage || !args.Edits.empty())
+    return UsageError("panels takes no image and no edits");
+
+  static PanelList list;  // 100 entries: not on the stack
+  StderrPanelReporter reporter;
+  if (has_def) {
+    std::FILE* file = std::fopen(def.c_str(), "r");
+    if (!file) {
+      std::fprintf(stderr, "62811cli: \"%s\" could not be opened\n", def.c_str());
+      return ExitOpenFailed;
+    }
+    list.ReadPanelFile(file, IsDebugFile(def), reporter);
+    std::fclose(file);
+  } else {
+    list.LoadPanelFile(reporter);
+  }
+  if (reporter.failed) return ExitOpenFailed;
+  if (!list.Loaded()) {
+    std::printf("No DEBUG.DEF or PANELS.DEF beside the program.\n");
+    return ExitOk;
+  }
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const PanelDef& entry = list.Entry(i);
+    // Disqualified entries carry "**", as in the Panel page's list.
+    std::printf("%3zu  %s%s\n", i, entry.disqualified ? "**" : "", entry.name.c_str());
+    if (entry.disqualified) std::printf("     %s", entry.reason.c_str());
+  }
+  char version[200];
+  if (list.CheckPanelFileVersion(version, sizeof version)) std::fputs(version, stdout);
+  return ExitOk;
+}
+
+}  // namespace qvd::cli

@@ -1,0 +1,110 @@
+#include "export/export_file.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "export/line_ends.h"
+#include "model/config_context.h"
+
+namespace qvd {
+
+const ExportFormat ExportFormats[ExportKindCount] = {
+    {ExportKind::AppConfigHeader, "C Header File for QVD%s HAL-Based Applications\t[appcfg.h]",
+     "appcfg.h", "Header Files (*.h)", "*.h", "h", 32768, true},
+    {ExportKind::ChipHeader, "C Header File Defining a Map of QVD%s Registers\t[chip.h]", "chip.h",
+     "Header Files (*.h)", "*.h", "h", 32768, true},
+    {ExportKind::WinCeHeader, "C Header File for QVD%s WinCE Drivers \t\t[mode%u.h]", "mode%u.h",
+     "Header Files (*.h)", "*.h", "h", 32768, true},
+    {ExportKind::GenericHeader, "C Header File for QVD%s Generic Drivers \t\t[qvd%s.h]", "qvd%s.h",
+     "Header Files (*.h)", "*.h", "h", 32768, true},
+    {ExportKind::Csv, "Comma-Delimited File Containing Current Configuration\t[qvd%s.csv]",
+     "qvd%s.csv", "Comma-Separated-Value Files (*.csv)", "*.csv", "csv", 32768, true},
+    {ExportKind::HtmlReference, "QVD%s Register Quick Reference\t\t\t[qvd%s.html]", "qvd%s.html",
+     "Web Page Files (*.html)", "*.html", "html", 1048576, false},
+};
+
+const ExportFormat* FindExportFormat(ExportKind kind) {
+  for (const ExportFormat& format : ExportFormats)
+    if (format.Kind == kind) return &format;
+  return nullptr;
+}
+
+std::string ExportFileName(ExportKind kind, unsigned mode) {
+  const ExportFormat* format = FindExportFormat(kind);
+  if (!format) return {};
+  // Each pattern has at most one filler: "%u" (the mode) or "%s" (the chip).
+  std::string name;
+  for (const char* p = format->FileName; *p; ++p) {
+    if (p[0] == '%' && p[1] == 'u') {
+      name += std::to_string(mode);
+      ++p;
+    } else if (p[0] == '%' && p[1] == 's') {
+      name += ControllerNumber;
+      ++p;
+    } else {
+      name += *p;
+    }
+  }
+  return name;
+}
+
+bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned build,
+                   std::string* bytes) {
+  bytes->clear();
+  const ExportFormat* format = FindExportFormat(kind);
+  if (!format) return false;
+  const std::size_t capacity = format->Capacity;
+  std::unique_ptr<char[]> buffer(new char[capacity]);
+  buffer[0] = '\0';
+  std::size_t length = 0;
+  switch (kind) {
+    case ExportKind::AppConfigHeader:
+      length = ctx.BuildAppConfigHeader(buffer.get(), capacity, build);
+      break;
+    case ExportKind::ChipHeader:
+      length = ctx.BuildChipHeader(buffer.get(), capacity, build);
+      break;
+    case ExportKind::WinCeHeader:
+      length = ctx.BuildWinCeHeader(buffer.get(), capacity, mode, build);
+      break;
+    case ExportKind::GenericHeader:
+      length = ctx.BuildGenericHeader(buffer.get(), capacity, build);
+      break;
+    case ExportKind::Csv:
+      length = ctx.BuildCsv(buffer.get(), capacity, build);
+      break;
+    case ExportKind::HtmlReference:
+      length = ctx.BuildHtmlReference(buffer.get(), capacity, build);
+      break;
+  }
+  // A text that filled the buffer to its last byte was cut: never write it.
+  if (length + 1 >= capacity) return false;
+  length = ConvertLineEnds(buffer.get(), capacity);
+  if (length == LineEndsTooLong) return false;
+  bytes->assign(buffer.get(), length);
+  return true;
+}
+
+bool WriteOutputFile(const char* path, const char* bytes, std::size_t length,
+                     ExportReporter& reporter) {
+  bool written = false;
+  if (std::FILE* file = std::fopen(path, "wb")) {
+    written = std::fwrite(bytes, 1, length, file) == length;
+    if (std::fclose(file) != 0) written = false;
+  }
+  if (!written) {
+    char message[1200];
+    std::snprintf(message, sizeof message, "Failed to create file %s", path);
+    reporter.ShowWarning(message);
+  }
+  return written;
+}
+
+bool ExportFile(ConfigContext& ctx, ExportKind kind, const char* path, unsigned mode,
+                ExportReporter& reporter) {
+  std::string bytes;
+  if (!ComposeExport(ctx, kind, mode, ExportBuildNumber, &bytes)) return false;
+  return WriteOutputFile(path, bytes.data(), bytes.size(), reporter);
+}
+
+}  // namespace qvd

@@ -1,0 +1,71 @@
+// The six export formats, how each is composed, and writing the bytes out.
+// Platform-free; the Export dialog and the preview live with the GUI.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qvd {
+
+class ConfigContext;
+
+// Numbered by their place in the Export list.
+enum class ExportKind : int {
+  AppConfigHeader = 0,  // appcfg.h
+  ChipHeader = 1,       // chip.h
+  WinCeHeader = 2,      // mode%u.h
+  GenericHeader = 3,    // qvd%s.h
+  Csv = 4,              // qvd%s.csv
+  HtmlReference = 5,    // qvd%s.html
+};
+constexpr int ExportKindCount = 6;
+
+// The WinCE mode number's range.
+constexpr unsigned WinCeModeMax = 1000;
+
+// The build number every "(Build %u)" of the exports carries.
+constexpr unsigned ExportBuildNumber = 10;
+
+struct ExportFormat {
+  ExportKind Kind;
+  const char* ListText;         // "%s" controller number, "%u" mode number
+  const char* FileName;         // default file name pattern, the same fillers
+  const char* FilterName;
+  const char* FilterPattern;
+  const char* Extension;
+  std::size_t Capacity;         // bytes of the composition buffer
+  bool ViewAsText;              // preview opens the text viewer, not the shell
+};
+
+extern const ExportFormat ExportFormats[ExportKindCount];
+
+// nullptr for a kind outside 0 to 5.
+const ExportFormat* FindExportFormat(ExportKind kind);
+
+// The default file name of kind, "%s" and "%u" filled in (mode0.h, qvd62811.h).
+std::string ExportFileName(ExportKind kind, unsigned mode);
+
+// Composes kind with its builder, converts the line ends to CR LF and puts
+// the bytes in *bytes. mode is the WinCE mode number (kind 2 only). False,
+// with *bytes empty, for an unknown kind or a text that does not fit.
+bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned build,
+                   std::string* bytes);
+
+// Where the writer's failures are shown (a warning box in the GUI).
+class ExportReporter {
+ public:
+  virtual ~ExportReporter() = default;
+  virtual void ShowWarning(const char* text) = 0;
+};
+
+// Creates (or replaces) the file at path and writes all length bytes with
+// one write. On failure reports "Failed to create file %s" with the path and
+// returns false.
+bool WriteOutputFile(const char* path, const char* bytes, std::size_t length,
+                     ExportReporter& reporter);
+
+// ComposeExport, then WriteOutputFile to path.
+bool ExportFile(ConfigContext& ctx, ExportKind kind, const char* path, unsigned mode,
+                ExportReporter& reporter);
+
+}  // namespace qvd

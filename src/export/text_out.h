@@ -1,0 +1,33 @@
+// A bounded text being composed: pieces are appended, nothing is written
+// past the buffer, and the text stays zero-terminated.
+#pragma once
+
+#include <cstddef>
+
+namespace qvd {
+
+class TextOut {
+ public:
+  // buffer may be nullptr (then nothing is written and Length stays 0).
+  TextOut(char* buffer, std::size_t capacity);
+
+  void Put(const char* text);
+  void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // text and a line feed.
+  void Line(const char* text);
+
+  std::size_t Length() const { return length_; }
+  // True when a piece did not fit and was cut.
+  bool Overflowed() const { return overflowed_; }
+
+ private:
+  char* buffer_;
+  std::size_t capacity_;
+  std::size_t length_ = 0;
+  bool overflowed_ = false;
+};
+
+// The maker's notice that every export carries (two lines, no comment marks).
+extern const char* const LegalNotice[2];
+
+}  // namespace qvd

@@ -1,0 +1,77 @@
+// mode%u.h: one mode entry of a WinCE display driver.
+#include "export/banner.h"
+#include "model/config_context.h"
+#include "model/register_table.h"
+
+namespace qvd {
+
+namespace {
+// The registers a mode entry programs, in index order: neither the revision
+// code, the look-up table, GPIO and scratch pad, nor the unused ones.
+constexpr int WinCeRegisters[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                  0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0F,
+                                  0x10, 0x12, 0x13, 0x14, 0x1B, 0x1C};
+static_assert(sizeof(WinCeRegisters) / sizeof(WinCeRegisters[0]) == 20);
+}  // namespace
+
+std::size_t ConfigContext::BuildWinCeHeader(char* buffer, std::size_t capacity, unsigned mode,
+                                            unsigned build) {
+  if (!buffer) return 0;
+  const unsigned n = mode;
+  const std::uint32_t w = GetSetting(34);
+  const std::uint32_t h = GetSetting(35);
+  const std::uint32_t d = GetSetting(23);
+  const bool rotated = GetSetting(63) != 0;
+  const std::uint32_t k = 32 / (d ? d : 1);  // pixels per 32-bit word
+  const std::uint32_t stride_pixels = rotated ? 256 : w;
+  const std::uint32_t stride_bytes = stride_pixels * d / 8;
+
+  TextOut out(buffer, capacity);
+  static const char* const purpose[] = {
+      "//  This file INSTANTIATES the a WinCE mode structure, and should",
+      "//  only be included, one time, by a WinCE display driver.",
+  };
+  WriteHeaderBanner(out, *this, "WinCE Header", true, purpose, 2, build);
+  out.Line("");
+  out.Printf("#ifndef __MODE%u_H__\n", n);
+  out.Printf("#define __MODE%u_H__\n", n);
+  out.Line("");
+  out.Printf("#define Orvel%uBpp\n", unsigned{d});
+  out.Line("");
+  out.Line("{");
+  out.Line("    {");
+  // A rotated mode swaps the sizes and strides 256 pixels; the comment
+  // always shows the panel as it is.
+  out.Printf("        %u,%u,%u,%u,%u/%u,gpe%uBpp,  // Mode #%u: %u x %u %uBpp StrideInDword=%u\n", n,
+             unsigned{rotated ? h : w}, unsigned{rotated ? w : h}, unsigned{d},
+             unsigned{stride_pixels}, unsigned{k}, unsigned{d}, n, unsigned{w}, unsigned{h},
+             unsigned{d}, unsigned{stride_pixels / k});
+  out.Printf("        %s// Stride in Pixel\n", FormatPadded(28, "%d", static_cast<int>(stride_pixels)));
+  out.Printf("        %s// Stride in Byte\n", FormatPadded(28, "%d", static_cast<int>(stride_bytes)));
+  out.Printf("        %s// Palette Size\n", FormatPadded(28, "%d", 256));
+  out.Printf("        %s// Physical Memory Address\n",
+             FormatPadded(28, "0x%08XL", unsigned{GetSetting(4)}));
+  out.Printf("        %s// Physical Display Memory Size\n",
+             FormatPadded(28, "%d", static_cast<int>(GetSetting(11))));
+  out.Printf("        %s// Physical Register Address\n",
+             FormatPadded(28, "0x%08XL", unsigned{GetSetting(3)}));
+  out.Printf("        %s// Physical Register Size\n", FormatPadded(28, "%d", 31));
+  out.Printf("        %s// Flags\n", FormatPadded(28, "%s", rotated ? "mfR90" : "0"));
+  out.Printf("        %s// CLKI frequency (in kHz)\n",
+             FormatPadded(28, "%d", static_cast<int>(Record.ClkiKhz)));
+  out.Printf("        %s// Frame Rate (in Hz)\n", FormatPadded(28, "%u", unsigned{Record.FrameRate}));
+  out.Line("    },");
+  out.Line("    {");
+  for (const int index : WinCeRegisters) {
+    out.Printf("        %s0x%02X,     // %s\n", FormatPadded(12, "0x%04X", static_cast<unsigned>(index)),
+               unsigned{Record.Regs[index]}, GetRegisterName(index));
+  }
+  out.Line("        0xFFFF,     0x00");
+  out.Line("    }");
+  out.Line("},");
+  out.Line("");
+  out.Printf("#endif // __MODE%u_H__\n", n);
+  return out.Length();
+}
+
+}  // namespace qvd

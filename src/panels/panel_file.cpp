@@ -1,0 +1,299 @@
+// Reading DEBUG.DEF / PANELS.DEF and judging the panels they define.
+#include <cstdarg>
+#include <cstring>
+
+#include "panels/panel_list.h"
+
+namespace qvd {
+
+namespace {
+
+constexpr std::size_t LineRoom = 512;  // a line is read 511 characters at a time
+
+// One blank-separated field of a line: [begin, end).
+struct Field {
+  const char* begin = nullptr;
+  std::size_t size = 0;
+  bool Given() const { return size > 0; }
+  char First() const { return size > 0 ? begin[0] : '\0'; }
+};
+
+// The next field after *cursor; an empty field once the line is used up.
+Field NextField(const char** cursor) {
+  const char* p = *cursor;
+  while (*p == ' ') ++p;
+  Field field;
+  field.begin = p;
+  while (*p != '\0' && *p != ' ') ++p;
+  field.size = static_cast<std::size_t>(p - field.begin);
+  *cursor = p;
+  return field;
+}
+
+// A decimal integer with optional sign, up to the first non-digit. A field
+// without digits keeps *value; a number beyond 32 bits is held at the limit.
+void ReadNumber(const Field& field, std::int32_t* value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < field.size && (field.begin[i] == '+' || field.begin[i] == '-')) {
+    negative = field.begin[i] == '-';
+    ++i;
+  }
+  if (i >= field.size || field.begin[i] < '0' || field.begin[i] > '9') return;
+  std::int64_t number = 0;
+  for (; i < field.size && field.begin[i] >= '0' && field.begin[i] <= '9'; ++i) {
+    number = number * 10 + (field.begin[i] - '0');
+    if (number > 0x80000000LL) number = 0x80000000LL;
+  }
+  if (negative) number = -number;
+  if (number > 0x7FFFFFFFLL) number = 0x7FFFFFFFLL;
+  *value = static_cast<std::int32_t>(number);
+}
+
+// Columns 13 and 15: numeric, but "n..." gives 0.
+void ReadNumberOrN(const Field& field, std::int32_t* value) {
+  if (field.First() == 'n') *value = 0;
+  else ReadNumber(field, value);
+}
+
+// A field decided by its first character: one of ones gives 1, one of
+// zeros gives 0, "n" not applicable, anything else not given. Tri-states
+// take "T1" and "F0", column 8 "2" (format 2) and "1", the polarities
+// "H" (active high) and "L". Letters are case-sensitive.
+void ReadChoice(const Field& field, const char* ones, const char* zeros, std::int32_t* value) {
+  if (!field.Given()) return;
+  const char first = field.First();
+  if (std::strchr(ones, first)) *value = 1;
+  else if (std::strchr(zeros, first)) *value = 0;
+  else if (first == 'n') *value = PanelNotApplicable;
+  else *value = PanelNotGiven;
+}
+void ReadTriState(const Field& field, std::int32_t* value) { ReadChoice(field, "T1", "F0", value); }
+void ReadFormat(const Field& field, std::int32_t* value) { ReadChoice(field, "2", "1", value); }
+void ReadPolarity(const Field& field, std::int32_t* value) { ReadChoice(field, "H", "L", value); }
+
+// Column 2: the field may be the whole keyword or a leading part of it;
+// the keywords are tried in this order.
+void ReadKind(const Field& field, std::int32_t* value) {
+  if (!field.Given()) return;
+  static const struct {
+    const char* Keyword;
+    std::int32_t Kind;
+  } kinds[] = {{"STN", PanelStn}, {"HR-TFT", PanelHrTft}, {"Q-MIM", PanelQMim}, {"TFT", PanelTft}};
+  for (const auto& k : kinds) {
+    if (field.size <= std::strlen(k.Keyword) && std::strncmp(field.begin, k.Keyword, field.size) == 0) {
+      *value = k.Kind;
+      return;
+    }
+  }
+  *value = PanelNotGiven;
+}
+
+void Append(char* text, std::size_t room, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void Append(char* text, std::size_t room, const char* format, ...) {
+  const std::size_t used = std::strlen(text);
+  if (used + 1 >= room) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text + used, room - used, format, args);
+  va_end(args);
+}
+
+}  // namespace
+
+PanelLineResult ParsePanelLine(const char* line, PanelDef* def) {
+  // The name: from the first double quote to the next, at most 78 characters.
+  const char* open = std::strchr(line, '"');
+  if (!open) return PanelLineResult::InvalidName;
+  const char* name = open + 1;
+  std::size_t length = 0;
+  while (name[length] != '"') {
+    if (name[length] == '\0' || length == PanelNameMax) return PanelLineResult::InvalidName;
+    ++length;
+  }
+  def->name.assign(name, length);
+
+  const char* cursor = name + length + 1;
+  ReadKind(NextField(&cursor), &def->kind);
+  ReadNumber(NextField(&cursor), &def->width);
+  ReadNumber(NextField(&cursor), &def->height);
+  ReadTriState(NextField(&cursor), &def->el);
+  ReadNumber(NextField(&cursor), &def->dataWidth);
+  ReadTriState(NextField(&cursor), &def->tft2x);
+  ReadFormat(NextField(&cursor), &def->format);
+  ReadTriState(NextField(&cursor), &def->color);
+  ReadTriState(NextField(&cursor), &def->flag10);
+  ReadNumber(NextField(&cursor), &def->pixelClockKHz);
+  ReadNumber(NextField(&cursor), &def->value12);
+  ReadNumberOrN(NextField(&cursor), &def->value13);
+  ReadNumber(NextField(&cursor), &def->value14);
+  ReadNumberOrN(NextField(&cursor), &def->value15);
+  ReadNumber(NextField(&cursor), &def->fplineStart);
+  ReadNumber(NextField(&cursor), &def->value17);
+  ReadPolarity(NextField(&cursor), &def->fplinePolarity);
+  ReadNumber(NextField(&cursor), &def->fpframeStart);
+  ReadNumber(NextField(&cursor), &def->value20);
+  ReadPolarity(NextField(&cursor), &def->fpframePolarity);
+  ReadTriState(NextField(&cursor), &def->maskFpshift);
+  ReadNumber(NextField(&cursor), &def->hndp);
+  ReadNumber(NextField(&cursor), &def->vndp);
+  // Anything after the 24th field is ignored.
+  return PanelLineResult::Ok;
+}
+
+bool QualifyPanel(const PanelDef& entry, char* text, std::size_t room) {
+  if (!text || room < 3) return entry.pixelClockKHz == 0;
+  text[0] = '\0';
+  bool disqualified = false;
+  if (entry.pixelClockKHz == 0) {
+    Append(text, room, "There is no information on %s in DEBUG.DEF.", entry.name.c_str());
+    disqualified = true;
+  } else {
+    Append(text, room, "%s is disqualified:", entry.name.c_str());
+    const auto reason = [&](bool applies, const char* words) {
+      if (!applies) return;
+      Append(text, room, "%s", words);
+      disqualified = true;
+    };
+    reason(entry.kind == PanelQMim, " it is a Q-MIM;");
+    reason(static_cast<std::int64_t>(entry.width) * entry.height / 8 > 81920,
+           " requires more than 80K;");
+    reason(entry.el == 1, " it is an EL;");
+    reason(entry.tft2x == 1, " needs support for TFT 2x;");
+    reason(entry.kind == PanelTft && entry.fplineStart < 16, " FPLINEStart < 16;");
+    reason(entry.hndp < 32, " HNDP < 32;");
+  }
+  // The last character becomes a full stop, and a line end follows.
+  std::size_t used = std::strlen(text);
+  if (used > 0) text[used - 1] = '.';
+  if (used + 1 < room) {
+    text[used] = '\n';
+    text[used + 1] = '\0';
+  }
+  return disqualified;
+}
+
+bool MatchesPanel(const PanelDef& entry, const PanelDef& probe) {
+  const auto agree = [](std::int32_t a, std::int32_t b) { return a == b || a < 0 || b < 0; };
+  if (entry.kind != probe.kind || entry.width != probe.width || entry.height != probe.height ||
+      entry.dataWidth != probe.dataWidth || entry.pixelClockKHz != probe.pixelClockKHz)
+    return false;
+  if (!agree(entry.el, probe.el) || !agree(entry.format, probe.format) ||
+      !agree(entry.color, probe.color) || !agree(entry.flag10, probe.flag10) ||
+      !agree(entry.value12, probe.value12) || !agree(entry.value14, probe.value14) ||
+      !agree(entry.fplinePolarity, probe.fplinePolarity) ||
+      !agree(entry.fpframePolarity, probe.fpframePolarity) ||
+      !agree(entry.maskFpshift, probe.maskFpshift) || !agree(entry.hndp, probe.hndp) ||
+      !agree(entry.vndp, probe.vndp))
+    return false;
+  if (entry.kind > PanelStn) {
+    if (!agree(entry.tft2x, probe.tft2x) || entry.fplineStart != probe.fplineStart ||
+        entry.value17 != probe.value17 || entry.fpframeStart != probe.fpframeStart ||
+        entry.value20 != probe.value20)
+      return false;
+  }
+  return entry.value13 == probe.value13 && entry.value15 == probe.value15;
+}
+
+void PanelList::Clear() {
+  for (std::size_t i = 0; i < count_; ++i) entries_[i] = PanelDef{};
+  count_ = 0;
+  debug_mode_ = false;
+  version_ = 1;
+  loaded_ = false;
+}
+
+void PanelList::ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& reporter) {
+  Clear();
+  debug_mode_ = debug_mode;
+  char line[LineRoom];
+  char reason[PanelReasonRoom];
+  PanelDef beyond;  // a panel past the 100th is parsed (its name checked), not kept
+  while (std::fgets(line, sizeof line, file)) {
+    // A piece of a longer line is a line of its own; the line end is not
+    // part of the last field.
+    std::size_t size = std::strlen(line);
+    while (size > 0 && (line[size - 1] == '\n' || line[size - 1] == '\r')) line[--size] = '\0';
+
+    if (std::strncmp(line, "VERSION ", 8) == 0) {
+      std::int32_t version = version_;
+      const char* cursor = line + 8;
+      ReadNumber(NextField(&cursor), &version);
+      version_ = version;
+      continue;
+    }
+    if (std::strncmp(line, "PANEL ", 6) != 0) continue;
+
+    const bool room = count_ < PanelCapacity;
+    PanelDef& def = room ? entries_[count_] : beyond;
+    def = PanelDef{};
+    if (ParsePanelLine(line + 5, &def) != PanelLineResult::Ok) {
+      def = PanelDef{};
+      Clear();
+      reporter.ShowError("Invalid PANELS.DEF");
+      return;
+    }
+    if (!room) continue;
+    if (!QualifyPanel(def, reason, sizeof reason)) {
+      def.disqualified = false;
+      ++count_;
+    } else if (debug_mode_) {
+      def.disqualified = true;
+      def.reason = reason;
+      ++count_;
+    } else {
+      def = PanelDef{};  // dropped: the next PANEL line reuses its place
+    }
+  }
+  if (std::ferror(file)) {
+    Clear();
+    reporter.ShowError("Error reading panel DEF file");
+    return;
+  }
+  loaded_ = true;
+}
+
+void PanelList::LoadPanelFileFrom(const std::string& folder, PanelReporter& reporter) {
+  Clear();
+  if (folder.empty()) return;
+#ifdef _WIN32
+  const char separator = '\\';
+#else
+  const char separator = '/';
+#endif
+  std::string base = folder;
+  if (base.back() != '/' && base.back() != '\\') base += separator;
+  static const struct {
+    const char* Name;
+    bool Debug;
+  } files[] = {{"DEBUG.DEF", true}, {"PANELS.DEF", false}};
+  for (const auto& f : files) {
+    // Text mode, as the file is a plain text file of lines.
+    if (std::FILE* file = std::fopen((base + f.Name).c_str(), "r")) {
+      ReadPanelFile(file, f.Debug, reporter);
+      std::fclose(file);
+      return;
+    }
+  }
+}
+
+void PanelList::LoadPanelFile(PanelReporter& reporter) {
+  LoadPanelFileFrom(ProgramFolder(), reporter);
+}
+
+std::size_t PanelList::CheckPanelFileVersion(char* buffer, std::size_t room) const {
+  if (!loaded_ || version_ == PanelFileVersionRequired || !buffer || room == 0) return 0;
+  const int written = std::snprintf(buffer, room,
+                                    "ERROR: Version %d of %s is required (you are currently using "
+                                    "version %d).\n",
+                                    PanelFileVersionRequired,
+                                    debug_mode_ ? "DEBUG.DEF" : "PANELS.DEF", version_);
+  if (written < 0) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  return static_cast<std::size_t>(written) < room ? static_cast<std::size_t>(written) : room - 1;
+}
+
+}  // namespace qvd

@@ -1,0 +1,139 @@
+// Predefined panels: the definitions read from DEBUG.DEF or PANELS.DEF
+// beside the program, how a panel is judged, matched and applied.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace qvd {
+
+class ConfigContext;
+
+// Two values with a meaning of their own in the tri-state and other fields.
+constexpr std::int32_t PanelNotApplicable = -2;  // "n" in the file
+constexpr std::int32_t PanelNotGiven = -4;       // missing or not recognised
+
+// Values of the kind field.
+constexpr std::int32_t PanelStn = 1;
+constexpr std::int32_t PanelTft = 2;
+constexpr std::int32_t PanelHrTft = 3;
+constexpr std::int32_t PanelQMim = 4;
+
+constexpr std::size_t PanelNameMax = 78;    // characters of a name
+constexpr std::size_t PanelCapacity = 100;  // entries the list holds
+constexpr std::int32_t PanelFileVersionRequired = 2;
+constexpr std::size_t PanelReasonRoom = 256;
+
+// One predefined panel; the fields follow the 24 columns of a PANEL line
+// and start with the values a line leaves unset.
+struct PanelDef {
+  std::string name;                          // column 1
+  std::int32_t kind = 0;                     // 2
+  std::int32_t width = 0;                    // 3  setting 34
+  std::int32_t height = 0;                   // 4  setting 35
+  std::int32_t el = PanelNotGiven;           // 5  needs frame repeat
+  std::int32_t dataWidth = 0;                // 6  setting 21
+  std::int32_t tft2x = PanelNotGiven;        // 7
+  std::int32_t format = PanelNotGiven;       // 8  0 format 1, 1 format 2
+  std::int32_t color = PanelNotGiven;        // 9
+  std::int32_t flag10 = PanelNotGiven;       // 10
+  std::int32_t pixelClockKHz = 0;            // 11 0: no timing data
+  std::int32_t value12 = 0;                  // 12
+  std::int32_t value13 = 0;                  // 13
+  std::int32_t value14 = 0;                  // 14
+  std::int32_t value15 = 0;                  // 15
+  std::int32_t fplineStart = 0;              // 16 setting 38
+  std::int32_t value17 = 0;                  // 17
+  std::int32_t fplinePolarity = PanelNotGiven;   // 18 1 active high
+  std::int32_t fpframeStart = 0;             // 19 setting 40
+  std::int32_t value20 = 0;                  // 20
+  std::int32_t fpframePolarity = PanelNotGiven;  // 21 1 active high
+  std::int32_t maskFpshift = PanelNotGiven;  // 22 setting 20
+  std::int32_t hndp = 0;                     // 23 setting 39
+  std::int32_t vndp = 0;                     // 24 setting 42
+
+  bool disqualified = false;
+  std::string reason;  // kept only for disqualified entries in debug mode
+};
+
+// Where the definition-file errors are shown (an error box in the GUI,
+// before any window exists).
+class PanelReporter {
+ public:
+  virtual ~PanelReporter() = default;
+  virtual void ShowError(const char* text) = 0;
+};
+
+// The list of predefined panels, one for the whole run.
+class PanelList {
+ public:
+  std::size_t Count() const { return count_; }
+  // Entry index (0 to Count() - 1) in file order.
+  const PanelDef& Entry(std::size_t index) const { return entries_[index]; }
+
+  bool PanelDebugMode() const { return debug_mode_; }
+  int FileVersion() const { return version_; }
+  bool Loaded() const { return loaded_; }
+
+  // Looks for DEBUG.DEF, then PANELS.DEF in the program's folder and reads
+  // the first that opens. Neither: an empty list and no message.
+  void LoadPanelFile(PanelReporter& reporter);
+  // The same in the given folder (no separator at its end needed).
+  void LoadPanelFileFrom(const std::string& folder, PanelReporter& reporter);
+  // Reads an open definition file to its end; debug_mode keeps disqualified
+  // entries (marked, with their reason) instead of dropping them. On an
+  // invalid name or a read error the list is emptied and the error shown.
+  void ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& reporter);
+
+  // Appends the version error line when a loaded file is not version 2;
+  // returns its length (cut to room), else 0.
+  std::size_t CheckPanelFileVersion(char* buffer, std::size_t room) const;
+
+  // Empties the list (count 0, not loaded, version 1, not debug mode).
+  void Clear();
+
+ private:
+  PanelDef entries_[PanelCapacity];
+  std::size_t count_ = 0;
+  bool debug_mode_ = false;
+  int version_ = 1;
+  bool loaded_ = false;
+};
+
+// How one PANEL line parsed.
+enum class PanelLineResult { Ok, InvalidName };
+
+// Parses the text of a PANEL line (the keyword included) into def, which
+// holds the initial values. Fields the line does not give keep them.
+PanelLineResult ParsePanelLine(const char* line, PanelDef* def);
+
+// True when the panel cannot be used with this controller; text (room
+// bytes, at least PanelReasonRoom) receives the reason, ending in ".\n".
+bool QualifyPanel(const PanelDef& entry, char* text, std::size_t room);
+
+// True when entry fits the probe built from the configuration.
+bool MatchesPanel(const PanelDef& entry, const PanelDef& probe);
+
+// The probe: the configuration's values in panel fields, -2 where the
+// configuration cannot tell.
+PanelDef BuildPanelProbe(ConfigContext& ctx);
+
+// The first entry that matches the configuration: the one at selected
+// first (index 0 when selected is -1), then every entry from 0 upwards;
+// disqualified entries are skipped. -1 when none matches.
+int FindMatchingPanel(const PanelList& list, ConfigContext& ctx, int selected);
+
+// Writes the panel into the configuration in the fixed order, recomputes
+// the line byte count, and puts in message (room bytes) the note for the
+// pixel clock, "Pixel clock should be set to %s MHz.\n", or an empty text
+// when the configuration's clock already matches. Disqualified entries are
+// the caller's business (their reason is shown instead).
+void ApplyPanel(ConfigContext& ctx, const PanelDef& entry, char* message, std::size_t room);
+
+// The folder the program file lies in, without a separator at its end;
+// empty when it cannot be told.
+std::string ProgramFolder();
+
+}  // namespace qvd
