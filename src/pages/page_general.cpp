@@ -1,0 +1,11 @@
+// The General page.
+#include "pages/page_shell.h"
+#include "pages/pages.h"
+
+namespace qvd {
+
+INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefaultPageHandling(page, message, wParam, lParam);
+}
+
+}  // namespace qvd

@@ -1,0 +1,224 @@
+// The About box (dialog 303): version line, and a picture with its own palette
+// that a right double click swaps for the other one.
+#include <cstdio>
+#include <cstring>
+
+#include "ui/app_state.h"
+#include "ui/main_window.h"
+#include "ui/page_framework.h"
+
+namespace qvd {
+
+namespace {
+constexpr int AboutTemplate = 303;
+constexpr int VersionLine = 2001;
+constexpr int PictureControl = 2002;
+constexpr int Pictures[2] = {421, 422};
+constexpr COLORREF NoteColour = RGB(0, 0, 175);
+
+int PictureIndex = 0;  // kept between openings
+
+class AboutDialog {
+ public:
+  static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK PicturePainter(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR OnInitDialog();
+  void OnClose();
+  void OnSwapPicture();
+  INT_PTR OnRealisePalette();
+  void LoadPicture();
+  void FreePicture();
+  void Paint(HWND control);
+
+  HWND Window = nullptr;
+  HWND Picture = nullptr;
+  WNDPROC PreviousPainter = nullptr;
+  HBITMAP Bitmap = nullptr;
+  HPALETTE Palette = nullptr;
+};
+
+AboutDialog* OpenAbout = nullptr;  // the box being shown, for the painter
+
+INT_PTR CALLBACK AboutDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<AboutDialog*>(lParam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, lParam);
+    self->Window = window;
+  }
+  auto* self = reinterpret_cast<AboutDialog*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return self != nullptr ? self->Handle(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR AboutDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog();
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        OnClose();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_RBUTTONDBLCLK:
+      OnSwapPicture();
+      return TRUE;
+    case WM_QUERYNEWPALETTE:
+      return OnRealisePalette();
+    case WM_PALETTECHANGED:
+      if (reinterpret_cast<HWND>(wParam) != Window && reinterpret_cast<HWND>(wParam) != Picture) {
+        OnRealisePalette();
+      }
+      return FALSE;
+    case WM_CTLCOLORSTATIC:
+      if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == VersionLine) {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, NoteColour);
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR AboutDialog::OnInitDialog() {
+  char caption[64];
+  std::snprintf(caption, sizeof caption, "About %sCFG", ControllerNumber);
+  SetWindowTextA(Window, caption);
+  Picture = GetDlgItem(Window, PictureControl);
+  LoadPicture();
+  OpenAbout = this;
+  if (Picture != nullptr) {
+    PreviousPainter = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(Picture, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PicturePainter)));
+  }
+
+  char version[64] = "";
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+  if (size != 0) {
+    char* info = TempBuffer(size);
+    void* value = nullptr;
+    UINT length = 0;
+    if (info != nullptr && GetFileVersionInfoA(path, 0, size, info) &&
+        VerQueryValueA(info, "\\StringFileInfo\\040904E4\\ProductVersion", &value, &length) &&
+        value != nullptr && length > 0) {
+      std::snprintf(version, sizeof version, " Version %.40s", static_cast<const char*>(value));
+    }
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "%s%s  (Build %d)", GetProgramName(), version, GetBuildNumber());
+  SetDlgItemTextA(Window, VersionLine, line);
+  return TRUE;
+}
+
+void AboutDialog::LoadPicture() {
+  Bitmap = static_cast<HBITMAP>(LoadImageA(AppInstance, MAKEINTRESOURCEA(Pictures[PictureIndex]),
+                                           IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (Bitmap == nullptr) return;
+  DIBSECTION section = {};
+  GetObjectA(Bitmap, sizeof section, &section);
+  if (section.dsBm.bmBitsPixel > 8) {
+    HDC screen = GetDC(nullptr);
+    Palette = CreateHalftonePalette(screen);
+    ReleaseDC(nullptr, screen);
+    return;
+  }
+  RGBQUAD table[256];
+  HDC memory = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(memory, Bitmap);
+  UINT count = GetDIBColorTable(memory, 0, 256, table);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  if (count == 0) return;
+  struct {
+    WORD Version;
+    WORD Count;
+    PALETTEENTRY Entries[256];
+  } log = {0x300, static_cast<WORD>(count), {}};
+  for (UINT i = 0; i < count; ++i) {
+    log.Entries[i] = {table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
+  }
+  Palette = CreatePalette(reinterpret_cast<LOGPALETTE*>(&log));
+}
+
+void AboutDialog::FreePicture() {
+  if (Palette != nullptr) DeleteObject(Palette);
+  if (Bitmap != nullptr) DeleteObject(Bitmap);
+  Palette = nullptr;
+  Bitmap = nullptr;
+}
+
+void AboutDialog::Paint(HWND control) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(control, &paint);
+  if (Bitmap != nullptr) {
+    HPALETTE oldPalette = nullptr;
+    if (Palette != nullptr) {
+      oldPalette = SelectPalette(dc, Palette, TRUE);
+      RealizePalette(dc);
+    }
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, Bitmap);
+    const RECT& r = paint.rcPaint;
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, r.left, r.top, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    if (oldPalette != nullptr) SelectPalette(dc, oldPalette, TRUE);
+  }
+  EndPaint(control, &paint);
+}
+
+LRESULT CALLBACK AboutDialog::PicturePainter(HWND control, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  AboutDialog* self = OpenAbout;
+  if (self == nullptr) return DefWindowProcA(control, message, wParam, lParam);
+  if (message == WM_PAINT) {
+    self->Paint(control);
+    return 0;
+  }
+  return CallWindowProcA(self->PreviousPainter, control, message, wParam, lParam);
+}
+
+void AboutDialog::OnSwapPicture() {
+  FreePicture();
+  PictureIndex = 1 - PictureIndex;
+  LoadPicture();
+  if (Picture != nullptr) InvalidateRect(Picture, nullptr, TRUE);
+}
+
+INT_PTR AboutDialog::OnRealisePalette() {
+  if (Picture == nullptr || Palette == nullptr) return FALSE;
+  HDC dc = GetDC(Picture);
+  HPALETTE old = SelectPalette(dc, Palette, FALSE);
+  const UINT changed = RealizePalette(dc);
+  SelectPalette(dc, old, FALSE);
+  ReleaseDC(Picture, dc);
+  if (changed == 0) return FALSE;
+  InvalidateRect(Picture, nullptr, FALSE);
+  return TRUE;
+}
+
+void AboutDialog::OnClose() {
+  if (Picture != nullptr && PreviousPainter != nullptr) {
+    SetWindowLongPtrA(Picture, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousPainter));
+  }
+  OpenAbout = nullptr;
+  FreePicture();
+  EndDialog(Window, IDOK);
+}
+}  // namespace
+
+void ShowAbout(HWND owner) {
+  AboutDialog dialog;
+  DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(AboutTemplate), owner, AboutDialog::Procedure,
+                  reinterpret_cast<LPARAM>(&dialog));
+}
+
+}  // namespace qvd

@@ -1,0 +1,43 @@
+#include "ui/app_state.h"
+
+#include <cstdio>
+
+namespace qvd {
+
+HINSTANCE AppInstance = nullptr;
+HWND MainWindow = nullptr;
+HWND TabControl = nullptr;
+HWND TooltipWindow = nullptr;
+char CurrentFile[CurrentFileSize] = "";
+bool TooltipsEnabled = false;
+int TooltipDelayIndex = 1;
+bool AppActive = false;
+
+namespace {
+ConfigContext* RunConfig = nullptr;
+constexpr char RevisionText[] = " $Revision: 10 $";
+}  // namespace
+
+ConfigContext& Config() { return *RunConfig; }
+void SetConfig(ConfigContext* context) { RunConfig = context; }
+
+const char* GetProgramName() {
+  static char name[32];
+  if (name[0] == '\0') std::snprintf(name, sizeof name, "%sCFG", ControllerNumber);
+  return name;
+}
+
+int ParseBuildNumber(const char* revision) {
+  const char* colon = revision;
+  while (*colon != '\0' && *colon != ':') ++colon;
+  if (*colon != ':') return 0;
+  const char* p = colon + 1;
+  while (*p == ' ') ++p;
+  int number = 0;
+  while (*p >= '0' && *p <= '9') number = number * 10 + (*p++ - '0');
+  return number;
+}
+
+int GetBuildNumber() { return ParseBuildNumber(RevisionText); }
+
+}  // namespace qvd

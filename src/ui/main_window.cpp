@@ -1,0 +1,494 @@
+#include "ui/main_window.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ui/app_state.h"
+#include "ui/page_framework.h"
+#include "ui/slider.h"
+#include "ui/common_controls.h"
+
+namespace qvd {
+
+const TooltipDelay TooltipDelays[TooltipDelayCount] = {
+    {40021, "100 ms", 100},     {40022, "250 ms", 250},       {40023, "500 ms", 500},
+    {40024, "1 second", 1000}, {40025, "2 seconds", 2000}, {40026, "5 seconds", 5000},
+};
+
+MainWindowActions Actions = {};
+
+const char MakerWebSite[] = "https://www.qtx-displays.example/";
+
+namespace {
+constexpr char MainClassName[] = "62811CFG";
+constexpr int MainDialogTemplate = 101;
+constexpr int MainIcon = 401;
+constexpr int MainMenu = 411;
+constexpr int TabControlId = 1101;
+constexpr int DiagnosticsBox = 1102;
+
+enum Command {
+  CmdEnter = IDOK,
+  CmdOpen = 40001,
+  CmdSave = 40002,
+  CmdSaveAs = 40003,
+  CmdConfigureMultiple = 40004,
+  CmdExport = 40005,
+  CmdExit = 40006,
+  CmdTooltips = 40012,
+  CmdUpdateControls = 40013,
+  CmdAbout = 40014,
+  CmdFirstDelay = 40021,
+  CmdLastDelay = 40026,
+  CmdWebSite = 40031,
+};
+
+constexpr COLORREF NoteColour = RGB(0, 0, 175);
+constexpr COLORREF HighlightColour = RGB(255, 255, 0);
+
+constexpr char OpenFilters[] =
+    "All Configurable Files (.exe;.s9;.idp;.elf;.lvb;.prc)\0*.exe;*.s9;*.idp;*.elf;*.lvb;*.prc\0"
+    "EXE Files\0*.EXE\0"
+    "ELF Files\0*.ELF\0"
+    "S9 Files\0*.S9\0"
+    "IDP Files\0*.IDP\0"
+    "LVEB-SH3 Files\0*.LVB\0"
+    "PRC Files\0*.PRC\0"
+    "All Files (*.*)\0*.*\0";
+
+struct SaveAsKind {
+  const char* Extension;
+  const char* Filters;
+};
+constexpr SaveAsKind SaveAsKinds[] = {
+    {"EXE", "EXE Files\0*.EXE\0All Files (*.*)\0*.*\0"},
+    {"ELF", "ELF Files\0*.ELF\0All Files (*.*)\0*.*\0"},
+    {"S9", "S9 Files\0*.S9\0All Files (*.*)\0*.*\0"},
+    {"IDP", "IDP Files\0*.IDP\0All Files (*.*)\0*.*\0"},
+    {"LVB", "LVEB-SH3 Files\0*.LVB\0All Files (*.*)\0*.*\0"},
+    {"PRC", "PRC Files\0*.PRC\0All Files (*.*)\0*.*\0"},
+};
+constexpr char AllFilesFilter[] = "All Files (*.*)\0*.*\0";
+
+constexpr char DebugPanelsTip[] =
+    "Since you are using DEBUG.DEF instead of PANELS.DEF, this list is now in a special "
+    "\"predefined panel debug mode\". This list contains all the panels that we current have "
+    "in-house (at one point or another). However, several panel definitions are (**)disqualified "
+    "because we don't have working stats for them in DEBUG.DEF.\n"
+    "__________________________________________________\n"
+    "IMPORTANT NOTE: Do not provide DEBUG.DEF to any customers outside of QTX. Send them the "
+    "official PANELS.DEF instead. This particular version includes definitions for panels that "
+    "we do not desire to be made public.";
+constexpr char PanelsTip[] =
+    "Selects from a list of predefined panels defined in the PANELS.DEF file. If this DEF file "
+    "doesn't exist in the same directory as this program, this list will be empty.\n"
+    "__________________________________________________\n"
+    "IMPORTANT NOTE: These predefined panel settings are for reference only; you use it at your "
+    "own risk. You MUST verify all entries in this program before applying your configuration to "
+    "a panel.";
+
+// The header that Enter in the register list hands to the page.
+NMHDR ListReturnHeader = {};
+
+const char* FileNamePart(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  }
+  return name;
+}
+
+bool HasClass(HWND window, const char* name) {
+  char cls[32] = "";
+  GetClassNameA(window, cls, sizeof cls);
+  return lstrcmpiA(cls, name) == 0;
+}
+
+class MainDialog {
+ public:
+  static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR OnInitDialog();
+  bool OnCommand(int command);
+  void OnInitMenuPopup();
+  INT_PTR OnNotify(const NMHDR* header);
+  INT_PTR OnColour(HDC dc, HWND control);
+  INT_PTR OnMouseActivate(HWND topLevel, int hit);
+  void OnDropFiles(HDROP drop);
+  void OnClose();
+  void OnDestroy();
+
+  void OnEnter();
+  void OnOpen();
+  void OnSave();
+  void OnSaveAs();
+  void SetResult(LRESULT result) { SetWindowLongPtrA(Window, DWLP_MSGRESULT, result); }
+  void GiveUpPageFocus() {
+    if (CurrentPage != nullptr) SetFocus(TabControl);
+  }
+
+  HWND Window = nullptr;
+  HBRUSH Highlight = nullptr;
+};
+
+MainDialog TheMainDialog;
+
+INT_PTR CALLBACK MainDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<MainDialog*>(lParam);
+    SetWindowLongPtrA(window, GWLP_USERDATA, lParam);
+    self->Window = window;
+    return self->Handle(message, wParam, lParam);
+  }
+  auto* self = reinterpret_cast<MainDialog*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return self != nullptr ? self->Handle(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR MainDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog();
+    case WM_COMMAND:
+      return OnCommand(LOWORD(wParam)) ? TRUE : FALSE;
+    case WM_INITMENUPOPUP:
+      if (HIWORD(lParam) == 0) OnInitMenuPopup();
+      return FALSE;
+    case WM_NOTIFY:
+      return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      return OnColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_ACTIVATEAPP:
+      AppActive = wParam != FALSE;
+      return FALSE;
+    case WM_MOUSEACTIVATE:
+      return OnMouseActivate(reinterpret_cast<HWND>(wParam), LOWORD(lParam));
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return TRUE;
+    case WM_CLOSE:
+      OnClose();
+      return TRUE;
+    case WM_DESTROY:
+      OnDestroy();
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR MainDialog::OnInitDialog() {
+  if (Highlight == nullptr) Highlight = CreateSolidBrush(HighlightColour);
+  MainWindow = Window;
+  SetMainTitle(Window);
+  BindSettingControls();
+  Config().RecomputeFrameRate();
+  Config().UpdateLineByteCount();
+  DragAcceptFiles(Window, TRUE);
+  return TRUE;
+}
+
+bool MainDialog::OnCommand(int command) {
+  if (command >= CmdFirstDelay && command <= CmdLastDelay) {
+    TooltipDelayIndex = command - CmdFirstDelay;
+    SetTooltipDelay(TooltipWindow, TooltipDelays[TooltipDelayIndex].Milliseconds);
+    return true;
+  }
+  switch (command) {
+    case CmdEnter:
+      OnEnter();
+      return true;
+    case IDCANCEL:
+      return true;  // Escape leaves the window open
+    case CmdOpen:
+      OnOpen();
+      return true;
+    case CmdSave:
+      OnSave();
+      return true;
+    case CmdSaveAs:
+      OnSaveAs();
+      return true;
+    case CmdConfigureMultiple:
+      if (Actions.ConfigureMultiple != nullptr) Actions.ConfigureMultiple(Window, nullptr);
+      return true;
+    case CmdExport:
+      if (Actions.Export != nullptr) Actions.Export(Window);
+      return true;
+    case CmdExit:
+      PostMessageA(Window, WM_CLOSE, 0, 0);
+      return true;
+    case CmdTooltips:
+      TooltipsEnabled = (GetMenuState(GetMenu(Window), CmdTooltips, MF_BYCOMMAND) & MF_CHECKED) == 0;
+      return true;
+    case CmdWebSite:
+      ShellExecuteA(nullptr, "open", MakerWebSite, nullptr, nullptr, SW_SHOWNORMAL);
+      return true;
+    case CmdUpdateControls:
+      if (OfferCommonControlsUpdate()) PostMessageA(Window, WM_CLOSE, 0, 0);
+      return true;
+    case CmdAbout:
+      ShowAbout(Window);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MainDialog::OnEnter() {
+  HWND focus = GetFocus();
+  if (focus == nullptr) return;
+  if (HasClass(focus, "EDIT")) {
+    if (CurrentPage != nullptr) PostMessageA(CurrentPage, WM_NEXTDLGCTL, 0, 0);
+  } else if (HasClass(focus, "SysListView32")) {
+    ListReturnHeader.hwndFrom = focus;
+    ListReturnHeader.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(focus));
+    ListReturnHeader.code = NM_RETURN;
+    if (CurrentPage != nullptr) {
+      PostMessageA(CurrentPage, MSG_LIST_RETURN, ListReturnHeader.idFrom,
+                   reinterpret_cast<LPARAM>(&ListReturnHeader));
+    }
+  }
+}
+
+void MainDialog::OnOpen() {
+  char path[CurrentFileSize];
+  if (!ChooseFile(Window, path, sizeof path, 1, "Open", OpenFilters, "exe",
+                  CF_OPEN | CF_MUSTEXIST)) {
+    return;
+  }
+  GiveUpPageFocus();
+  if (Actions.OpenFile == nullptr || !Actions.OpenFile(path)) return;
+  lstrcpynA(CurrentFile, path, CurrentFileSize);
+  SetMainTitle(Window);
+  ShowPage(TabCtrl_GetCurSel(TabControl));
+  WriteDiagnostics(DiagnosticsBox, DIAG_FORCE, nullptr);
+}
+
+void MainDialog::OnSave() {
+  if (CurrentFile[0] == '\0') return;
+  GiveUpPageFocus();
+  if (Actions.SaveFile == nullptr) return;
+  if (Actions.SaveFile(CurrentFile, nullptr)) {
+    ShowMessage(Window, MB_OK | MB_ICONINFORMATION, "Configuration data saved in file \"%s\".",
+                CurrentFile);
+  } else {
+    CurrentFile[0] = '\0';
+    SetMainTitle(Window);
+  }
+}
+
+void MainDialog::OnSaveAs() {
+  if (CurrentFile[0] == '\0') return;
+  char path[CurrentFileSize];
+  lstrcpynA(path, CurrentFile, sizeof path);
+  const char* filters = AllFilesFilter;
+  const char* extension = nullptr;
+  const char* dot = std::strrchr(FileNamePart(CurrentFile), '.');
+  if (dot != nullptr && dot[1] != '\0') {
+    extension = dot + 1;
+    for (const SaveAsKind& kind : SaveAsKinds) {
+      if (lstrcmpiA(extension, kind.Extension) == 0) filters = kind.Filters;
+    }
+  }
+  OPENFILENAMEA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = Window;
+  dialog.lpstrFilter = filters;
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = sizeof path;
+  dialog.lpstrTitle = "Save As";
+  dialog.lpstrDefExt = extension;
+  dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+  if (!GetSaveFileNameA(&dialog)) return;
+  if (Actions.SaveFile == nullptr || !Actions.SaveFile(CurrentFile, path)) return;
+  lstrcpynA(CurrentFile, path, CurrentFileSize);
+  SetMainTitle(Window);
+  ShowMessage(Window, MB_OK | MB_ICONINFORMATION, "Configuration data saved in file \"%s\".",
+              CurrentFile);
+}
+
+void MainDialog::OnInitMenuPopup() {
+  HMENU menu = GetMenu(Window);
+  const UINT fileState = CurrentFile[0] != '\0' ? MF_ENABLED : MF_GRAYED;
+  EnableMenuItem(menu, CmdSave, MF_BYCOMMAND | fileState);
+  EnableMenuItem(menu, CmdSaveAs, MF_BYCOMMAND | fileState);
+  CheckMenuItem(menu, CmdTooltips, MF_BYCOMMAND | (TooltipsEnabled ? MF_CHECKED : MF_UNCHECKED));
+  EnableMenuItem(menu, CmdTooltips,
+                 MF_BYCOMMAND | (TooltipWindow != nullptr ? MF_ENABLED : MF_GRAYED));
+  char text[64];
+  std::snprintf(text, sizeof text, "&About %sCFG...", ControllerNumber);
+  ModifyMenuA(menu, CmdAbout, MF_BYCOMMAND | MF_STRING, CmdAbout, text);
+  for (int i = 0; i < TooltipDelayCount; ++i) {
+    CheckMenuItem(menu, TooltipDelays[i].Command,
+                  MF_BYCOMMAND | (i == TooltipDelayIndex ? MF_CHECKED : MF_UNCHECKED));
+  }
+}
+
+INT_PTR MainDialog::OnNotify(const NMHDR* header) {
+  switch (header->code) {
+    case TCN_SELCHANGING:
+      SetResult(CurrentPage != nullptr && HasPendingInputError() ? TRUE : FALSE);
+      return TRUE;
+    case TCN_SELCHANGE:
+      ShowPage(TabCtrl_GetCurSel(TabControl));
+      SetResult(0);
+      return TRUE;
+    case TTN_NEEDTEXTA:
+      GetTipText(reinterpret_cast<NMTTDISPINFOA*>(const_cast<NMHDR*>(header)));
+      SetResult(0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR MainDialog::OnColour(HDC dc, HWND control) {
+  if (GetDlgCtrlID(control) != DiagnosticsBox) return FALSE;
+  SetTextColor(dc, NoteColour);
+  if (DiagnosticsHighlighted && Highlight != nullptr) {
+    SetBkColor(dc, HighlightColour);
+    return reinterpret_cast<INT_PTR>(Highlight);
+  }
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+INT_PTR MainDialog::OnMouseActivate(HWND topLevel, int hit) {
+  if (!IsIconic(Window) && hit == HTCLIENT && topLevel != GetActiveWindow()) {
+    SetResult(MA_ACTIVATEANDEAT);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void MainDialog::OnDropFiles(HDROP drop) {
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  std::size_t total = 1;
+  for (UINT i = 0; i < count; ++i) total += DragQueryFileA(drop, i, nullptr, 0) + 1;
+  char* list = static_cast<char*>(GlobalAlloc(GPTR, total));
+  if (list != nullptr) {
+    std::size_t used = 0;
+    for (UINT i = 0; i < count; ++i) {
+      used += DragQueryFileA(drop, i, list + used, static_cast<UINT>(total - used)) + 1;
+    }
+    list[used] = '\0';
+    if (Actions.ConfigureMultiple != nullptr) Actions.ConfigureMultiple(Window, list);
+    GlobalFree(list);
+  }
+  DragFinish(drop);
+}
+
+void MainDialog::OnClose() {
+  // Values that controls give up while the window is torn down must not
+  // rewrite the Diagnostics box.
+  PendingInputError = ClosingMarker;
+  DestroyWindow(Window);
+}
+
+void MainDialog::OnDestroy() {
+  DestroyPage();
+  if (Highlight != nullptr) {
+    DeleteObject(Highlight);
+    Highlight = nullptr;
+  }
+  PostQuitMessage(0);
+}
+}  // namespace
+
+bool RegisterMainClass() {
+  WNDCLASSEXA cls = {};
+  cls.cbSize = sizeof cls;
+  if (!GetClassInfoExA(nullptr, "#32770", &cls)) return false;
+  cls.cbSize = sizeof cls;
+  cls.lpfnWndProc = DefDlgProcA;
+  cls.hInstance = AppInstance;
+  cls.hIcon = LoadIconA(AppInstance, MAKEINTRESOURCEA(MainIcon));
+  cls.hIconSm = nullptr;
+  cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  cls.lpszMenuName = MAKEINTRESOURCEA(MainMenu);
+  cls.lpszClassName = MainClassName;
+  return RegisterClassExA(&cls) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void SetMainTitle(HWND window) {
+  char* title = TempBuffer();
+  if (title == nullptr) return;
+  std::size_t used = 0;
+  if (CurrentFile[0] != '\0') {
+    used = static_cast<std::size_t>(
+        std::snprintf(title, TempBufferMinimum, "%s - ", FileNamePart(CurrentFile)));
+  }
+  if (used < TempBufferMinimum) {
+    std::snprintf(title + used, TempBufferMinimum - used,
+                  "QVD%s Configuration Utility  (%sBuild %d)", ControllerNumber, "",
+                  GetBuildNumber());
+  }
+  SetWindowTextA(window, title);
+}
+
+bool CreateMainWindow(int showCommand) {
+  HWND window = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(MainDialogTemplate), nullptr,
+                                   MainDialog::Procedure, reinterpret_cast<LPARAM>(&TheMainDialog));
+  if (window == nullptr) return false;
+  MainWindow = window;
+  TabControl = GetDlgItem(window, TabControlId);
+
+  RECT placed;
+  GetWindowRect(window, &placed);
+  HWND probe = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED | WS_DISABLED, CW_USEDEFAULT,
+                               CW_USEDEFAULT, placed.right - placed.left,
+                               placed.bottom - placed.top, nullptr, nullptr, AppInstance, nullptr);
+  if (probe != nullptr) {
+    RECT where;
+    GetWindowRect(probe, &where);
+    SetWindowPos(window, nullptr, where.left, where.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    DestroyWindow(probe);
+  }
+
+  InstallSlider();
+  TooltipWindow = CreateTooltipWindow(window);
+  if (TooltipWindow != nullptr) {
+    TooltipsEnabled = true;
+    const bool debug = Actions.PanelDebugMode != nullptr && Actions.PanelDebugMode();
+    lstrcpynA(PanelListTip, debug ? DebugPanelsTip : PanelsTip, PanelListTipSize);
+  }
+  if (CreateTabs(window) == nullptr) return false;
+  TabControl = GetDlgItem(window, TabControlId);
+  EnumChildWindows(window, AddControlTips, TRUE);
+  ShowWindow(window, showCommand);
+  ShowPage(0);
+  return true;
+}
+
+int RunProgram(HINSTANCE instance, int showCommand) {
+  AppInstance = instance;
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  int exitCode = 0;
+  if (GetCommonControlsVersion() < RequiredCommonControls) {
+    OfferCommonControlsUpdate();
+  } else if (RegisterMainClass() && CreateMainWindow(showCommand)) {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      if (CurrentPage != nullptr && IsDialogMessageA(CurrentPage, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    exitCode = static_cast<int>(message.wParam);
+  }
+  RemoveSlider();
+  FreeTempBuffers();
+  return exitCode;
+}
+
+}  // namespace qvd

@@ -1,0 +1,47 @@
+// The main window (dialog 101): class, creation, title, menu and commands.
+#pragma once
+
+#include <windows.h>
+
+namespace qvd {
+
+constexpr UINT MSG_LIST_RETURN = WM_APP + 101;
+
+// The tooltip delays of the Help menu, in menu order.
+struct TooltipDelay {
+  int Command;
+  const char* Text;
+  int Milliseconds;
+};
+constexpr int TooltipDelayCount = 6;
+extern const TooltipDelay TooltipDelays[TooltipDelayCount];
+
+// What the main window hands to other subsystems. An empty entry makes the
+// command do nothing (its subsystem is not part of this program yet).
+struct MainWindowActions {
+  // Loads the configuration from the image at path; reports its own failures.
+  bool (*OpenFile)(const char* path);
+  // Writes the configuration into current, or into a copy at copy.
+  bool (*SaveFile)(const char* current, const char* copy);
+  // Configure Multiple with a list of paths (each ends in a zero byte, the
+  // list in one more) or nullptr.
+  void (*ConfigureMultiple)(HWND owner, const char* paths);
+  void (*Export)(HWND owner);
+  // Whether the predefined panels came from the debug definition file.
+  bool (*PanelDebugMode)();
+};
+extern MainWindowActions Actions;
+
+// The maker's web site, opened by "QTX on the &Web".
+extern const char MakerWebSite[];
+
+bool RegisterMainClass();
+bool CreateMainWindow(int showCommand);
+void SetMainTitle(HWND window);
+void ShowAbout(HWND owner);
+
+// The whole run after the configuration exists: common-controls check,
+// main window, message loop, clean-up. Returns the exit code.
+int RunProgram(HINSTANCE instance, int showCommand);
+
+}  // namespace qvd

@@ -1,0 +1,75 @@
+// The program's message box, centred on the main window, and the file chooser.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstdarg>
+
+#include "ui/app_state.h"
+#include "ui/page_framework.h"
+
+namespace qvd {
+
+namespace {
+thread_local HHOOK CentreHook = nullptr;
+
+LRESULT CALLBACK CentreOnMainWindow(int code, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CallNextHookEx(CentreHook, code, wParam, lParam);
+  if (code == HCBT_ACTIVATE && MainWindow != nullptr) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    RECT main;
+    RECT own;
+    if (GetWindowRect(MainWindow, &main) && GetWindowRect(box, &own)) {
+      const int width = own.right - own.left;
+      const int height = own.bottom - own.top;
+      SetWindowPos(box, nullptr, (main.left + main.right - width) / 2,
+                   (main.top + main.bottom - height) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+  return result;
+}
+}  // namespace
+
+int ShowMessage(HWND owner, UINT type, const char* format, ...) {
+  char* text = TempBuffer(4096);
+  if (text == nullptr) return 0;
+  va_list args;
+  va_start(args, format);
+  wvsprintfA(text, format, args);  // writes at most 1024 characters
+  va_end(args);
+  HHOOK hook = nullptr;
+  if (MainWindow != nullptr) {
+    owner = MainWindow;
+    hook = SetWindowsHookExA(WH_CBT, CentreOnMainWindow, nullptr, GetCurrentThreadId());
+    CentreHook = hook;
+  }
+  const int answer = MessageBoxA(owner, text, GetProgramName(), type);
+  if (hook != nullptr) {
+    UnhookWindowsHookEx(hook);
+    CentreHook = nullptr;
+  }
+  return answer;
+}
+
+bool ChooseFile(HWND owner, char* path, int capacity, int filterIndex, const char* title,
+                const char* filters, const char* defaultExtension, unsigned options) {
+  if ((options & CF_KEEPNAME) == 0 && capacity > 0) path[0] = '\0';
+  OPENFILENAMEA dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.hInstance = AppInstance;
+  dialog.lpstrFilter = filters;
+  dialog.nFilterIndex = static_cast<DWORD>(filterIndex);
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = static_cast<DWORD>(capacity);
+  dialog.lpstrTitle = title;
+  dialog.lpstrDefExt = defaultExtension;
+  dialog.Flags = OFN_HIDEREADONLY | OFN_EXPLORER;
+  if (options & CF_ASKOVERWRITE) dialog.Flags |= OFN_OVERWRITEPROMPT;
+  if (options & CF_MUSTEXIST) dialog.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+  const BOOL chosen = (options & CF_OPEN) ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog);
+  if (chosen && (options & CF_UPPERCASE)) CharUpperA(path);
+  return chosen != FALSE;
+}
+
+}  // namespace qvd

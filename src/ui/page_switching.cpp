@@ -1,0 +1,75 @@
+// Creating the tab strip and swapping the page shown in it.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "ui/app_state.h"
+#include "ui/page_framework.h"
+
+namespace qvd {
+
+HWND CurrentPage = nullptr;
+
+namespace {
+constexpr int TabControlId = 1101;
+
+void AddTabTip(HWND tabs, int index) {
+  TOOLINFOA tool = {};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = tabs;
+  tool.uId = static_cast<UINT_PTR>(PageTable[index].Template);
+  TabCtrl_GetItemRect(tabs, index, &tool.rect);
+  tool.hinst = AppInstance;
+  tool.lpszText = LPSTR_TEXTCALLBACKA;
+  SendMessageA(TooltipWindow, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+}  // namespace
+
+HWND CreateTabs(HWND main) {
+  HWND tabs = GetDlgItem(main, TabControlId);
+  if (tabs == nullptr) return nullptr;
+  for (int i = 0; i < PageCount; ++i) {
+    TCITEMA item = {};
+    item.mask = TCIF_TEXT | TCIF_IMAGE;
+    item.pszText = const_cast<char*>(PageTable[i].Caption);
+    item.iImage = -1;
+    if (SendMessageA(tabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item)) < 0) {
+      DestroyWindow(tabs);
+      return nullptr;
+    }
+  }
+  if (TooltipWindow != nullptr) {
+    for (int i = 0; i < PageCount; ++i) AddTabTip(tabs, i);
+  }
+  return tabs;
+}
+
+void DestroyPage() {
+  if (CurrentPage == nullptr) return;
+  EnumChildWindows(CurrentPage, AddControlTips, FALSE);
+  HWND page = CurrentPage;
+  CurrentPage = nullptr;
+  DestroyWindow(page);
+}
+
+void ShowPage(int index) {
+  DestroyPage();
+  if (index < 0 || index >= PageCount || MainWindow == nullptr) return;
+  const PageDesc& row = PageTable[index];
+  HWND page = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(row.Template), MainWindow,
+                                 row.Procedure, 0);
+  if (page == nullptr) return;
+  CurrentPage = page;
+  EnumChildWindows(page, AddControlTips, TRUE);
+
+  RECT tabs;
+  GetWindowRect(TabControl, &tabs);
+  MapWindowPoints(nullptr, MainWindow, reinterpret_cast<POINT*>(&tabs), 2);
+  RECT display;
+  GetClientRect(TabControl, &display);
+  TabCtrl_AdjustRect(TabControl, FALSE, &display);
+  SetWindowPos(page, HWND_TOP, tabs.left + display.left, tabs.top + display.top, 0, 0,
+               SWP_NOSIZE | SWP_SHOWWINDOW);
+}
+
+}  // namespace qvd
