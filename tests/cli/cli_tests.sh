@@ -1,0 +1,102 @@
+#!/bin/bash
+# Runs 62811cli as a user would and compares what it prints and its exit
+# status.  Usage: cli_tests.sh WORKDIR CLI [EMULATOR...]
+# (CLI may be an emulator followed by the program: wine-run.sh 62811cli.exe)
+set -u
+work="$1"; shift
+cli=("$@")
+mkdir -p "$work"
+failures=0
+
+# expect STATUS EXPECTED_STDOUT ARGS...  (stdout compared with CR removed)
+expect() {
+  local status="$1" want="$2"; shift 2
+  local got rc
+  got="$("${cli[@]}" "$@" 2>"$work/stderr" | tr -d '\r'; exit "${PIPESTATUS[0]}")"
+  rc=$?
+  if [ "$rc" != "$status" ] || [ "$got" != "$want" ]; then
+    echo "FAIL: 62811cli $*"
+    echo "  status $rc, wanted $status"
+    diff <(printf '%s\n' "$want") <(printf '%s\n' "$got") | sed 's/^/  /'
+    failures=$((failures + 1))
+  fi
+}
+
+# expect_stderr TEXT: the last command's standard error contains TEXT
+expect_stderr() {
+  if ! tr -d '\r' <"$work/stderr" | grep -qF -- "$1"; then
+    echo "FAIL: standard error lacks: $1"
+    sed 's/^/  /' "$work/stderr"
+    failures=$((failures + 1))
+  fi
+}
+
+# --- get: value texts, one per line ------------------------------------------
+# The starting configuration: frame rate 70, line byte count 40.
+expect 0 $'6000000\n70\n40\n\n62811' get 2 5 67 68 1
+expect 0 $'000D0000\n00000046\n500\n0' get 4 3 6 7
+# 640 wide: the edit alone leaves the derived values; --derive recomputes
+# them: 6000000 / ((2 + 240) x (32 + 640)) = 36, 640 / 8 = 80.
+expect 0 $'640\n40\n70' get -s 34=640 34 67 5
+expect 0 $'640\n80\n36' get -s 34=640 --derive 34 67 5
+expect 0 $'TFT/Q-MIM\n12-Bit' get -r 1=0x81 15 22
+expect 0 $'25175000\n25175000' get -s 2=25175000 2 9
+expect 0 $'Format 2\n8-Bit' get -r 1=0x21 -s 12=1 12 22
+expect 0 $'\n40' get -s 99=5 -s -3=1 99 67       # unknown ids are no usage error
+expect 0 $'1F\n000000AB' get -r 0x18=0x1F -r 40=7 -s 3=0xAB 60 3
+
+# --- check: the lines as they stand, exit 1 on an error line -----------------
+expect 0 '' check
+expect 1 'ERROR: SW Power Save is set to a RESERVED value of 2.' check -r 3=6
+expect 0 'Warning: REG[1Bh] bits 2, 5 set, but should be RESERVED.' check -r 0x1B=0x24
+expect 1 $'ERROR: 8 bits-per-pixel is invalid when in monochrome mode.\nWarning: Total Avail Vid Mem is 40 KB, but 75 KB is required.' check -s 23=8
+
+# --- show ----------------------------------------------------------------------
+out="$("${cli[@]}" show | tr -d '\r')"
+first="$(printf '%s\n' "$out" | head -1)"
+[ "$first" = "320x240x1bpp 70Hz Mono 4-Bit STN, Disabled (PCLK=6.000MHz)" ] ||
+  { echo "FAIL: show summary: $first"; failures=$((failures + 1)); }
+for line in '  [Bit7]  TFT/STN = STN ' '  [Bits1:0]  Data Width Bits = 4-Bit ' \
+            'Register 001Bh breakdown:' '  [Bits4:0]  GPIO Config = 00h '; do
+  printf '%s\n' "$out" | grep -qxF -- "$line" ||
+    { echo "FAIL: show lacks the line '$line'"; failures=$((failures + 1)); }
+done
+[ "$(printf '%s\n' "$out" | grep -c 'breakdown:')" = 27 ] ||
+  { echo "FAIL: show should list 27 breakdowns"; failures=$((failures + 1)); }
+
+# --- images ------------------------------------------------------------------------
+# A big-endian block in 300 bytes of filler: CLKI 25000 kHz, register address
+# bytes 00 0D FF E0, display buffer 000C0000, frame rate 72.
+image="$work/big.elf"
+{
+  head -c 100 /dev/zero | tr '\0' '\245'
+  printf '6281 HAL EXE\0\0\0\0\x12\x34\x00\x42'
+  printf '\x00\x04\x20\x07\x4f\xef\x00\x00\x00\x01\x02\x00\x00\x00\x00\x00'
+  printf '\x00\x00\x00\xff\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+  printf '\x00\x00\x61\xa8\x00\x0c\x00\x00\x00\x0d\xff\xe0\x00\x48'
+  head -c 134 /dev/zero | tr '\0' '\245'
+} >"$image"
+# As loaded, nothing recomputed; --derive: 25000000 / ((2 + 240) x (32 + 640)) = 153.
+expect 0 $'25000000\nE0FF0D00\n000C0000\n72\n640\n0' get -i "$image" 2 3 4 5 34 67
+expect 0 $'153\n80' get -i "$image" --derive 5 67
+printf 'hello, no block here\n' >"$work/plain.exe"
+expect 3 '' get -i "$work/plain.exe" 2
+expect_stderr "File \"$work/plain.exe\" could not be opened because:"
+expect_stderr "The file does not contain any configuration data."
+expect 3 '' check -i "$work/missing.elf"
+expect_stderr "File \"$work/missing.elf\" could not be opened because:"
+
+# --- usage errors ----------------------------------------------------------------
+expect 2 ''
+expect 2 '' frobnicate
+expect 2 '' get
+expect 2 '' get x
+expect 2 '' get -s 3 2
+expect 2 '' get -s 2=-1 2
+expect 2 '' get -s 2=0x100000000 2
+expect 2 '' check -i
+expect 2 '' show extra
+expect_stderr "usage:"
+
+[ $failures -eq 0 ] && echo "cli: all cases passed"
+exit $((failures > 0))
