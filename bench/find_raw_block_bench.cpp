@@ -53,10 +53,22 @@ void Search(benchmark::State& state, bool withBlock) {
 void BM_FindRawBlock_NoBlock(benchmark::State& state) { Search(state, false); }
 void BM_FindRawBlock_BlockAtEnd(benchmark::State& state) { Search(state, true); }
 
+// References on the same machine in the same run: memchr over a buffer
+// that never holds the byte, and memmem for the 13 ID bytes in the image.
 void BM_Memchr_Reference(benchmark::State& state) {
+  static const std::vector<std::uint8_t> zeros(ImageSize, 0);
+  for (auto _ : state) {
+    const void* p = std::memchr(zeros.data(), 0x01, zeros.size());
+    benchmark::DoNotOptimize(p);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(zeros.size()));
+}
+
+void BM_Memmem_Reference(benchmark::State& state) {
   const auto& image = Image(false);
   for (auto _ : state) {
-    const void* p = std::memchr(image.data(), 0x01, image.size());  // never-found-ish probe
+    const void* p = memmem(image.data(), image.size(), qvd::HalIdString, qvd::HalIdLength);
     benchmark::DoNotOptimize(p);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -68,4 +80,5 @@ void BM_Memchr_Reference(benchmark::State& state) {
 BENCHMARK(BM_FindRawBlock_NoBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindRawBlock_BlockAtEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memchr_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memmem_Reference)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
