@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "export/export_file.h"
+#include "export_fixture.h"
+
+namespace qvd {
+namespace {
+
+using namespace qvd::testing;
+
+TEST(ExportFormats, TheSixKindsTheirNamesAndCapacities) {
+  const struct {
+    ExportKind Kind;
+    unsigned Mode;
+    const char* Name;
+    std::size_t Capacity;
+    bool ViewAsText;
+  } cases[] = {
+      {ExportKind::AppConfigHeader, 0, "appcfg.h", 32768, true},
+      {ExportKind::ChipHeader, 9, "chip.h", 32768, true},
+      {ExportKind::WinCeHeader, 0, "mode0.h", 32768, true},
+      {ExportKind::WinCeHeader, 1000, "mode1000.h", 32768, true},
+      {ExportKind::GenericHeader, 0, "qvd62811.h", 32768, true},
+      {ExportKind::Csv, 0, "qvd62811.csv", 32768, true},
+      {ExportKind::HtmlReference, 0, "qvd62811.html", 1048576, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExportFileName(c.Kind, c.Mode), c.Name);
+    const ExportFormat* format = FindExportFormat(c.Kind);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->Capacity, c.Capacity);
+    EXPECT_EQ(format->ViewAsText, c.ViewAsText);
+  }
+  EXPECT_STREQ(FindExportFormat(ExportKind::WinCeHeader)->ListText,
+               "C Header File for QVD%s WinCE Drivers \t\t[mode%u.h]");
+  EXPECT_STREQ(FindExportFormat(ExportKind::Csv)->FilterName, "Comma-Separated-Value Files (*.csv)");
+  EXPECT_EQ(FindExportFormat(static_cast<ExportKind>(6)), nullptr);
+  EXPECT_EQ(ExportFileName(static_cast<ExportKind>(-1), 0), "");
+
+  ConfigContext ctx;
+  std::string bytes = "old";
+  EXPECT_FALSE(ComposeExport(ctx, static_cast<ExportKind>(6), 0, 10, &bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
+class RecordingReporter : public ExportReporter {
+ public:
+  void ShowWarning(const char* text) override { Messages.push_back(text); }
+  std::vector<std::string> Messages;
+};
+
+TEST(WriteOutputFile, WritesTheComposedBytesAndReplacesAnOldFile) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qvd_export_write";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "chip.h").string();
+  {
+    std::FILE* old = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    std::fputs(std::string(50000, 'x').c_str(), old);  // longer than the export
+    std::fclose(old);
+  }
+  ConfigContext ctx;
+  StartDefault(ctx);
+  RecordingReporter reporter;
+  ASSERT_TRUE(ExportFile(ctx, ExportKind::ChipHeader, path.c_str(), 0, reporter));
+  EXPECT_TRUE(reporter.Messages.empty());
+  EXPECT_EQ(ReadFile(path), WithCrLf(Golden("chip.h")));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(WriteOutputFile, AFileThatCannotBeCreatedIsReported) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "qvd_no_such_folder" / "sub" / "appcfg.h").string();
+  RecordingReporter reporter;
+  EXPECT_FALSE(WriteOutputFile(path.c_str(), "abc", 3, reporter));
+  ASSERT_EQ(reporter.Messages.size(), 1u);
+  EXPECT_EQ(reporter.Messages[0], "Failed to create file " + path);
+}
+
+}  // namespace
+}  // namespace qvd
