@@ -21,6 +21,12 @@ constexpr char RevisionText[] = " $Revision: 10 $";
 ConfigContext& Config() { return *RunConfig; }
 void SetConfig(ConfigContext* context) { RunConfig = context; }
 
+bool HasWindowClass(HWND window, const char* name) {
+  char cls[32] = "";
+  GetClassNameA(window, cls, sizeof cls);
+  return lstrcmpiA(cls, name) == 0;
+}
+
 const char* GetProgramName() {
   static char name[32];
   if (name[0] == '\0') std::snprintf(name, sizeof name, "%sCFG", ControllerNumber);

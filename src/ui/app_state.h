@@ -25,6 +25,9 @@ extern bool AppActive;             // whether this program is the active one
 ConfigContext& Config();
 void SetConfig(ConfigContext* context);
 
+// Whether the window's class is name (compared ignoring case).
+bool HasWindowClass(HWND window, const char* name);
+
 // "62811CFG": the title of every message box.
 const char* GetProgramName();
 // The number after the colon of the revision text: 10.

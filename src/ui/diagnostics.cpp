@@ -28,11 +28,6 @@ void AppendText(char* text, std::size_t capacity, const char* more) {
   if (used + 1 < capacity) std::snprintf(text + used, capacity - used, "%s", more);
 }
 
-bool IsClass(HWND window, const char* name) {
-  char cls[32] = "";
-  GetClassNameA(window, cls, sizeof cls);
-  return lstrcmpiA(cls, name) == 0;
-}
 }  // namespace
 
 bool HasPendingInputError() { return PendingInputError != 0; }
@@ -141,10 +136,10 @@ void ReportInputError(HWND page, int control, bool withRange) {
   } else {
     current = config.GetSettingText(setting);
   }
-  if (IsClass(window, "COMBOBOX")) {
+  if (HasWindowClass(window, "COMBOBOX")) {
     SetWindowTextA(window, current);
     SendMessageA(window, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
-  } else if (IsClass(window, "EDIT")) {
+  } else if (HasWindowClass(window, "EDIT")) {
     SetWindowTextA(window, current);
     SendMessageA(window, EM_SETSEL, 0, -1);
   }

@@ -1,6 +1,7 @@
 // Reading numbers typed into page controls.
 #include <cstring>
 
+#include "ui/app_state.h"
 #include "ui/page_framework.h"
 
 namespace qvd {
@@ -15,11 +16,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool IsClass(HWND window, const char* name) {
-  char cls[32] = "";
-  GetClassNameA(window, cls, sizeof cls);
-  return lstrcmpiA(cls, name) == 0;
-}
 }  // namespace
 
 bool ParseHexText(const char* text, std::uint32_t* value) {
@@ -80,7 +76,7 @@ bool ReadDecimalField(HWND page, int control, std::uint32_t* integer,
   char text[FieldTextMax + 1] = "";
   HWND window = GetDlgItem(page, control);
   const LRESULT selected =
-      IsClass(window, "COMBOBOX") ? SendMessageA(window, CB_GETCURSEL, 0, 0) : CB_ERR;
+      HasWindowClass(window, "COMBOBOX") ? SendMessageA(window, CB_GETCURSEL, 0, 0) : CB_ERR;
   if (selected != CB_ERR) {
     // The list item may be longer than a field: read it whole, keep 39.
     const LRESULT length = SendMessageA(window, CB_GETLBTEXTLEN, selected, 0);

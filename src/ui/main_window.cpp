@@ -103,12 +103,6 @@ const char* FileNamePart(const char* path) {
   return name;
 }
 
-bool HasClass(HWND window, const char* name) {
-  char cls[32] = "";
-  GetClassNameA(window, cls, sizeof cls);
-  return lstrcmpiA(cls, name) == 0;
-}
-
 class MainDialog {
  public:
   static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -245,9 +239,9 @@ bool MainDialog::OnCommand(int command) {
 void MainDialog::OnEnter() {
   HWND focus = GetFocus();
   if (focus == nullptr) return;
-  if (HasClass(focus, "EDIT")) {
+  if (HasWindowClass(focus, "EDIT")) {
     if (CurrentPage != nullptr) PostMessageA(CurrentPage, WM_NEXTDLGCTL, 0, 0);
-  } else if (HasClass(focus, "SysListView32")) {
+  } else if (HasWindowClass(focus, "SysListView32")) {
     ListReturnHeader.hwndFrom = focus;
     ListReturnHeader.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(focus));
     ListReturnHeader.code = NM_RETURN;
@@ -400,6 +394,10 @@ void MainDialog::OnDestroy() {
     DeleteObject(Highlight);
     Highlight = nullptr;
   }
+  // The tooltip window goes with its owner.
+  MainWindow = nullptr;
+  TabControl = nullptr;
+  TooltipWindow = nullptr;
   PostQuitMessage(0);
 }
 }  // namespace

@@ -15,11 +15,6 @@ constexpr int RegisterList = 1701;
 constexpr int TipWidth = 300;
 constexpr int DiagnosticsTipWidth = 600;
 
-bool IsClass(HWND window, const char* name) {
-  char cls[32] = "";
-  GetClassNameA(window, cls, sizeof cls);
-  return lstrcmpiA(cls, name) == 0;
-}
 
 // Static controls let the mouse through; this one answers hit tests so
 // that its tip can appear. The previous procedure is in the user data.
@@ -72,7 +67,7 @@ BOOL CALLBACK AddControlTips(HWND control, LPARAM add) {
   if (TooltipWindow == nullptr) return FALSE;
   const int id = static_cast<short>(GetDlgCtrlID(control));
   if (id < 100) return TRUE;
-  if (IsClass(control, "STATIC")) {
+  if (HasWindowClass(control, "STATIC")) {
     if (FindControlRow(static_cast<std::uint32_t>(id)) == nullptr) return TRUE;
     if (add) {
       if (GetWindowLongPtrA(control, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(StaticHitTest)) {
@@ -123,7 +118,7 @@ void GetTipText(NMTTDISPINFOA* request) {
   const char* help = config.GetSettingHelp(id);
   if (help[0] == '\0' && window != nullptr) {
     HWND parent = GetParent(window);
-    if (parent != nullptr && IsClass(parent, "COMBOBOX")) {
+    if (parent != nullptr && HasWindowClass(parent, "COMBOBOX")) {
       help = config.GetSettingHelp(static_cast<std::uint32_t>(GetDlgCtrlID(parent)));
     }
   }

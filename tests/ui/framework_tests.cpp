@@ -1,0 +1,342 @@
+// The Diagnostics box rules, the field readers, the TempBuffer ring and the
+// progress-bar slider.
+#include <cstring>
+
+#include "gui_fixture.h"
+#include "ui/slider.h"
+
+namespace qvd::test {
+namespace {
+
+struct DiagStep {
+  int Pending;  // PendingInputError before the call; -1 leaves it as it is
+  int Source;
+  unsigned Flags;
+  const char* Message;  // nullptr: no message
+};
+
+struct DiagCase {
+  const char* Name;
+  std::vector<DiagStep> Steps;
+  const char* Box;  // as the box holds it, CR LF line ends
+  bool Highlighted;
+};
+
+TEST_F(MainWindowTest, DiagnosticsBoxFollowsItsRules) {
+  const DiagCase cases[] = {
+      {"nothing to say", {{-1, 1102, DIAG_FORCE, nullptr}}, "", false},
+      {"error message", {{-1, 1208, DIAG_ERROR, "ERROR: bad!\n"}}, "ERROR: bad!", true},
+      {"update note kept for one more change",
+       {{-1, 1516, DIAG_UPDATE, "Note: A.\n"}, {-1, 1519, DIAG_UPDATE, nullptr}},
+       "Note: A.",
+       false},
+      {"update note gone after two changes",
+       {{-1, 1516, DIAG_UPDATE, "Note: A.\n"},
+        {-1, 1519, DIAG_UPDATE, nullptr},
+        {-1, 1519, DIAG_UPDATE, nullptr}},
+       "",
+       false},
+      {"owner's next change drops its note",
+       {{-1, 1516, DIAG_UPDATE, "Note: A.\n"}, {-1, 1516, DIAG_UPDATE, nullptr}},
+       "",
+       false},
+      {"newest message above the retained one",
+       {{-1, 1516, DIAG_KEEP, "first\n"}, {-1, 1519, DIAG_UPDATE, "second\n"}},
+       "second\r\nfirst",
+       false},
+      {"equal message shown once",
+       {{-1, 1516, DIAG_KEEP, "same\n"}, {-1, 1519, DIAG_UPDATE, "same\n"}},
+       "same",
+       false},
+      {"transient message not retained",
+       {{-1, 1516, DIAG_UPDATE | DIAG_TRANSIENT, "once\n"}, {-1, 1519, DIAG_UPDATE, nullptr}},
+       "",
+       false},
+      {"error without keep is not retained",
+       {{-1, 1516, DIAG_ERROR, "ERROR: x!\n"}, {-1, 1519, DIAG_UPDATE, nullptr}},
+       "",
+       false},
+      {"force drops the retained message",
+       {{-1, 1516, DIAG_KEEP, "kept\n"}, {-1, 1519, DIAG_FORCE, nullptr}},
+       "",
+       false},
+      {"pending error on another control holds the box",
+       {{-1, 1208, DIAG_ERROR, "ERROR: held!\n"}, {1208, 1519, DIAG_UPDATE, "other\n"}},
+       "ERROR: held!",
+       true},
+      {"the erring control itself gets through",
+       {{-1, 1208, DIAG_ERROR, "ERROR: held!\n"}, {1208, 1208, DIAG_UPDATE, nullptr}},
+       "",
+       false},
+      {"force gets through a pending error",
+       {{-1, 1208, DIAG_ERROR, "ERROR: held!\n"}, {1208, 1102, DIAG_FORCE, "opened\n"}},
+       "opened",
+       false},
+      {"closing ignores every unforced rewrite",
+       {{-1, 1516, DIAG_UPDATE, "before\n"}, {ClosingMarker, 1519, DIAG_UPDATE, "late\n"}},
+       "before",
+       false},
+  };
+  for (const DiagCase& c : cases) {
+    ResetDiagnostics();
+    SetWindowTextA(GetDlgItem(MainWindow, 1102), "");
+    for (const DiagStep& step : c.Steps) {
+      if (step.Pending >= 0) PendingInputError = step.Pending;
+      if (step.Message != nullptr) {
+        WriteDiagnostics(step.Source, step.Flags, "%s", step.Message);
+      } else {
+        WriteDiagnostics(step.Source, step.Flags, nullptr);
+      }
+    }
+    EXPECT_EQ(DiagnosticsText(), c.Box) << c.Name;
+    EXPECT_EQ(DiagnosticsHighlighted, c.Highlighted) << c.Name;
+  }
+}
+
+TEST_F(MainWindowTest, ConfigurationErrorsFollowTheMessageAndHighlight) {
+  Config->SetSetting(33, 2);  // Software Power Save on a reserved value
+  WriteDiagnostics(1601, DIAG_UPDATE, "Note: changed.\n");
+  EXPECT_EQ(DiagnosticsText(), "Note: changed.\r\nERROR: SW Power Save is set to a RESERVED value of 2.");
+  EXPECT_TRUE(DiagnosticsHighlighted);
+  EXPECT_STREQ(LastDiagnosticsText, "Note: changed.\nERROR: SW Power Save is set to a RESERVED value of 2.");
+  // The box is painted yellow while highlighted, button face otherwise.
+  HWND box = GetDlgItem(MainWindow, 1102);
+  HDC dc = GetDC(box);
+  HBRUSH brush = reinterpret_cast<HBRUSH>(
+      SendMessageA(MainWindow, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
+  LOGBRUSH colour = {};
+  GetObjectA(brush, sizeof colour, &colour);
+  EXPECT_EQ(colour.lbColor, RGB(255, 255, 0));
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 175));
+  Config->SetSetting(33, 3);
+  WriteDiagnostics(1601, DIAG_UPDATE, nullptr);
+  EXPECT_FALSE(DiagnosticsHighlighted);
+  brush = reinterpret_cast<HBRUSH>(
+      SendMessageA(MainWindow, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
+  EXPECT_EQ(brush, GetSysColorBrush(COLOR_BTNFACE));
+  ReleaseDC(box, dc);
+}
+
+TEST_F(MainWindowTest, RefusedEntryNamesTheRangeAndRestoresTheValue) {
+  ClickTab(0);
+  HWND edit = GetDlgItem(CurrentPage, 1208);
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextA(edit, "zz");
+  ReportInputError(CurrentPage, 1208, true);
+  // Setting 4, "Phys Disp Buf Addr" short, bounds from its row.
+  const std::string box = DiagnosticsText();
+  EXPECT_EQ(box.rfind("ERROR: \"zz\" is not a valid ", 0), 0u) << box;
+  EXPECT_NE(box.find(" (must be between "), std::string::npos) << box;
+  EXPECT_EQ(PendingInputError, 1208);
+  DWORD start = 1, end = 0;
+  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthA(edit)));
+  EXPECT_NE(WindowText(edit), "zz");
+  Pump();
+  EXPECT_EQ(GetFocus(), edit) << "the focus is held on the refused control";
+}
+
+TEST(FieldReaders, ReadTheTextsAsTheDescriptionSays) {
+  HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 100, 20, parent,
+                              reinterpret_cast<HMENU>(300), GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(edit, nullptr);
+  const struct {
+    const char* Text;
+    bool Read;
+    std::uint32_t Value;
+  } hex[] = {
+      {"  00d0000", true, 0xD0000}, {"D0000 ", false, 0}, {"0x100", false, 0},
+      {"", true, 0},                {"fFfF0020", true, 0xFFFF0020}, {"123456789", true, 0x23456789},
+      {"-1", false, 0},
+  };
+  for (const auto& c : hex) {
+    SetWindowTextA(edit, c.Text);
+    std::uint32_t value = 0xA5A5A5A5;
+    EXPECT_EQ(ReadHexField(parent, 300, &value), c.Read) << c.Text;
+    EXPECT_EQ(value, c.Read ? c.Value : 0xA5A5A5A5) << c.Text;
+  }
+  const struct {
+    const char* Text;
+    bool Read;
+    std::uint32_t Integer;
+    std::uint32_t Thousandths;
+  } decimal[] = {
+      {"12.3456", true, 12, 12345}, {"7 5", true, 75, 75000}, {"8.", true, 8, 8000},
+      {".5", true, 0, 500},         {"-3", false, 0, 0},      {"1e3", false, 0, 0},
+      {"", true, 0, 0},             {"  25.175", true, 25, 25175},
+  };
+  for (const auto& c : decimal) {
+    SetWindowTextA(edit, c.Text);
+    std::uint32_t integer = 0xA5A5A5A5;
+    std::uint32_t thousandths = 0xA5A5A5A5;
+    EXPECT_EQ(ReadDecimalField(parent, 300, &integer, &thousandths), c.Read) << c.Text;
+    EXPECT_EQ(integer, c.Read ? c.Integer : 0xA5A5A5A5) << c.Text;
+    EXPECT_EQ(thousandths, c.Read ? c.Thousandths : 0xA5A5A5A5) << c.Text;
+  }
+  // Either output may be left out.
+  SetWindowTextA(edit, "3.25");
+  std::uint32_t thousandths = 0;
+  EXPECT_TRUE(ReadDecimalField(parent, 300, nullptr, &thousandths));
+  EXPECT_EQ(thousandths, 3250u);
+
+  // A combo box with a selected item is read from the item.
+  HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN, 0, 30, 100, 80, parent,
+                               reinterpret_cast<HMENU>(301), GetModuleHandleA(nullptr), nullptr);
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Auto"));
+  SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("33.000"));
+  SendMessageA(combo, CB_SETCURSEL, 1, 0);
+  std::uint32_t integer = 0;
+  EXPECT_TRUE(ReadDecimalField(parent, 301, &integer, &thousandths));
+  EXPECT_EQ(integer, 33u);
+  EXPECT_EQ(thousandths, 33000u);
+  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  EXPECT_FALSE(ReadDecimalField(parent, 301, &integer, &thousandths)) << "Auto is no number";
+  DestroyWindow(parent);
+}
+
+TEST(TempBufferRing, HandsOutTwentyFourBuffersInTurn) {
+  FreeTempBuffers();
+  char* first = TempBuffer();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(TempBufferSize(first), 1024u);
+  std::strcpy(first, "kept");
+  for (int i = 0; i < 22; ++i) EXPECT_NE(TempBuffer(100), first);
+  char* big = TempBuffer(5000);  // the 24th
+  EXPECT_EQ(TempBufferSize(big), 5000u);
+  EXPECT_STREQ(first, "kept") << "valid until 24 further requests";
+  EXPECT_EQ(TempBuffer(), first) << "the 25th request reuses the first slot";
+  EXPECT_EQ(first[0], '\0');
+  for (int i = 0; i < 22; ++i) TempBuffer();
+  char* again = TempBuffer();  // the slot of the big buffer, default size
+  EXPECT_EQ(TempBufferSize(again), 1024u);
+  char local[8];
+  EXPECT_EQ(TempBufferSize(local), 0u);
+  FreeTempBuffers();
+}
+
+// A parent that records what the slider tells it.
+struct SliderParent {
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_VSCROLL) {
+      Code = LOWORD(wParam);
+      Position = HIWORD(wParam);
+      From = reinterpret_cast<HWND>(lParam);
+      ++Count;
+      return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  static inline int Code = -1;
+  static inline int Position = -1;
+  static inline HWND From = nullptr;
+  static inline int Count = 0;
+};
+
+class SliderTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    WNDCLASSA cls = {};
+    cls.lpfnWndProc = SliderParent::Proc;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.lpszClassName = "QvdSliderParent";
+    RegisterClassA(&cls);
+    Parent = CreateWindowExA(0, cls.lpszClassName, "", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                             cls.hInstance, nullptr);
+    Bar = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 8, Parent,
+                          reinterpret_cast<HMENU>(500), cls.hInstance, nullptr);
+    Buddy = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 20, 60, 20, Parent,
+                            reinterpret_cast<HMENU>(501), cls.hInstance, nullptr);
+    RECT client;
+    GetClientRect(Bar, &client);
+    ASSERT_EQ(client.right - client.left, 100);
+    SliderParent::Count = 0;
+  }
+  void TearDown() override {
+    DestroyWindow(Parent);
+    MainWindowTest::TearDown();
+  }
+  static void Mouse(HWND bar, UINT message, int x) {
+    SendMessageA(bar, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, 4));
+  }
+  HWND Parent = nullptr;
+  HWND Bar = nullptr;
+  HWND Buddy = nullptr;
+};
+
+TEST_F(SliderTest, DraggingSetsStepRoundedPositionsAndTellsTheParent) {
+  ASSERT_EQ(SendMessageA(Bar, MSG_SLIDER_ATTACH, 1, reinterpret_cast<LPARAM>(Buddy)), 1);
+  SendMessageA(Bar, PBM_SETRANGE32, 2, 32);
+  SendMessageA(Bar, PBM_SETSTEP, 8, 0);
+  const struct {
+    UINT Message;
+    int X;
+    int Position;
+  } drag[] = {
+      {WM_LBUTTONDOWN, 0, 8},    // 2 rounded up to the step
+      {WM_MOUSEMOVE, 50, 24},    // 17 rounded up
+      {WM_MOUSEMOVE, 100, 32},
+      {WM_MOUSEMOVE, 160, 32},   // beyond the right end
+      {WM_MOUSEMOVE, -20, 8},    // beyond the left end
+  };
+  for (const auto& step : drag) {
+    Mouse(Bar, step.Message, step.X);
+    EXPECT_EQ(SendMessageA(Bar, PBM_GETPOS, 0, 0), step.Position) << step.X;
+    EXPECT_EQ(WindowText(Buddy), std::to_string(step.Position)) << step.X;
+    EXPECT_EQ(SliderParent::Code, SB_THUMBPOSITION);
+    EXPECT_EQ(SliderParent::Position, step.Position) << step.X;
+    EXPECT_EQ(SliderParent::From, Bar);
+  }
+  EXPECT_EQ(GetCapture(), Bar);
+  EXPECT_EQ(GetFocus(), Buddy);
+  Mouse(Bar, WM_LBUTTONUP, 30);
+  EXPECT_NE(GetCapture(), Bar);
+  DWORD start = 1, end = 0;
+  SendMessageA(Buddy, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 1u) << "the buddy's text, 8, is selected";
+  const int told = SliderParent::Count;
+  Mouse(Bar, WM_MOUSEMOVE, 90);
+  EXPECT_EQ(SendMessageA(Bar, PBM_GETPOS, 0, 0), 8) << "no drag after the release";
+  EXPECT_EQ(SliderParent::Count, told);
+}
+
+TEST_F(SliderTest, StepOneFollowsThePointerExactly) {
+  SendMessageA(Bar, MSG_SLIDER_ATTACH, 1, reinterpret_cast<LPARAM>(Buddy));
+  SendMessageA(Bar, PBM_SETRANGE32, 0, 200);
+  const struct {
+    int X;
+    int Position;
+  } cases[] = {{0, 0}, {37, 74}, {99, 198}, {100, 200}};
+  Mouse(Bar, WM_LBUTTONDOWN, 0);
+  for (const auto& c : cases) {
+    Mouse(Bar, WM_MOUSEMOVE, c.X);
+    EXPECT_EQ(SendMessageA(Bar, PBM_GETPOS, 0, 0), c.Position) << c.X;
+    EXPECT_EQ(WindowText(Buddy), std::to_string(c.Position));
+  }
+  SendMessageA(Bar, WM_CANCELMODE, 0, 0);
+  EXPECT_NE(GetCapture(), Bar);
+}
+
+TEST_F(SliderTest, UnattachedBarsAndBarsUnderAnotherCaptureIgnoreTheMouse) {
+  SendMessageA(Bar, PBM_SETRANGE32, 0, 100);
+  Mouse(Bar, WM_LBUTTONDOWN, 50);
+  EXPECT_EQ(SendMessageA(Bar, PBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(SliderParent::Count, 0);
+  EXPECT_NE(GetCapture(), Bar);
+  Mouse(Bar, WM_LBUTTONUP, 50);
+
+  SendMessageA(Bar, MSG_SLIDER_ATTACH, 1, reinterpret_cast<LPARAM>(Buddy));
+  SetCapture(Parent);
+  Mouse(Bar, WM_LBUTTONDOWN, 50);
+  EXPECT_EQ(SendMessageA(Bar, PBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(SliderParent::Count, 0);
+  EXPECT_EQ(GetCapture(), Parent);
+  ReleaseCapture();
+}
+
+}  // namespace
+}  // namespace qvd::test

@@ -1,0 +1,151 @@
+// A live main window for each test, driven in-process with messages, and a
+// helper that answers the program's message boxes.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/config_context.h"
+#include "ui/app_state.h"
+#include "ui/main_window.h"
+#include "ui/page_framework.h"
+
+namespace qvd::test {
+
+// Runs every waiting message of the thread the way the program's loop does.
+inline void Pump() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) continue;
+    if (CurrentPage != nullptr && IsDialogMessageA(CurrentPage, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+inline std::string WindowText(HWND window) {
+  char text[4096] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+inline std::string DiagnosticsText() { return WindowText(GetDlgItem(MainWindow, 1102)); }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  // Under Wine without a window manager, destroying a window that was shown
+  // with a caption waits two seconds for the manager; the tests that do not
+  // look at the screen keep the window hidden.
+  virtual int ShowCommand() const { return SW_HIDE; }
+
+  void SetUp() override {
+    Config = std::make_unique<ConfigContext>();
+    SetConfig(Config.get());
+    AppInstance = GetModuleHandleA(nullptr);
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    CurrentFile[0] = '\0';
+    TooltipDelayIndex = 1;
+    ResetDiagnostics();
+    ASSERT_TRUE(RegisterMainClass());
+    ASSERT_TRUE(CreateMainWindow(ShowCommand()));
+    // The pages refuse entries only while this program is the active one.
+    AppActive = true;
+    Pump();
+  }
+
+  void TearDown() override {
+    if (MainWindow != nullptr) SendMessageA(MainWindow, WM_CLOSE, 0, 0);
+    Pump();
+    SetConfig(nullptr);
+  }
+
+  // Presses the mouse on tab index of the tab strip.
+  static void ClickTab(int index) {
+    RECT item;
+    TabCtrl_GetItemRect(TabControl, index, &item);
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageA(TabControl, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(TabControl, WM_LBUTTONUP, 0, at);
+    Pump();
+  }
+
+  std::unique_ptr<ConfigContext> Config;
+};
+
+// What a message box showed when it was answered.
+struct SeenBox {
+  std::string Title;
+  std::string Text;
+  RECT Rect = {};
+  HWND Owner = nullptr;
+};
+
+// Answers the message boxes of the thread, in order, with the given buttons.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::vector<int> buttons) : Buttons(std::move(buttons)) {
+    Current = this;
+    WNDCLASSA cls = {};
+    cls.lpfnWndProc = HelperProc;
+    cls.hInstance = GetModuleHandleA(nullptr);
+    cls.lpszClassName = "QvdBoxAnswerer";
+    RegisterClassA(&cls);
+    Helper = CreateWindowExA(0, cls.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                             cls.hInstance, nullptr);
+    Hook = SetWindowsHookExA(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
+  }
+  ~BoxAnswerer() {
+    UnhookWindowsHookEx(Hook);
+    DestroyWindow(Helper);
+    Current = nullptr;
+  }
+  std::vector<SeenBox> Seen;
+
+ private:
+  static constexpr UINT AnswerMessage = WM_APP + 7;
+
+  static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
+    BoxAnswerer* self = Current;
+    if (code == HCBT_ACTIVATE && self != nullptr && HasWindowClass(reinterpret_cast<HWND>(wParam), "#32770")) {
+      // Answer from the box's own loop, once it has been placed.
+      PostMessageA(self->Helper, AnswerMessage, wParam, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    BoxAnswerer* self = Current;
+    if (message != AnswerMessage || self == nullptr) {
+      return DefWindowProcA(window, message, wParam, lParam);
+    }
+    HWND box = reinterpret_cast<HWND>(wParam);
+    if (!IsWindow(box)) return 0;
+    SeenBox seen;
+    seen.Title = WindowText(box);
+    char text[4096] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    seen.Text = text;
+    GetWindowRect(box, &seen.Rect);
+    seen.Owner = GetWindow(box, GW_OWNER);
+    const std::size_t index = self->Seen.size();
+    self->Seen.push_back(seen);
+    const int button = index < self->Buttons.size() ? self->Buttons[index] : IDOK;
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+    return 0;
+  }
+
+  static inline BoxAnswerer* Current = nullptr;
+  std::vector<int> Buttons;
+  HWND Helper = nullptr;
+  HHOOK Hook = nullptr;
+};
+
+}  // namespace qvd::test

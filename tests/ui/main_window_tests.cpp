@@ -1,0 +1,314 @@
+// The main window as a user meets it: title, menu, tabs, tips, boxes, drops.
+#include "gui_fixture.h"
+
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "ui/common_controls.h"
+
+namespace qvd::test {
+namespace {
+
+constexpr char StartTitle[] = "QVD62811 Configuration Utility  (Build 10)";
+
+HMENU Submenu(int position) { return GetSubMenu(GetMenu(MainWindow), position); }
+
+void PrepareMenus() {
+  SendMessageA(MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Submenu(0)), MAKELPARAM(0, 0));
+  SendMessageA(MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Submenu(1)), MAKELPARAM(1, 0));
+}
+
+UINT ItemState(int command) { return GetMenuState(GetMenu(MainWindow), command, MF_BYCOMMAND); }
+
+std::string ItemText(int command) {
+  char text[128] = "";
+  GetMenuStringA(GetMenu(MainWindow), command, text, sizeof text, MF_BYCOMMAND);
+  return text;
+}
+
+class ShownMainWindowTest : public MainWindowTest {
+ protected:
+  int ShowCommand() const override { return SW_SHOWNORMAL; }
+};
+
+TEST_F(ShownMainWindowTest, StartsWithTitleClassAndGeneralPage) {
+  EXPECT_EQ(WindowText(MainWindow), StartTitle);
+  char cls[64] = "";
+  GetClassNameA(MainWindow, cls, sizeof cls);
+  EXPECT_STREQ(cls, "62811CFG");
+  EXPECT_EQ(GetProgramName(), std::string("62811CFG"));
+  EXPECT_EQ(GetBuildNumber(), 10);
+  EXPECT_EQ(TabCtrl_GetItemCount(TabControl), 6);
+  EXPECT_EQ(TabCtrl_GetCurSel(TabControl), 0);
+  ASSERT_NE(CurrentPage, nullptr);
+  EXPECT_NE(GetDlgItem(CurrentPage, 1208), nullptr) << "the General page shows its controls";
+  EXPECT_TRUE(IsWindowVisible(MainWindow));
+  EXPECT_TRUE(IsWindowVisible(CurrentPage));
+  // The page sits in the tab strip's display area.
+  RECT tabs;
+  RECT page;
+  GetWindowRect(TabControl, &tabs);
+  GetWindowRect(CurrentPage, &page);
+  EXPECT_GT(page.left, tabs.left);
+  EXPECT_GT(page.top, tabs.top);
+  EXPECT_LT(page.right, tabs.right);
+  EXPECT_LT(page.bottom, tabs.bottom);
+  EXPECT_TRUE(TooltipsEnabled);
+}
+
+TEST_F(MainWindowTest, MenuStatesFollowTheFileAndTheTooltipSwitches) {
+  PrepareMenus();
+  EXPECT_TRUE(ItemState(40002) & MF_GRAYED) << "Save without a file";
+  EXPECT_TRUE(ItemState(40003) & MF_GRAYED) << "Save As without a file";
+  EXPECT_FALSE(ItemState(40001) & MF_GRAYED);
+  EXPECT_EQ(ItemText(40014), "&About 62811CFG...");
+  EXPECT_TRUE(ItemState(40012) & MF_CHECKED);
+  for (int command = 40021; command <= 40026; ++command) {
+    EXPECT_EQ((ItemState(command) & MF_CHECKED) != 0, command == 40022) << command;
+  }
+  EXPECT_EQ(ItemText(40022), "250 ms");
+
+  // "5 seconds": tips after 5000 ms, again after 1000 ms, up for 30000 ms.
+  SendMessageA(MainWindow, WM_COMMAND, 40026, 0);
+  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 5000);
+  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_RESHOW, 0), 1000);
+  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 30000);
+  // Turning tips off is remembered; the mark follows when the menu opens.
+  SendMessageA(MainWindow, WM_COMMAND, 40012, 0);
+  EXPECT_FALSE(TooltipsEnabled);
+  std::strcpy(CurrentFile, "C:\\work\\demo.exe");
+  PrepareMenus();
+  EXPECT_TRUE(ItemState(40026) & MF_CHECKED);
+  EXPECT_FALSE(ItemState(40022) & MF_CHECKED);
+  EXPECT_FALSE(ItemState(40012) & MF_CHECKED);
+  EXPECT_FALSE(ItemState(40002) & MF_GRAYED);
+  EXPECT_FALSE(ItemState(40003) & MF_GRAYED);
+}
+
+TEST_F(MainWindowTest, TitleNamesTheFileBeingEdited) {
+  const struct {
+    const char* File;
+    const char* Title;
+  } cases[] = {
+      {"", "QVD62811 Configuration Utility  (Build 10)"},
+      {"C:\\work\\demo.exe", "demo.exe - QVD62811 Configuration Utility  (Build 10)"},
+      {"D:\\x\\app.s9", "app.s9 - QVD62811 Configuration Utility  (Build 10)"},
+      {"E:\\noext", "noext - QVD62811 Configuration Utility  (Build 10)"},
+  };
+  for (const auto& c : cases) {
+    std::strcpy(CurrentFile, c.File);
+    SetMainTitle(MainWindow);
+    EXPECT_EQ(WindowText(MainWindow), c.Title) << c.File;
+  }
+  EXPECT_EQ(ParseBuildNumber(" $Revision: 10 $"), 10);
+  EXPECT_EQ(ParseBuildNumber(" $Revision 10 $"), 0);
+}
+
+TEST_F(MainWindowTest, TabsSwitchPagesUnlessAnEntryIsRefused) {
+  ClickTab(2);
+  ASSERT_EQ(TabCtrl_GetCurSel(TabControl), 2);
+  ASSERT_NE(CurrentPage, nullptr);
+  HWND clki = GetDlgItem(CurrentPage, 1401);
+  ASSERT_NE(clki, nullptr) << "the Clocks page shows its CLKI box";
+
+  // 12x typed into CLKI and refused: error line, old value back, tabs held.
+  SetWindowTextA(clki, "12x");
+  ReportInputError(CurrentPage, 1401, false);
+  EXPECT_EQ(DiagnosticsText(), "ERROR: \"12x\" is not a valid CLKI Timing!");
+  EXPECT_TRUE(DiagnosticsHighlighted);
+  EXPECT_EQ(WindowText(clki), "6.000") << "6000 kHz shown in MHz with three decimals";
+  EXPECT_TRUE(HasPendingInputError());
+  HWND clocks = CurrentPage;
+  ClickTab(3);
+  EXPECT_EQ(TabCtrl_GetCurSel(TabControl), 2);
+  EXPECT_EQ(CurrentPage, clocks);
+  // Another control's change leaves the error on display.
+  WriteDiagnostics(3007, DIAG_UPDATE, nullptr);
+  EXPECT_EQ(DiagnosticsText(), "ERROR: \"12x\" is not a valid CLKI Timing!");
+
+  AcceptInput(CurrentPage, 1401);
+  EXPECT_FALSE(HasPendingInputError());
+  EXPECT_EQ(DiagnosticsText(), "");
+  EXPECT_FALSE(DiagnosticsHighlighted);
+  ClickTab(5);
+  EXPECT_EQ(TabCtrl_GetCurSel(TabControl), 5);
+  EXPECT_NE(CurrentPage, clocks);
+  EXPECT_NE(GetDlgItem(CurrentPage, 1701), nullptr) << "the Registers page shows its list";
+}
+
+TEST_F(MainWindowTest, EntryLeftForAnotherProgramIsNotReported) {
+  SendMessageA(MainWindow, WM_ACTIVATEAPP, FALSE, 0);
+  EXPECT_FALSE(AppActive);
+  ClickTab(2);
+  HWND clki = GetDlgItem(CurrentPage, 1401);
+  SetWindowTextA(clki, "12x");
+  ReportInputError(CurrentPage, 1401, false);
+  EXPECT_FALSE(HasPendingInputError());
+  EXPECT_EQ(WindowText(clki), "12x");
+  EXPECT_EQ(DiagnosticsText(), "");
+  SendMessageA(MainWindow, WM_ACTIVATEAPP, TRUE, 0);
+  EXPECT_TRUE(AppActive);
+}
+
+std::string TipOf(HWND from, UINT_PTR id, UINT flags) {
+  NMTTDISPINFOA request = {};
+  request.hdr.hwndFrom = TooltipWindow;
+  request.hdr.idFrom = id;
+  request.hdr.code = TTN_NEEDTEXTA;
+  request.uFlags = flags;
+  (void)from;
+  SendMessageA(MainWindow, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&request));
+  return request.lpszText != nullptr ? request.lpszText : "";
+}
+
+std::string TipOfWindow(HWND window) {
+  return TipOf(window, reinterpret_cast<UINT_PTR>(window), TTF_IDISHWND);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
+  EXPECT_EQ(TipOf(TabControl, 203, 0), "Configure QVD62811 input clocks.");
+  EXPECT_EQ(TipOf(TabControl, 201, 0), "Configure physical operating characteristics.");
+  EXPECT_EQ(TipOfWindow(GetDlgItem(CurrentPage, 1202)),
+            "Selects physical addresses for Orvel evaluation platform");
+
+  WriteDiagnostics(1516, DIAG_KEEP, "Note: set to the nearest bound.\n");
+  EXPECT_EQ(TipOfWindow(GetDlgItem(MainWindow, 1102)), "Note: set to the nearest bound.");
+  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETMAXTIPWIDTH, 0, 0), 600);
+  EXPECT_EQ(TipOf(TabControl, 205, 0), "Configure LCD panel power control.");
+  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETMAXTIPWIDTH, 0, 0), 300);
+
+  // A static text with a tip answers hit tests; one without keeps its way.
+  HWND address = GetDlgItem(CurrentPage, 1207);
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(SendMessageA(address, WM_NCHITTEST, 0, 0), HTCLIENT);
+  EXPECT_EQ(TipOfWindow(address).rfind("Starting address of the memory-mapped registers (which is "
+                                       "always the Display buffer address + 1F000h).\n", 0),
+            0u);
+
+  ClickTab(2);
+  HWND clki = GetDlgItem(CurrentPage, 1401);
+  HWND edit = FindWindowExA(clki, nullptr, "EDIT", nullptr);
+  ASSERT_NE(edit, nullptr);
+  const std::string comboTip = TipOfWindow(edit);
+  EXPECT_EQ(comboTip.rfind("Selects the frequency of CLKI. The \"Auto\" setting selects the "
+                           "frequency automatically based on the panel timings.", 0),
+            0u)
+      << comboTip;
+  EXPECT_TRUE(EndsWith(comboTip, " is not a register value.")) << comboTip;
+
+  TooltipsEnabled = false;
+  EXPECT_EQ(TipOf(TabControl, 203, 0), "");
+}
+
+TEST_F(MainWindowTest, MessageBoxesAreTitledAndCentredOnTheMainWindow) {
+  BoxAnswerer answerer({IDOK});
+  const int answer = ShowMessage(nullptr, MB_OK | MB_ICONINFORMATION,
+                                 "Configuration data saved in file \"%s\".", "C:\\work\\demo.exe");
+  EXPECT_EQ(answer, IDOK);
+  ASSERT_EQ(answerer.Seen.size(), 1u);
+  const SeenBox& box = answerer.Seen[0];
+  EXPECT_EQ(box.Title, "62811CFG");
+  EXPECT_EQ(box.Text, "Configuration data saved in file \"C:\\work\\demo.exe\".");
+  EXPECT_EQ(box.Owner, MainWindow) << "the main window owns every box";
+  RECT main;
+  GetWindowRect(MainWindow, &main);
+  const int width = box.Rect.right - box.Rect.left;
+  const int height = box.Rect.bottom - box.Rect.top;
+  EXPECT_EQ(box.Rect.left, (main.left + main.right - width) / 2);
+  EXPECT_EQ(box.Rect.top, (main.top + main.bottom - height) / 2);
+}
+
+std::uint32_t Version581() { return 5 * 256 + 81; }
+std::uint32_t Version508() { return 5 * 256 + 8; }
+std::uint32_t Version470() { return 4 * 256 + 70; }
+
+std::string OfferText(const char* installed) {
+  return std::string("This program requires version 4.71 (or greater) common controls.\n"
+                     "Your system is using version ") +
+         installed +
+         " common controls.\n\nDo you want to exit this program and update to version 5.80 "
+         "common controls?";
+}
+
+TEST_F(MainWindowTest, HelpMenuOffersTheCommonControlsUpdate) {
+  const struct {
+    CommonControlsVersionQuery Query;
+    const char* Shown;
+  } cases[] = {{Version581, "5.81"}, {Version508, "5.08"}};
+  for (const auto& c : cases) {
+    SetCommonControlsVersionQuery(c.Query);
+    BoxAnswerer answerer({IDNO});
+    SendMessageA(MainWindow, WM_COMMAND, 40013, 0);
+    Pump();
+    ASSERT_EQ(answerer.Seen.size(), 1u) << c.Shown;
+    EXPECT_EQ(answerer.Seen[0].Text, OfferText(c.Shown));
+    EXPECT_EQ(answerer.Seen[0].Title, "62811CFG");
+    EXPECT_NE(MainWindow, nullptr) << "No leaves the program running";
+  }
+  SetCommonControlsVersionQuery(nullptr);
+  const std::uint32_t installed = GetCommonControlsVersion();
+  EXPECT_GE(installed, RequiredCommonControls);
+}
+
+TEST_F(MainWindowTest, DroppedFilesGoToConfigureMultipleAsOneList) {
+  static std::string received;
+  static HWND owner;
+  Actions.ConfigureMultiple = [](HWND window, const char* paths) {
+    owner = window;
+    received.clear();
+    for (const char* p = paths; *p != '\0'; p += std::strlen(p) + 1) {
+      received += p;
+      received += '|';
+    }
+  };
+  const char files[] = "C:\\a.exe\0C:\\b.s9\0C:\\c.prc\0";
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + sizeof files);
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = FALSE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), files, sizeof files);
+  GlobalUnlock(memory);
+  SendMessageA(MainWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  Actions.ConfigureMultiple = nullptr;
+  EXPECT_EQ(received, "C:\\a.exe|C:\\b.s9|C:\\c.prc|");
+  EXPECT_EQ(owner, MainWindow);
+}
+
+TEST_F(MainWindowTest, ClosingMarksTheWindowAndEndsTheLoop) {
+  SendMessageA(MainWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(PendingInputError, ClosingMarker);
+  EXPECT_EQ(MainWindow, nullptr);
+  EXPECT_EQ(CurrentPage, nullptr);
+  MSG message;
+  bool quit = false;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) quit = message.wParam == 0;
+  }
+  EXPECT_TRUE(quit);
+}
+
+// Below 4.71 the update is offered and no window appears, whatever the answer.
+TEST(StartUp, RefusesCommonControlsBelow471) {
+  ConfigContext config;
+  SetConfig(&config);
+  SetCommonControlsVersionQuery(Version470);
+  BoxAnswerer answerer({IDNO});
+  const int exitCode = RunProgram(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+  SetCommonControlsVersionQuery(nullptr);
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_EQ(answerer.Seen.size(), 1u);
+  EXPECT_EQ(answerer.Seen[0].Text, OfferText("4.70"));
+  EXPECT_EQ(answerer.Seen[0].Title, "62811CFG");
+  EXPECT_EQ(answerer.Seen[0].Owner, nullptr);
+  EXPECT_EQ(MainWindow, nullptr);
+  EXPECT_EQ(FindWindowA("62811CFG", nullptr), nullptr);
+  SetConfig(nullptr);
+}
+
+}  // namespace
+}  // namespace qvd::test
