@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "model/config_context.h"
+#include "panel_fixture.h"
+
+namespace qvd {
+namespace {
+
+using namespace qvd::testing;
+
+void StartDefault(ConfigContext& ctx) {
+  ctx.RecomputeFrameRate();
+  ctx.UpdateLineByteCount();
+}
+
+// The default configuration as a panel entry: 320 x 240 monochrome STN,
+// 4-bit, 6 MHz, FPFRAME 1, mask FPSHIFT on, HNDP 32, VNDP 2.
+PanelDef DefaultStn() {
+  PanelDef d;
+  d.name = "Default";
+  d.kind = 1;
+  d.width = 320;
+  d.height = 240;
+  d.el = 0;
+  d.dataWidth = 4;
+  d.format = 0;
+  d.color = 0;
+  d.pixelClockKHz = 6000;
+  d.value12 = d.value13 = d.value14 = d.value15 = d.value17 = d.value20 = -2;
+  d.fplineStart = 16;
+  d.fplinePolarity = -2;
+  d.fpframeStart = 1;
+  d.fpframePolarity = -2;
+  d.maskFpshift = 1;
+  d.hndp = 32;
+  d.vndp = 2;
+  return d;
+}
+
+TEST(PanelProbe, HoldsTheConfigurationAndMinusTwoWhereItCannotTell) {
+  ConfigContext ctx;
+  StartDefault(ctx);
+  const PanelDef p = BuildPanelProbe(ctx);
+  EXPECT_EQ(p.kind, 1);
+  EXPECT_EQ(p.width, 320);
+  EXPECT_EQ(p.height, 240);
+  EXPECT_EQ(p.el, 0);
+  EXPECT_EQ(p.dataWidth, 4);
+  EXPECT_EQ(p.format, 0);
+  EXPECT_EQ(p.color, 0);
+  EXPECT_EQ(p.pixelClockKHz, 6000);
+  EXPECT_EQ(p.fplineStart, 16);
+  EXPECT_EQ(p.fplinePolarity, 0);
+  EXPECT_EQ(p.fpframeStart, 1);
+  EXPECT_EQ(p.fpframePolarity, 0);
+  EXPECT_EQ(p.maskFpshift, 1);
+  EXPECT_EQ(p.hndp, 32);
+  EXPECT_EQ(p.vndp, 2);
+  for (const std::int32_t unknown : {p.tft2x, p.flag10, p.value12, p.value13, p.value14, p.value15,
+                                     p.value17, p.value20})
+    EXPECT_EQ(unknown, -2);
+}
+
+TEST(MatchesPanel, EqualFieldsAgreeingFieldsAndTheTftOnlyOnes) {
+  ConfigContext stn;
+  StartDefault(stn);
+  ConfigContext tft;
+  StartDefault(tft);
+  tft.SetSetting(15, 1);  // TFT, 9-bit; FPLINE start 16, FPFRAME start 1
+  PanelDef tftEntry = DefaultStn();
+  tftEntry.kind = 2;
+  tftEntry.dataWidth = 9;
+
+  using Change = std::function<void(PanelDef&)>;
+  const struct {
+    const char* What;
+    bool Tft;
+    Change Edit;
+    bool Matches;
+  } cases[] = {
+      {"as it is", false, [](PanelDef&) {}, true},
+      {"width", false, [](PanelDef& d) { d.width = 640; }, false},
+      {"height", false, [](PanelDef& d) { d.height = 200; }, false},
+      {"kind", false, [](PanelDef& d) { d.kind = 2; }, false},
+      {"kind not given", false, [](PanelDef& d) { d.kind = -4; }, false},
+      {"data width", false, [](PanelDef& d) { d.dataWidth = 8; }, false},
+      {"pixel clock", false, [](PanelDef& d) { d.pixelClockKHz = 6001; }, false},
+      {"el", false, [](PanelDef& d) { d.el = 1; }, false},
+      {"el n", false, [](PanelDef& d) { d.el = -2; }, true},
+      {"format", false, [](PanelDef& d) { d.format = 1; }, false},
+      {"colour not given", false, [](PanelDef& d) { d.color = -4; }, true},
+      {"flag10", false, [](PanelDef& d) { d.flag10 = 1; }, true},
+      {"value12", false, [](PanelDef& d) { d.value12 = 7; }, true},
+      {"value14", false, [](PanelDef& d) { d.value14 = 7; }, true},
+      {"value13 n reads 0", false, [](PanelDef& d) { d.value13 = 0; }, false},
+      {"value15", false, [](PanelDef& d) { d.value15 = 5; }, false},
+      {"fpline polarity", false, [](PanelDef& d) { d.fplinePolarity = 1; }, false},
+      {"fpframe polarity", false, [](PanelDef& d) { d.fpframePolarity = 1; }, false},
+      {"mask", false, [](PanelDef& d) { d.maskFpshift = 0; }, false},
+      {"hndp", false, [](PanelDef& d) { d.hndp = 40; }, false},
+      {"hndp n", false, [](PanelDef& d) { d.hndp = -2; }, true},
+      {"vndp", false, [](PanelDef& d) { d.vndp = 3; }, false},
+      {"STN: fpline start", false, [](PanelDef& d) { d.fplineStart = 24; }, true},
+      {"STN: value17", false, [](PanelDef& d) { d.value17 = 0; }, true},
+      {"STN: fpframe start", false, [](PanelDef& d) { d.fpframeStart = 5; }, true},
+      {"STN: tft2x", false, [](PanelDef& d) { d.tft2x = 1; }, true},
+      {"TFT as it is", true, [](PanelDef&) {}, true},
+      {"TFT: fpline start", true, [](PanelDef& d) { d.fplineStart = 24; }, false},
+      {"TFT: fpline start n", true, [](PanelDef& d) { d.fplineStart = -2; }, false},
+      {"TFT: fpframe start", true, [](PanelDef& d) { d.fpframeStart = 2; }, false},
+      {"TFT: value17", true, [](PanelDef& d) { d.value17 = 0; }, false},
+      {"TFT: value20", true, [](PanelDef& d) { d.value20 = 0; }, false},
+      {"TFT: tft2x", true, [](PanelDef& d) { d.tft2x = 1; }, true},
+  };
+  for (const auto& c : cases) {
+    PanelDef entry = c.Tft ? tftEntry : DefaultStn();
+    c.Edit(entry);
+    EXPECT_EQ(MatchesPanel(entry, BuildPanelProbe(c.Tft ? tft : stn)), c.Matches) << c.What;
+  }
+}
+
+const char kGood[] = " STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
+
+TEST(FindMatchingPanel, TheSelectedEntryFirstThenFromTheTopSkippingDisqualified) {
+  // "**" is disqualified (no timing data) but otherwise fits the default.
+  const std::string text = std::string("PANEL \"**\" STN 320 240 F 4 n n F n 0 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n") +
+                           "PANEL \"other\" STN 640 480 F 8 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n" +
+                           "PANEL \"a\"" + kGood + "PANEL \"b\"" + kGood;
+  auto list = std::make_unique<PanelList>();
+  RecordingPanelReporter reporter;
+  ReadText(*list, text, true, reporter);
+  ASSERT_EQ(list->Count(), 4u);
+  ConfigContext ctx;
+  StartDefault(ctx);
+  EXPECT_EQ(FindMatchingPanel(*list, ctx, -1), 2);
+  EXPECT_EQ(FindMatchingPanel(*list, ctx, 3), 3);
+  EXPECT_EQ(FindMatchingPanel(*list, ctx, 1), 2);
+  EXPECT_EQ(FindMatchingPanel(*list, ctx, 0), 2);
+  EXPECT_EQ(FindMatchingPanel(*list, ctx, 99), 2);
+  ctx.SetSetting(39, 40);
+  EXPECT_EQ(FindMatchingPanel(*list, ctx, -1), -1);
+  EXPECT_EQ(FindMatchingPanel(PanelList{}, ctx, -1), -1);
+}
+
+TEST(ApplyPanel, WritesThePanelAndNamesTheClockItNeeds) {
+  const struct {
+    const char* Line;
+    std::uint32_t ClkiHz;
+    const char* Message;
+  } cases[] = {
+      {"PANEL \"t\" TFT 320 240 F 12 F n T n 25175 -2 -2 -2 -2 24 -2 L 2 -2 L F 64 10", 25000000,
+       "Pixel clock should be set to 25.175 MHz.\n"},
+      {"PANEL \"t\" TFT 320 240 F 12 F n T n 6000 -2 -2 -2 -2 24 -2 L 2 -2 L F 64 10", 25000000,
+       "Pixel clock should be set to  6.000 MHz.\n"},
+      {"PANEL \"t\" TFT 320 240 F 12 F n T n 25175 -2 -2 -2 -2 24 -2 L 2 -2 L F 64 10", 25175000, ""},
+  };
+  for (const auto& c : cases) {
+    PanelDef entry;
+    ASSERT_EQ(ParsePanelLine(c.Line, &entry), PanelLineResult::Ok);
+    ConfigContext ctx;
+    StartDefault(ctx);
+    ctx.SetSetting(2, c.ClkiHz);
+    char message[128] = "old";
+    ApplyPanel(ctx, entry, message, sizeof message);
+    EXPECT_STREQ(message, c.Message);
+    const struct {
+      SettingId Id;
+      std::uint32_t Value;
+    } settings[] = {{15, 1}, {34, 320}, {35, 240}, {12, 0}, {17, 1}, {21, 12}, {27, 0}, {18, 0},
+                    {38, 24}, {19, 0}, {40, 2}, {20, 0}, {39, 64}, {42, 10}, {67, 40}};
+    for (const auto& s : settings) EXPECT_EQ(ctx.GetSetting(s.Id), s.Value) << "setting " << s.Id;
+  }
+}
+
+TEST(ApplyPanel, ColourFormat2NeedsTheRepeatedColourAndWidthWrites) {
+  PanelDef entry;
+  ASSERT_EQ(ParsePanelLine("PANEL \"f2\" STN 320 240 F 8 n 2 T n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 48 2", &entry),
+            PanelLineResult::Ok);
+  ConfigContext ctx;  // monochrome when the format is written
+  StartDefault(ctx);
+  char message[128];
+  ApplyPanel(ctx, entry, message, sizeof message);
+  EXPECT_EQ(ctx.GetRegister(1, -1) & 0x23u, 0x23u);  // colour, W = 3
+  EXPECT_EQ(ctx.GetSetting(12), 1u);
+  EXPECT_EQ(ctx.GetSetting(21), 8u);
+  EXPECT_EQ(ctx.GetSetting(39), 48u);
+  EXPECT_STREQ(message, "");
+
+  // Format n gives format 1; a colour of n is written as it stands, which
+  // the one-bit field holds as colour.
+  ASSERT_EQ(ParsePanelLine("PANEL \"n\" STN 320 240 n 8 n n n n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n n 48 2", &entry),
+            PanelLineResult::Ok);
+  ApplyPanel(ctx, entry, message, sizeof message);
+  EXPECT_EQ(ctx.GetSetting(12), 0u);
+  EXPECT_EQ(ctx.GetSetting(17), 1u);
+  EXPECT_EQ(ctx.GetSetting(27), 0u);
+  EXPECT_EQ(ctx.GetSetting(20), 0u);
+}
+
+TEST(ShippedPanels, EachLoadsAppliesCleanlyAndIsRecognisedAgain) {
+  std::FILE* file = std::fopen(QVD_SHIPPED_PANELS, "r");
+  ASSERT_NE(file, nullptr);
+  auto list = std::make_unique<PanelList>();
+  RecordingPanelReporter reporter;
+  list->ReadPanelFile(file, false, reporter);
+  std::fclose(file);
+  EXPECT_TRUE(reporter.Messages.empty());
+  EXPECT_EQ(list->FileVersion(), 2);
+  ASSERT_EQ(list->Count(), 12u);  // every definition qualifies
+  for (std::size_t i = 0; i < list->Count(); ++i) {
+    const PanelDef& entry = list->Entry(i);
+    SCOPED_TRACE(entry.name);
+    EXPECT_LE(entry.name.size(), PanelNameMax);
+    ConfigContext ctx;
+    StartDefault(ctx);
+    ctx.SetSetting(2, static_cast<std::uint32_t>(entry.pixelClockKHz) * 1000);
+    char message[128];
+    ApplyPanel(ctx, entry, message, sizeof message);
+    EXPECT_STREQ(message, "");
+    // An HR-TFT panel is applied as a TFT, so the probe (kind 2) never
+    // recognises it afterwards.
+    EXPECT_EQ(FindMatchingPanel(*list, ctx, -1),
+              entry.kind == PanelHrTft ? -1 : static_cast<int>(i));
+    char errors[4096] = "";
+    ctx.CheckErrors(errors, sizeof errors);
+    EXPECT_STREQ(errors, "");
+  }
+}
+
+}  // namespace
+}  // namespace qvd

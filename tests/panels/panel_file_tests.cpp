@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+#include "panel_fixture.h"
+
+namespace qvd {
+namespace {
+
+using namespace qvd::testing;
+
+PanelDef Parse(const std::string& line) {
+  PanelDef def;
+  EXPECT_EQ(ParsePanelLine(line.c_str(), &def), PanelLineResult::Ok) << line;
+  return def;
+}
+
+// A full line whose kind field and one tri-state field can be varied.
+std::string Line(const std::string& kind, const std::string& el = "F") {
+  return "PANEL \"P\" " + kind + " 320 240 " + el + " 4 n n F n 6000 1 2 3 4 16 5 H 1 6 L T 32 2";
+}
+
+TEST(PanelLine, AllTwentyFourColumns) {
+  const PanelDef d = Parse(
+      "PANEL \"Name with  blanks\"  TFT 640 480 T 12 F 2 T 1 25175 -7 n 9 -2 24 17 H 3 20 L F 64 10 extra");
+  EXPECT_EQ(d.name, "Name with  blanks");
+  EXPECT_EQ(d.kind, PanelTft);
+  EXPECT_EQ(d.width, 640);
+  EXPECT_EQ(d.height, 480);
+  EXPECT_EQ(d.el, 1);
+  EXPECT_EQ(d.dataWidth, 12);
+  EXPECT_EQ(d.tft2x, 0);
+  EXPECT_EQ(d.format, 1);
+  EXPECT_EQ(d.color, 1);
+  EXPECT_EQ(d.flag10, 1);
+  EXPECT_EQ(d.pixelClockKHz, 25175);
+  EXPECT_EQ(d.value12, -7);
+  EXPECT_EQ(d.value13, 0);  // n gives 0 in columns 13 and 15
+  EXPECT_EQ(d.value14, 9);
+  EXPECT_EQ(d.value15, -2);
+  EXPECT_EQ(d.fplineStart, 24);
+  EXPECT_EQ(d.value17, 17);
+  EXPECT_EQ(d.fplinePolarity, 1);
+  EXPECT_EQ(d.fpframeStart, 3);
+  EXPECT_EQ(d.value20, 20);
+  EXPECT_EQ(d.fpframePolarity, 0);
+  EXPECT_EQ(d.maskFpshift, 0);
+  EXPECT_EQ(d.hndp, 64);
+  EXPECT_EQ(d.vndp, 10);
+}
+
+TEST(PanelLine, KindIsAKeywordOrALeadingPartOfOne) {
+  const struct {
+    const char* Field;
+    std::int32_t Kind;
+  } cases[] = {
+      {"STN", 1},    {"S", 1},      {"ST", 1},      {"T", 2},      {"TF", 2},    {"TFT", 2},
+      {"H", 3},      {"HR", 3},     {"HR-TFT", 3},  {"Q", 4},      {"Q-MIM", 4}, {"STNX", -4},
+      {"TFTX", -4},  {"HR-TFTS", -4}, {"stn", -4},  {"tft", -4},   {"X", -4},    {"-", -4},
+      {"Q-MIM2", -4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parse(Line(c.Field)).kind, c.Kind) << c.Field;
+}
+
+TEST(PanelLine, TriStatesFormatAndPolaritiesGoByTheFirstCharacter) {
+  const struct {
+    const char* Field;
+    std::int32_t TriState;
+    std::int32_t Format;
+    std::int32_t Polarity;
+  } cases[] = {
+      {"T", 1, -4, -4},  {"True", 1, -4, -4}, {"1", 1, 0, -4},   {"F", 0, -4, -4},
+      {"0", 0, -4, -4},  {"2", -4, 1, -4},    {"n", -2, -2, -2}, {"na", -2, -2, -2},
+      {"H", -4, -4, 1},  {"L", -4, -4, 0},    {"t", -4, -4, -4}, {"f", -4, -4, -4},
+      {"N", -4, -4, -4}, {"h", -4, -4, -4},   {"l", -4, -4, -4}, {"?", -4, -4, -4},
+  };
+  for (const auto& c : cases) {
+    const std::string f = c.Field;
+    const PanelDef d = Parse("PANEL \"P\" STN 320 240 " + f + " 4 " + f + " " + f + " " + f + " " + f +
+                             " 6000 1 2 3 4 16 5 " + f + " 1 6 " + f + " " + f + " 32 2");
+    EXPECT_EQ(d.el, c.TriState) << f;
+    EXPECT_EQ(d.tft2x, c.TriState) << f;
+    EXPECT_EQ(d.color, c.TriState) << f;
+    EXPECT_EQ(d.flag10, c.TriState) << f;
+    EXPECT_EQ(d.maskFpshift, c.TriState) << f;
+    EXPECT_EQ(d.format, c.Format) << f;
+    EXPECT_EQ(d.fplinePolarity, c.Polarity) << f;
+    EXPECT_EQ(d.fpframePolarity, c.Polarity) << f;
+  }
+}
+
+TEST(PanelLine, NumbersStopAtTheFirstNonDigit) {
+  const struct {
+    const char* Field;
+    std::int32_t Value;    // in column 3 (initially 0)
+    std::int32_t Column13; // the same field in column 13
+  } cases[] = {
+      {"320", 320, 320},     {"+12", 12, 12},    {"-5", -5, -5},  {"12abc", 12, 12},
+      {"abc", 0, 0},         {"n", 0, 0},        {"nope", 0, 0},  {"-", 0, 0},
+      {"99999999999", 2147483647, 2147483647},   {"-99999999999", -2147483647 - 1, -2147483647 - 1},
+  };
+  for (const auto& c : cases) {
+    const std::string f = c.Field;
+    const PanelDef d = Parse("PANEL \"P\" STN " + f + " 240 F 4 n n F n 6000 1 " + f +
+                             " 3 4 16 5 H 1 6 L T 32 2");
+    EXPECT_EQ(d.width, c.Value) << f;
+    EXPECT_EQ(d.value13, c.Column13) << f;
+  }
+}
+
+TEST(PanelLine, MissingFieldsKeepTheirInitialValuesAndATabIsNoSeparator) {
+  PanelDef d = Parse("PANEL \"Short\" TFT 320");
+  EXPECT_EQ(d.kind, PanelTft);
+  EXPECT_EQ(d.width, 320);
+  EXPECT_EQ(d.height, 0);
+  EXPECT_EQ(d.el, -4);
+  EXPECT_EQ(d.pixelClockKHz, 0);
+  EXPECT_EQ(d.maskFpshift, -4);
+  EXPECT_EQ(d.vndp, 0);
+
+  d = Parse("PANEL \"Tab\" STN\t320 240");
+  EXPECT_EQ(d.kind, -4);  // the field is "STN\t320"
+  EXPECT_EQ(d.width, 240);
+  EXPECT_EQ(d.height, 0);
+
+  d = Parse("PANEL \"\"");
+  EXPECT_EQ(d.name, "");
+  EXPECT_EQ(d.kind, 0);
+}
+
+TEST(PanelLine, NamesUpTo78Characters) {
+  PanelDef d;
+  const std::string name78(78, 'a');
+  EXPECT_EQ(ParsePanelLine(("PANEL \"" + name78 + "\" STN").c_str(), &d), PanelLineResult::Ok);
+  EXPECT_EQ(d.name, name78);
+  const char* invalid[] = {"PANEL no quote STN 320 240", "PANEL \"unclosed STN 320 240"};
+  for (const char* line : invalid) EXPECT_EQ(ParsePanelLine(line, &d), PanelLineResult::InvalidName) << line;
+  EXPECT_EQ(ParsePanelLine(("PANEL \"" + std::string(79, 'a') + "\" STN").c_str(), &d),
+            PanelLineResult::InvalidName);
+}
+
+TEST(QualifyPanel, ReasonsInTheirOrder) {
+  const auto panel = [](std::int32_t kind, std::int32_t w, std::int32_t h, std::int32_t el,
+                        std::int32_t tft2x, std::int32_t fpline, std::int32_t hndp, std::int32_t khz) {
+    PanelDef d;
+    d.name = "X";
+    d.kind = kind;
+    d.width = w;
+    d.height = h;
+    d.el = el;
+    d.tft2x = tft2x;
+    d.fplineStart = fpline;
+    d.hndp = hndp;
+    d.pixelClockKHz = khz;
+    return d;
+  };
+  const struct {
+    PanelDef Entry;
+    bool Disqualified;
+    const char* Text;
+  } cases[] = {
+      {panel(1, 320, 240, 0, 0, 0, 32, 6000), false, "X is disqualified.\n"},
+      {panel(1, 320, 240, 1, 0, 0, 24, 6000), true, "X is disqualified: it is an EL; HNDP < 32.\n"},
+      {panel(1, 320, 240, 0, 0, 0, 32, 0), true, "There is no information on X in DEBUG.DEF.\n"},
+      {panel(4, 320, 240, 0, 0, 16, 32, 6000), true, "X is disqualified: it is a Q-MIM.\n"},
+      {panel(2, 640, 1100, 0, 0, 16, 32, 6000), true, "X is disqualified: requires more than 80K.\n"},
+      {panel(2, 640, 1024, 0, 0, 16, 32, 6000), false, "X is disqualified.\n"},
+      {panel(2, 320, 240, 0, 1, 16, 32, 6000), true, "X is disqualified: needs support for TFT 2x.\n"},
+      {panel(2, 320, 240, 0, 0, 15, 32, 6000), true, "X is disqualified: FPLINEStart < 16.\n"},
+      {panel(1, 320, 240, 0, 0, 0, 32, 6000), false, "X is disqualified.\n"},
+      {panel(3, 320, 240, -2, -2, 0, 32, 6000), false, "X is disqualified.\n"},
+      {panel(-4, 320, 240, -4, -4, 0, 32, 6000), false, "X is disqualified.\n"},
+      {panel(4, 1024, 1024, 1, 1, 8, 8, 6000), true,
+       "X is disqualified: it is a Q-MIM; requires more than 80K; it is an EL; needs support for "
+       "TFT 2x; HNDP < 32.\n"},
+      {panel(2, 1024, 1024, 1, 1, 8, 8, 6000), true,
+       "X is disqualified: requires more than 80K; it is an EL; needs support for TFT 2x; "
+       "FPLINEStart < 16; HNDP < 32.\n"},
+  };
+  for (const auto& c : cases) {
+    char text[PanelReasonRoom];
+    EXPECT_EQ(QualifyPanel(c.Entry, text, sizeof text), c.Disqualified) << c.Text;
+    EXPECT_STREQ(text, c.Text);
+  }
+
+  // A name of 78 characters and every reason still fit the 256 characters.
+  PanelDef longest = panel(2, 1024, 1024, 1, 1, 8, 8, 6000);
+  longest.name = std::string(78, 'n');
+  char text[PanelReasonRoom];
+  EXPECT_TRUE(QualifyPanel(longest, text, sizeof text));
+  EXPECT_EQ(std::string(text), std::string(78, 'n') + std::string(cases[12].Text).substr(1));
+}
+
+std::string FixtureText(const char* name) {
+  std::string text;
+  if (std::FILE* f = std::fopen((std::string(QVD_PANELS_TEST_DATA) + "/" + name).c_str(), "rb")) {
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+    std::fclose(f);
+  }
+  return text;
+}
+
+TEST(PanelFile, PanelsDefDropsDisqualifiedEntriesDebugDefMarksThem) {
+  const std::string text = FixtureText("DEBUG.DEF");
+  ASSERT_FALSE(text.empty());
+  auto list = std::make_unique<PanelList>();
+  RecordingPanelReporter reporter;
+
+  ReadText(*list, text, false, reporter);
+  EXPECT_TRUE(list->Loaded());
+  EXPECT_FALSE(list->PanelDebugMode());
+  ASSERT_EQ(list->Count(), 2u);
+  EXPECT_EQ(list->Entry(0).name, "Good STN");
+  EXPECT_EQ(list->Entry(1).name, "Good TFT");
+  EXPECT_FALSE(list->Entry(1).disqualified);
+
+  ReadText(*list, text, true, reporter);
+  EXPECT_TRUE(list->PanelDebugMode());
+  const struct {
+    const char* Name;
+    const char* Reason;  // empty: qualified
+  } expected[] = {
+      {"Good STN", ""},
+      {"No timing", "There is no information on No timing in DEBUG.DEF.\n"},
+      {"X", "X is disqualified: it is an EL; HNDP < 32.\n"},
+      {"Twice", "Twice is disqualified: needs support for TFT 2x.\n"},
+      {"Mim", "Mim is disqualified: it is a Q-MIM.\n"},
+      {"Tall", "Tall is disqualified: requires more than 80K.\n"},
+      {"Short FPLINE", "Short FPLINE is disqualified: FPLINEStart < 16.\n"},
+      {"Good TFT", ""},
+  };
+  ASSERT_EQ(list->Count(), std::size(expected));
+  for (std::size_t i = 0; i < list->Count(); ++i) {
+    EXPECT_EQ(list->Entry(i).name, expected[i].Name);
+    EXPECT_EQ(list->Entry(i).disqualified, *expected[i].Reason != '\0') << expected[i].Name;
+    EXPECT_EQ(list->Entry(i).reason, expected[i].Reason);
+  }
+  EXPECT_TRUE(reporter.Messages.empty());
+}
+
+TEST(PanelFile, DebugDefBesideTheProgramIsPreferred) {
+  auto list = std::make_unique<PanelList>();
+  RecordingPanelReporter reporter;
+  TempFolder folder("qvd_panel_folder");
+
+  list->LoadPanelFileFrom(folder.Path(), reporter);  // neither file
+  EXPECT_FALSE(list->Loaded());
+  EXPECT_EQ(list->Count(), 0u);
+  char line[200];
+  EXPECT_EQ(list->CheckPanelFileVersion(line, sizeof line), 0u);
+
+  folder.Write("PANELS.DEF", FixtureText("PANELS.DEF"));
+  list->LoadPanelFileFrom(folder.Path(), reporter);
+  EXPECT_FALSE(list->PanelDebugMode());
+  ASSERT_EQ(list->Count(), 1u);
+  EXPECT_EQ(list->Entry(0).name, "Only in PANELS.DEF");
+
+  folder.Write("DEBUG.DEF", FixtureText("DEBUG.DEF"));
+  list->LoadPanelFileFrom(folder.Path(), reporter);
+  EXPECT_TRUE(list->PanelDebugMode());
+  EXPECT_EQ(list->Count(), 8u);
+  EXPECT_EQ(list->Entry(0).name, "Good STN");
+  EXPECT_TRUE(reporter.Messages.empty());
+}
+
+TEST(PanelFile, VersionLines) {
+  const struct {
+    const char* Text;
+    bool Debug;
+    int Version;
+    const char* Error;
+  } cases[] = {
+      {"", false, 1, "ERROR: Version 2 of PANELS.DEF is required (you are currently using version 1).\n"},
+      {"VERSION 2\n", false, 2, ""},
+      {"VERSION 2\r\n", false, 2, ""},
+      {"VERSION 3\nVERSION 2\n", false, 2, ""},
+      {"VERSION 2\nVERSION 3\n", true, 3,
+       "ERROR: Version 2 of DEBUG.DEF is required (you are currently using version 3).\n"},
+      {"VERSION 2\nVERSION x\nVERSION \n", false, 2, ""},
+      {"version 2\n", false, 1,
+       "ERROR: Version 2 of PANELS.DEF is required (you are currently using version 1).\n"},
+      {" VERSION 2\n\tVERSION 2\nVERSION2\n", false, 1,
+       "ERROR: Version 2 of PANELS.DEF is required (you are currently using version 1).\n"},
+  };
+  auto list = std::make_unique<PanelList>();
+  for (const auto& c : cases) {
+    RecordingPanelReporter reporter;
+    ReadText(*list, c.Text, c.Debug, reporter);
+    EXPECT_EQ(list->FileVersion(), c.Version) << c.Text;
+    char line[200] = "";
+    EXPECT_EQ(list->CheckPanelFileVersion(line, sizeof line), std::strlen(c.Error)) << c.Text;
+    if (*c.Error) {
+      EXPECT_STREQ(line, c.Error);
+    }
+  }
+  // The line is cut to the room given.
+  RecordingPanelReporter reporter;
+  ReadText(*list, "VERSION 1\n", false, reporter);
+  char small[11];
+  EXPECT_EQ(list->CheckPanelFileVersion(small, sizeof small), 10u);
+  EXPECT_STREQ(small, "ERROR: Ver");
+}
+
+TEST(PanelFile, OnlyLinesStartingWithThePanelKeywordDefinePanels) {
+  const std::string good = " STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
+  const std::string text = "# PANEL \"comment\"" + good + "panel \"lower\"" + good + " PANEL \"blank\"" + good +
+                           "\tPANEL \"tab\"" + good + "PANELS \"plural\"" + good + "\n" +
+                           "PANEL \"one\"" + good + "PANEL\"glued\"" + good + "PANEL \"two\"" + good;
+  auto list = std::make_unique<PanelList>();
+  RecordingPanelReporter reporter;
+  ReadText(*list, text, false, reporter);
+  ASSERT_EQ(list->Count(), 2u);
+  EXPECT_EQ(list->Entry(0).name, "one");
+  EXPECT_EQ(list->Entry(1).name, "two");
+}
+
+TEST(PanelFile, AnInvalidNameDiscardsTheWholeList) {
+  const std::string good = " STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
+  const std::string bad[] = {
+      "PANEL \"" + std::string(79, 'x') + "\"" + good,
+      "PANEL no quote at all\n",
+  };
+  for (const bool debug : {false, true}) {
+    for (const std::string& line : bad) {
+      auto list = std::make_unique<PanelList>();
+      RecordingPanelReporter reporter;
+      ReadText(*list, "VERSION 2\nPANEL \"first\"" + good + line + "PANEL \"after\"" + good, debug, reporter);
+      EXPECT_FALSE(list->Loaded());
+      EXPECT_EQ(list->Count(), 0u);
+      ASSERT_EQ(reporter.Messages.size(), 1u);
+      EXPECT_EQ(reporter.Messages[0], "Invalid PANELS.DEF");
+    }
+  }
+}
+
+TEST(PanelFile, AHundredPanelsAtMost) {
+  const std::string good = " STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
+  std::string text = "VERSION 2\n";
+  for (int i = 0; i < 105; ++i) text += "PANEL \"P" + std::to_string(i) + "\"" + good;
+  auto list = std::make_unique<PanelList>();
+  RecordingPanelReporter reporter;
+  ReadText(*list, text, false, reporter);
+  EXPECT_TRUE(list->Loaded());
+  ASSERT_EQ(list->Count(), PanelCapacity);
+  EXPECT_EQ(list->Entry(0).name, "P0");
+  EXPECT_EQ(list->Entry(99).name, "P99");
+  EXPECT_TRUE(reporter.Messages.empty());
+
+  // A bad name past the hundredth still makes the file invalid.
+  ReadText(*list, text + "PANEL \"" + std::string(79, 'x') + "\"\n", false, reporter);
+  EXPECT_EQ(list->Count(), 0u);
+  EXPECT_EQ(reporter.Messages.size(), 1u);
+}
+
+TEST(PanelFile, ALineLongerThan511CharactersIsReadInPieces) {
+  std::string first = "PANEL \"Long\" STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2";
+  first.resize(511, ' ');
+  // The second piece of the same line begins with the keyword.
+  const std::string text =
+      first + "PANEL \"Second\" STN 160 160 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
+  auto list = std::make_unique<PanelList>();
+  RecordingPanelReporter reporter;
+  ReadText(*list, text, false, reporter);
+  ASSERT_EQ(list->Count(), 2u);
+  EXPECT_EQ(list->Entry(0).name, "Long");
+  EXPECT_EQ(list->Entry(0).vndp, 2);
+  EXPECT_EQ(list->Entry(1).name, "Second");
+  EXPECT_EQ(list->Entry(1).width, 160);
+}
+
+}  // namespace
+}  // namespace qvd

@@ -1,0 +1,53 @@
+// Helpers of the panel tests: definition texts in temporary files.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "panels/panel_list.h"
+
+namespace qvd::testing {
+
+class RecordingPanelReporter : public PanelReporter {
+ public:
+  void ShowError(const char* text) override { Messages.push_back(text); }
+  std::vector<std::string> Messages;
+};
+
+// A fresh folder under the temporary folder, removed with the object.
+class TempFolder {
+ public:
+  explicit TempFolder(const char* name)
+      : path_(std::filesystem::temp_directory_path() / name) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  std::string Path() const { return path_.string(); }
+  std::string Write(const char* name, const std::string& text) const {
+    const std::string file = (path_ / name).string();
+    if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    return file;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Reads text as a definition file.
+inline void ReadText(PanelList& list, const std::string& text, bool debug,
+                     RecordingPanelReporter& reporter) {
+  TempFolder folder("qvd_panel_text");
+  const std::string path = folder.Write("TEXT.DEF", text);
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  list.ReadPanelFile(file, debug, reporter);
+  std::fclose(file);
+}
+
+}  // namespace qvd::testing
