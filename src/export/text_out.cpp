@@ -8,7 +8,7 @@ namespace qvd {
 
 const char* const LegalNotice[2] = {
     "Copyright (c) Orvel. All rights reserved.",
-    "Generated for use with Orvel display controllers; provided as is, without warranty.",
+    "Generated for use with Orvel display controllers and provided as is without warranty.",
 };
 
 TextOut::TextOut(char* buffer, std::size_t capacity)
