@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imagefiles/config_file.h"
 #include "ui/app_state.h"
 #include "ui/page_framework.h"
 #include "ui/slider.h"
@@ -20,7 +21,12 @@ const TooltipDelay TooltipDelays[TooltipDelayCount] = {
     {40024, "1 second", 1000}, {40025, "2 seconds", 2000}, {40026, "5 seconds", 5000},
 };
 
-MainWindowActions Actions = {};
+namespace {
+bool OpenImage(const char* path);
+bool SaveImage(const char* current, const char* copy);
+}  // namespace
+
+MainWindowActions Actions = {OpenImage, SaveImage, nullptr, nullptr, nullptr};
 
 const char MakerWebSite[] = "https://www.qtx-displays.example/";
 
@@ -124,9 +130,6 @@ class MainDialog {
   void OnSave();
   void OnSaveAs();
   void SetResult(LRESULT result) { SetWindowLongPtrA(Window, DWLP_MSGRESULT, result); }
-  void GiveUpPageFocus() {
-    if (CurrentPage != nullptr) SetFocus(TabControl);
-  }
 
   HWND Window = nullptr;
   HBRUSH Highlight = nullptr;
@@ -254,30 +257,13 @@ void MainDialog::OnEnter() {
 
 void MainDialog::OnOpen() {
   char path[CurrentFileSize];
-  if (!ChooseFile(Window, path, sizeof path, 1, "Open", OpenFilters, "exe",
-                  CF_OPEN | CF_MUSTEXIST)) {
-    return;
+  if (ChooseFile(Window, path, sizeof path, 1, "Open", OpenFilters, "exe",
+                 CF_OPEN | CF_MUSTEXIST)) {
+    OpenImageFile(path);
   }
-  GiveUpPageFocus();
-  if (Actions.OpenFile == nullptr || !Actions.OpenFile(path)) return;
-  lstrcpynA(CurrentFile, path, CurrentFileSize);
-  SetMainTitle(Window);
-  ShowPage(TabCtrl_GetCurSel(TabControl));
-  WriteDiagnostics(DiagnosticsBox, DIAG_FORCE, nullptr);
 }
 
-void MainDialog::OnSave() {
-  if (CurrentFile[0] == '\0') return;
-  GiveUpPageFocus();
-  if (Actions.SaveFile == nullptr) return;
-  if (Actions.SaveFile(CurrentFile, nullptr)) {
-    ShowMessage(Window, MB_OK | MB_ICONINFORMATION, "Configuration data saved in file \"%s\".",
-                CurrentFile);
-  } else {
-    CurrentFile[0] = '\0';
-    SetMainTitle(Window);
-  }
-}
+void MainDialog::OnSave() { SaveCurrentFile(); }
 
 void MainDialog::OnSaveAs() {
   if (CurrentFile[0] == '\0') return;
@@ -302,12 +288,7 @@ void MainDialog::OnSaveAs() {
   dialog.lpstrTitle = "Save As";
   dialog.lpstrDefExt = extension;
   dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-  if (!GetSaveFileNameA(&dialog)) return;
-  if (Actions.SaveFile == nullptr || !Actions.SaveFile(CurrentFile, path)) return;
-  lstrcpynA(CurrentFile, path, CurrentFileSize);
-  SetMainTitle(Window);
-  ShowMessage(Window, MB_OK | MB_ICONINFORMATION, "Configuration data saved in file \"%s\".",
-              CurrentFile);
+  if (GetSaveFileNameA(&dialog)) SaveCurrentFileAs(path);
 }
 
 void MainDialog::OnInitMenuPopup() {
@@ -400,7 +381,67 @@ void MainDialog::OnDestroy() {
   TooltipWindow = nullptr;
   PostQuitMessage(0);
 }
+
+// The focused page control gives up its value first.
+void GiveUpPageFocus() {
+  if (CurrentPage != nullptr) SetFocus(TabControl);
+}
+
+void ReportSaved() {
+  ShowMessage(MainWindow, MB_OK | MB_ICONINFORMATION, MsgSaved, CurrentFile);
+}
+
+// Failures of the file layer reach the user in one warning box.
+class MessageBoxReporter : public FileReporter {
+ public:
+  void Warning(const char* text) override {
+    ShowMessage(nullptr, MB_OK | MB_ICONWARNING, "%s", text);
+  }
+};
+
+bool OpenImage(const char* path) {
+  MessageBoxReporter reporter;
+  return OpenConfigFile(Config(), path, reporter);
+}
+
+bool SaveImage(const char* current, const char* copy) {
+  MessageBoxReporter reporter;
+  return SaveConfigFile(Config(), current, copy, false, reporter);
+}
 }  // namespace
+
+bool OpenImageFile(const char* path) {
+  GiveUpPageFocus();
+  if (Actions.OpenFile == nullptr || !Actions.OpenFile(path)) return false;
+  lstrcpynA(CurrentFile, path, CurrentFileSize);
+  SetMainTitle(MainWindow);
+  ShowPage(TabCtrl_GetCurSel(TabControl));
+  WriteDiagnostics(DiagnosticsBox, DIAG_FORCE, nullptr);
+  return true;
+}
+
+bool SaveCurrentFile() {
+  if (CurrentFile[0] == '\0') return false;
+  GiveUpPageFocus();
+  if (Actions.SaveFile == nullptr) return false;
+  if (!Actions.SaveFile(CurrentFile, nullptr)) {
+    // Save and Save As stay greyed until a file is opened again.
+    CurrentFile[0] = '\0';
+    SetMainTitle(MainWindow);
+    return false;
+  }
+  ReportSaved();
+  return true;
+}
+
+bool SaveCurrentFileAs(const char* path) {
+  if (CurrentFile[0] == '\0') return false;
+  if (Actions.SaveFile == nullptr || !Actions.SaveFile(CurrentFile, path)) return false;
+  lstrcpynA(CurrentFile, path, CurrentFileSize);
+  SetMainTitle(MainWindow);
+  ReportSaved();
+  return true;
+}
 
 bool RegisterMainClass() {
   WNDCLASSEXA cls = {};

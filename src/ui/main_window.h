@@ -35,6 +35,14 @@ extern MainWindowActions Actions;
 // The maker's web site, opened by "QTX on the &Web".
 extern const char MakerWebSite[];
 
+// Open after the chooser: load path, make it CurrentFile, rebuild the page
+// and the Diagnostics box. False (nothing changed) when it could not be loaded.
+bool OpenImageFile(const char* path);
+// Save: write into CurrentFile; a failure empties CurrentFile.
+bool SaveCurrentFile();
+// Save As after the chooser: write into a copy at path, which becomes CurrentFile.
+bool SaveCurrentFileAs(const char* path);
+
 bool RegisterMainClass();
 bool CreateMainWindow(int showCommand);
 void SetMainTitle(HWND window);

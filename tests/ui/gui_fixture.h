@@ -39,11 +39,6 @@ inline std::string DiagnosticsText() { return WindowText(GetDlgItem(MainWindow, 
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  // Under Wine without a window manager, destroying a window that was shown
-  // with a caption waits two seconds for the manager; the tests that do not
-  // look at the screen keep the window hidden.
-  virtual int ShowCommand() const { return SW_HIDE; }
-
   void SetUp() override {
     Config = std::make_unique<ConfigContext>();
     SetConfig(Config.get());
@@ -54,7 +49,7 @@ class MainWindowTest : public ::testing::Test {
     TooltipDelayIndex = 1;
     ResetDiagnostics();
     ASSERT_TRUE(RegisterMainClass());
-    ASSERT_TRUE(CreateMainWindow(ShowCommand()));
+    ASSERT_TRUE(CreateMainWindow(SW_SHOWNORMAL));
     // The pages refuse entries only while this program is the active one.
     AppActive = true;
     Pump();

@@ -4,6 +4,10 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "../imagefiles/block_fixture.h"
 
 #include "ui/common_controls.h"
 
@@ -27,12 +31,7 @@ std::string ItemText(int command) {
   return text;
 }
 
-class ShownMainWindowTest : public MainWindowTest {
- protected:
-  int ShowCommand() const override { return SW_SHOWNORMAL; }
-};
-
-TEST_F(ShownMainWindowTest, StartsWithTitleClassAndGeneralPage) {
+TEST_F(MainWindowTest, StartsWithTitleClassAndGeneralPage) {
   EXPECT_EQ(WindowText(MainWindow), StartTitle);
   char cls[64] = "";
   GetClassNameA(MainWindow, cls, sizeof cls);
@@ -308,6 +307,96 @@ TEST(StartUp, RefusesCommonControlsBelow471) {
   EXPECT_EQ(MainWindow, nullptr);
   EXPECT_EQ(FindWindowA("62811CFG", nullptr), nullptr);
   SetConfig(nullptr);
+}
+
+}  // namespace
+}  // namespace qvd::test
+
+namespace qvd::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A raw program image with a valid configuration block at offset 100.
+std::vector<std::uint8_t> RawImage(std::uint8_t fill) {
+  std::vector<std::uint8_t> image(100, 0x11);
+  const Bytes block = Block(fill);
+  image.insert(image.end(), block.begin(), block.end());
+  image.insert(image.end(), 50, 0x22);
+  return image;
+}
+
+class FileCommandsTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Dir = fs::temp_directory_path() / "qvd-ui-file-commands";
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    std::error_code ignored;
+    fs::remove_all(Dir, ignored);
+  }
+  std::string Write(const char* name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = (Dir / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  fs::path Dir;
+};
+
+TEST_F(FileCommandsTest, OpenSaveAndSaveAsKeepTheTitleAndCurrentFileInStep) {
+  const std::string demo = Write("demo.exe", RawImage(0x30));
+  WriteDiagnostics(1516, DIAG_KEEP, "Note: kept.\n");
+  ASSERT_TRUE(OpenImageFile(demo.c_str()));
+  EXPECT_STREQ(CurrentFile, demo.c_str());
+  EXPECT_EQ(WindowText(MainWindow), "demo.exe - QVD62811 Configuration Utility  (Build 10)");
+  EXPECT_EQ(DiagnosticsText().find("Note: kept."), std::string::npos) << "retained message dropped";
+  ASSERT_NE(CurrentPage, nullptr);
+
+  {
+    BoxAnswerer answerer({IDOK});
+    EXPECT_TRUE(SaveCurrentFile());
+    ASSERT_EQ(answerer.Seen.size(), 1u);
+    EXPECT_EQ(answerer.Seen[0].Text, "Configuration data saved in file \"" + demo + "\".");
+  }
+  const std::string copy = (Dir / "copy.exe").string();
+  {
+    BoxAnswerer answerer({IDOK});
+    EXPECT_TRUE(SaveCurrentFileAs(copy.c_str()));
+    ASSERT_EQ(answerer.Seen.size(), 1u);
+    EXPECT_EQ(answerer.Seen[0].Text, "Configuration data saved in file \"" + copy + "\".");
+  }
+  EXPECT_STREQ(CurrentFile, copy.c_str());
+  EXPECT_EQ(WindowText(MainWindow), "copy.exe - QVD62811 Configuration Utility  (Build 10)");
+  EXPECT_TRUE(fs::exists(copy));
+
+  // A failed Save forgets the file: the title loses its file part.
+  fs::remove(copy);
+  {
+    BoxAnswerer answerer({IDOK});
+    EXPECT_FALSE(SaveCurrentFile());
+    ASSERT_EQ(answerer.Seen.size(), 1u) << "the file layer says why";
+    EXPECT_EQ(answerer.Seen[0].Title, "62811CFG");
+  }
+  EXPECT_STREQ(CurrentFile, "");
+  EXPECT_EQ(WindowText(MainWindow), StartTitle);
+}
+
+TEST_F(FileCommandsTest, FailedOpenLeavesEverythingAsItWas) {
+  const std::string demo = Write("demo.exe", RawImage(0x30));
+  ASSERT_TRUE(OpenImageFile(demo.c_str()));
+  const std::string empty = Write("empty.exe", {});
+  BoxAnswerer answerer({IDOK});
+  EXPECT_FALSE(OpenImageFile(empty.c_str()));
+  ASSERT_EQ(answerer.Seen.size(), 1u);
+  EXPECT_NE(answerer.Seen[0].Text.find("The specified file has a length of zero."), std::string::npos)
+      << answerer.Seen[0].Text;
+  EXPECT_STREQ(CurrentFile, demo.c_str());
+  EXPECT_EQ(WindowText(MainWindow), "demo.exe - QVD62811 Configuration Utility  (Build 10)");
 }
 
 }  // namespace
