@@ -93,25 +93,11 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
   return true;
 }
 
+void StderrFileReporter::Warning(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
 bool LoadImageFile(ConfigContext& ctx, const std::string& path) {
-  const char* reason = nullptr;
-  std::vector<std::uint8_t> bytes;
-  if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(file)) reason = std::strerror(errno);
-    std::fclose(file);
-  } else {
-    reason = std::strerror(errno);
-  }
-  if (!reason) {
-    const char* message = nullptr;
-    if (ctx.LoadHalBlock(bytes.data(), bytes.size(), &message)) return true;
-    reason = message ? message : "";
-  }
-  std::fprintf(stderr, "File \"%s\" could not be opened because:\n\n%s\n", path.c_str(), reason);
-  return false;
+  StderrFileReporter reporter;
+  return OpenConfigFile(ctx, path.c_str(), reporter);
 }
 
 int PrepareConfig(ConfigContext& ctx, const Args& args) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imagefiles/config_file.h"
 #include "model/config_context.h"
 
 namespace qvd::cli {
@@ -46,8 +47,14 @@ bool ParseSignedNumber(const std::string& text, std::int32_t* value);
 // on standard error and returns ExitOpenFailed, else ExitOk.
 int PrepareConfig(ConfigContext& ctx, const Args& args);
 
-// Loads one image file into ctx; on failure prints the open-failure text on
-// standard error and returns false.
+// File failures on standard error.
+class StderrFileReporter : public FileReporter {
+ public:
+  void Warning(const char* text) override;
+};
+
+// Loads one image file into ctx (OpenConfigFile); on failure prints the
+// open-failure text on standard error and returns false.
 bool LoadImageFile(ConfigContext& ctx, const std::string& path);
 
 void ApplyEdits(ConfigContext& ctx, const Args& args);

@@ -9,6 +9,8 @@ const Verb Verbs[] = {
     {"check", RunCheck, "check [-i IMAGE] [EDITS]          error and warning lines; exit 1 on errors"},
     {"export", RunExport, "export KIND [-i IMAGE] [EDITS] [--mode N] [-o FILE]\n"
      "                                    KIND appcfg, chip, wince, generic, csv or html; -o - to stdout"},
+    {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses]\n"
+     "                                    save the edited configuration into IMAGE or into COPY"},
     {"panels", RunPanels, "panels [--def FILE]               predefined panels as loaded, with reasons"},
 };
 const std::size_t VerbCount = sizeof(Verbs) / sizeof(Verbs[0]);

@@ -21,5 +21,6 @@ int RunGet(Args& args);
 int RunCheck(Args& args);
 int RunExport(Args& args);
 int RunPanels(Args& args);
+int RunWrite(Args& args);
 
 }  // namespace qvd::cli

@@ -1,0 +1,41 @@
+// write: open an image, apply the edits, save it in place or into a copy,
+// as File Save and Save As do.
+#include <cstdio>
+#include <string>
+
+#include "cli/verbs.h"
+#include "imagefiles/config_file.h"
+
+namespace qvd::cli {
+
+int RunWrite(Args& args) {
+  std::string copy;
+  bool hasCopy = false;
+  bool preserve = false;
+  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
+    const std::string& arg = args.Rest[i];
+    if (arg == "-o") {
+      if (i + 1 >= args.Rest.size()) return UsageError("option -o needs a value");
+      if (hasCopy) return UsageError("only one -o COPY may be given");
+      copy = args.Rest[++i];
+      hasCopy = true;
+    } else if (arg == "--preserve-addresses") {
+      preserve = true;
+    } else {
+      return UsageError("write takes no argument \"" + arg + "\"");
+    }
+  }
+  if (!args.HasImage) return UsageError("write needs -i IMAGE");
+
+  ConfigContext ctx;
+  StderrFileReporter reporter;
+  if (!OpenConfigFile(ctx, args.Image.c_str(), reporter)) return ExitOpenFailed;
+  ApplyEdits(ctx, args);
+  if (!SaveConfigFile(ctx, args.Image.c_str(), hasCopy ? copy.c_str() : nullptr, preserve, reporter))
+    return ExitOpenFailed;
+  std::printf(MsgSaved, (hasCopy ? copy : args.Image).c_str());
+  std::printf("\n");
+  return ExitOk;
+}
+
+}  // namespace qvd::cli
