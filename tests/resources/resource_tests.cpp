@@ -549,6 +549,28 @@ TEST_F(CreatedDialogs, RadioButtonsFormTheirGroupsInTabOrder)
     }
 }
 
+TEST_F(CreatedDialogs, UpDownControlsAttachToTheFieldBeforeThem)
+{
+    struct Pair { int dialog, spin, buddy; };
+    const Pair pairs[] = {
+        {204, 1517, 1516}, {204, 1520, 1519}, {204, 1523, 1522}, {204, 1526, 1525}, {306, 2402, 2401},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE("up-down " + std::to_string(p.spin));
+        HWND dlg = CreateDialogParamA(Self(), MAKEINTRESOURCEA(p.dialog), host_, PlainProc, 0);
+        ASSERT_NE(dlg, nullptr);
+        HWND spin = GetDlgItem(dlg, p.spin);
+        EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(spin, UDM_GETBUDDY, 0, 0)), GetDlgItem(dlg, p.buddy));
+        // The up-down writes its position into the field as a plain number.
+        SendMessageA(spin, UDM_SETRANGE32, 0, 1000);
+        SendMessageA(spin, UDM_SETPOS32, 0, 1000);
+        char text[16] = {};
+        GetDlgItemTextA(dlg, p.buddy, text, sizeof text);
+        EXPECT_STREQ(text, "1000");
+        DestroyWindow(dlg);
+    }
+}
+
 // ---------------------------------------------------------------- menu
 
 struct MenuRow {
