@@ -1,0 +1,40 @@
+#!/bin/bash
+# Starts 62811CFG.exe under Wine on a virtual screen (Xvfb) and saves a
+# screenshot of the main window on each of its six tabs into
+# <build>/screenshots/ (default build/win32).
+# Usage: scripts/screenshots.sh [build-dir]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/win32}"
+exe="$build/src/ui/62811CFG.exe"
+driver="$build/tests/ui/screen_driver.exe"
+for f in "$exe" "$driver"; do
+  [ -f "$f" ] || { echo "screenshots: $f is missing; build $build first"; exit 1; }
+done
+command -v import >/dev/null || { echo "screenshots: ImageMagick's import is missing"; exit 1; }
+
+. "$root/scripts/wine-env.sh"
+unset DISPLAY   # always a screen of our own, whatever the caller has
+qvd_display
+qvd_wine_prefix
+out="$build/screenshots"
+mkdir -p "$out"
+
+wine "$exe" >/dev/null 2>&1 &
+app=$!
+cleanup() {
+  kill "$app" 2>/dev/null || true
+  qvd_display_stop
+}
+trap cleanup EXIT
+
+tabs=(general preferences clocks panel panel-power registers)
+for i in "${!tabs[@]}"; do
+  geometry=$(wine "$driver" "$i" 2>/dev/null | tr -d '\r' | tail -1)
+  [ -n "$geometry" ] || { echo "screenshots: the main window did not appear"; exit 1; }
+  file="$out/$((i + 1))-${tabs[$i]}.png"
+  import -window root -crop "$geometry" +repage "$file"
+  echo "screenshots: $file"
+done
+wine "$driver" close >/dev/null 2>&1 || true
+wait "$app" 2>/dev/null || true
