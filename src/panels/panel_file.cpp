@@ -231,6 +231,7 @@ void PanelList::ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& r
     if (ParsePanelLine(line + 5, &def) != PanelLineResult::Ok) {
       def = PanelDef{};
       Clear();
+      debug_mode_ = debug_mode;  // the file that was found still decides the mode
       reporter.ShowError("Invalid PANELS.DEF");
       return;
     }
@@ -246,8 +247,10 @@ void PanelList::ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& r
       def = PanelDef{};  // dropped: the next PANEL line reuses its place
     }
   }
-  if (std::ferror(file)) {
+  // Reading stopped before the end of the file: a read error.
+  if (std::ferror(file) || !std::feof(file)) {
     Clear();
+    debug_mode_ = debug_mode;
     reporter.ShowError("Error reading panel DEF file");
     return;
   }

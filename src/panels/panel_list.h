@@ -84,7 +84,8 @@ class PanelList {
   void LoadPanelFileFrom(const std::string& folder, PanelReporter& reporter);
   // Reads an open definition file to its end; debug_mode keeps disqualified
   // entries (marked, with their reason) instead of dropping them. On an
-  // invalid name or a read error the list is emptied and the error shown.
+  // invalid name or a read error the list is emptied (not loaded) and the
+  // error shown; the debug mode stays that of the file found.
   void ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& reporter);
 
   // Appends the version error line when a loaded file is not version 2;
