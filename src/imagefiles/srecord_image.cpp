@@ -6,12 +6,17 @@
 #include "imagefiles/raw_image.h"
 #include "model/hal_struct.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qvd {
 
 const char MsgSRecordCorrupted[] = "This S-Record file contains corrupted information.";
 const char MsgSRecordCount[] = "The file contains an invalid record count.";
 const char MsgRewriteTooLarge[] =
     "The rewritten file would be larger than the room reserved for saving it.";
+const char MsgOutOfMemory[] = "There is not enough memory to read this file.";
 
 namespace {
 
@@ -71,23 +76,94 @@ inline int AddressBytes(std::uint8_t type) {
 }
 inline bool HasData(char type) { return type >= '0' && type <= '3'; }
 
+// Every byte printable, TAB, CR, LF or NUL.
+bool AllTextBytes(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x1F);
+  const __m128i above = _mm_set1_epi8(0x7F);
+  const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  for (; size - i >= 16; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    // Signed compares: bytes 0x80 and above are negative and fail both.
+    const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(c, below), _mm_cmplt_epi8(c, above));
+    const __m128i control = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, lf)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(c, zero)));
+    if (_mm_movemask_epi8(_mm_or_si128(printable, control)) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < size; ++i) {
+    if (!TextBytes[bytes[i]]) return false;
+  }
+  return true;
+}
+
 bool LooksLikeSRecordText(const std::uint8_t* bytes, std::size_t size) {
+  if (!AllTextBytes(bytes, size)) return false;
   std::size_t lineStarts = 0;
   bool atLineStart = true;
-  for (std::size_t i = 0; i < size; ++i) {
+  for (std::size_t i = 0; i < size && lineStarts < 3; ++i) {
     const std::uint8_t c = bytes[i];
-    if (!TextBytes[c]) return false;
     lineStarts += (atLineStart && c == 'S');
     atLineStart = IsLineEnd(c);
   }
   return lineStarts >= 3;
 }
 
-// Keeps at least MinimumRoom bytes free behind the data, doubling the room.
-void EnsureRoom(SRecordImage& image, std::size_t needed) {
-  std::size_t room = image.Data.size();
-  while (room - image.DataLength < needed) room *= 2;
-  if (room != image.Data.size()) image.Data.resize(room);
+// Keeps at least `needed` bytes free behind the data, doubling the room.
+bool EnsureRoom(SRecordImage& image, std::size_t needed) {
+  std::size_t room = image.Data.Room();
+  if (room - image.DataLength >= needed) return true;
+  while (room - image.DataLength < needed) {
+    if (room > SIZE_MAX / 2) return false;
+    room *= 2;
+  }
+  return image.Data.Resize(room);
+}
+
+bool AddLine(SRecordImage& image, const SRecordLine& line) {
+  if (image.LineCount == image.Lines.Room() && !image.Lines.Resize(2 * image.Lines.Room())) return false;
+  image.Lines.Data()[image.LineCount++] = line;
+  return true;
+}
+
+// Decodes n digit pairs at text into out; returns the sum of the bytes, or
+// a value with NotHex set when a character is no hexadecimal digit.
+inline unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out) {
+  unsigned sum = 0;
+  unsigned bad = 0;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i beforeDigits = _mm_set1_epi8('0' - 1), afterDigits = _mm_set1_epi8('9' + 1);
+  const __m128i beforeLetters = _mm_set1_epi8('a' - 1), afterLetters = _mm_set1_epi8('f' + 1);
+  const __m128i lowerCase = _mm_set1_epi8(0x20);
+  __m128i sums = zero;
+  for (; n - k >= 8; k += 8) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k));
+    const __m128i lower = _mm_or_si128(c, lowerCase);
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, beforeDigits), _mm_cmplt_epi8(c, afterDigits));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, beforeLetters), _mm_cmplt_epi8(lower, afterLetters));
+    if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF) return NotHex;
+    const __m128i value = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
+                                       _mm_and_si128(letter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+    // Each 16-bit lane holds the high digit in its low byte: (w << 4 | w >> 8) & 0xFF.
+    const __m128i pairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(value, 4), _mm_srli_epi16(value, 8)),
+                                        _mm_set1_epi16(0xFF));
+    const __m128i packed = _mm_packus_epi16(pairs, zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), packed);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(packed, zero));
+  }
+  sum = static_cast<unsigned>(_mm_cvtsi128_si32(sums));
+#endif
+  for (; k < n; ++k) {
+    const unsigned v = HighDigit[text[2 * k]] | LowDigit[text[2 * k + 1]];
+    bad |= v;
+    out[k] = static_cast<std::uint8_t>(v);
+    sum += v;
+  }
+  return (bad & NotHex) ? NotHex : (sum & 0xFF);
 }
 
 // One record starting at bytes[at] ('S' and a record type). Returns the
@@ -117,13 +193,10 @@ std::size_t ParseRecord(const std::uint8_t* bytes, std::size_t size, std::size_t
     sum += v;
   }
   const std::size_t dataBytes = count - addressBytes - 1;
-  std::uint8_t* out = image.Data.data() + image.DataLength;
-  for (std::size_t k = 0; k < dataBytes; ++k, p += 2) {
-    const unsigned v = HighDigit[bytes[p]] | LowDigit[bytes[p + 1]];
-    bad |= v;
-    out[k] = static_cast<std::uint8_t>(v);
-    sum += v;
-  }
+  const unsigned dataSum = DecodePairs(bytes + p, dataBytes, image.Data.Data() + image.DataLength);
+  p += 2 * dataBytes;
+  bad |= dataSum;
+  sum += dataSum;
   const unsigned checksum = HighDigit[bytes[p]] | LowDigit[bytes[p + 1]];
   p += 2;
   bad |= checksum;
@@ -133,14 +206,16 @@ std::size_t ParseRecord(const std::uint8_t* bytes, std::size_t size, std::size_t
 
   image.DataLength += dataBytes;
   if (type >= '1' && type <= '3') ++dataRecords;
-  image.Lines.push_back(SRecordLine{type, address, count});
+  if (!AddLine(image, SRecordLine{type, address, count})) return *message = MsgOutOfMemory, 0;
   return p;
 }
 
 // Parses the whole text into image. Returns 1, or -1 with *message set.
 int Parse(const std::uint8_t* bytes, std::size_t size, SRecordImage& image, const char** message) {
-  image.Data.resize(SRecordImage::InitialData);
-  image.Lines.reserve(SRecordImage::InitialLines);
+  if (!image.Data.Resize(SRecordImage::InitialData) || !image.Lines.Resize(SRecordImage::InitialLines)) {
+    *message = MsgOutOfMemory;
+    return BLOCK_INVALID;
+  }
   std::uint32_t dataRecords = 0;
   bool terminatorSeen = false;
   std::size_t i = 0;
@@ -170,13 +245,18 @@ int Parse(const std::uint8_t* bytes, std::size_t size, SRecordImage& image, cons
       std::size_t end = i;
       while (end < size && !IsLineEnd(bytes[end])) ++end;
       const std::size_t length = end - i;
-      EnsureRoom(image, length);
-      std::memcpy(image.Data.data() + image.DataLength, bytes + i, length);
+      if (!EnsureRoom(image, length) || !AddLine(image, SRecordLine{'?', 0, length})) {
+        *message = MsgOutOfMemory;
+        return BLOCK_INVALID;
+      }
+      std::memcpy(image.Data.Data() + image.DataLength, bytes + i, length);
       image.DataLength += length;
-      image.Lines.push_back(SRecordLine{'?', 0, length});
       i = end;
     }
-    EnsureRoom(image, SRecordImage::MinimumRoom);
+    if (!EnsureRoom(image, SRecordImage::MinimumRoom)) {
+      *message = MsgOutOfMemory;
+      return BLOCK_INVALID;
+    }
   }
   return BLOCK_FOUND;
 }
@@ -186,10 +266,48 @@ inline char* PutByte(char* out, unsigned value) {
   return out + 2;
 }
 
+// Writes n bytes as upper-case digit pairs; returns the sum of the bytes.
+inline unsigned EncodePairs(const std::uint8_t* data, std::size_t n, char* out) {
+  unsigned sum = 0;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i nine = _mm_set1_epi8(9);
+  __m128i sums = zero;
+  auto digits = [&](__m128i v) {
+    // '0' + v, and 7 more for the letters A to F.
+    return _mm_add_epi8(_mm_add_epi8(v, _mm_set1_epi8('0')), _mm_and_si128(_mm_cmpgt_epi8(v, nine), _mm_set1_epi8(7)));
+  };
+  for (; n - k >= 16; k += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(b, 4), nibble);
+    const __m128i low = _mm_and_si128(b, nibble);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), digits(_mm_unpacklo_epi8(high, low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 16), digits(_mm_unpackhi_epi8(high, low)));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(b, zero));
+  }
+  sum = static_cast<unsigned>(_mm_cvtsi128_si32(sums)) + static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#endif
+  for (; k < n; ++k) {
+    sum += data[k];
+    PutByte(out + 2 * k, data[k]);
+  }
+  return sum;
+}
+
+struct LineRange {
+  const SRecordLine* First;
+  const SRecordLine* Last;
+  const SRecordLine* begin() const { return First; }
+  const SRecordLine* end() const { return Last; }
+};
+LineRange Lines(const SRecordImage& image) { return {image.Lines.Data(), image.Lines.Data() + image.LineCount}; }
+
 // Length of the text written for the image's lines.
 std::size_t RewrittenLength(const SRecordImage& image) {
   std::size_t length = 0;
-  for (const SRecordLine& line : image.Lines) {
+  for (const SRecordLine& line : Lines(image)) {
     length += line.Type == '?' ? line.Count : 4 + 2 * line.Count;
     length += image.TerminatorLength;
   }
@@ -197,8 +315,8 @@ std::size_t RewrittenLength(const SRecordImage& image) {
 }
 
 void WriteLines(const SRecordImage& image, char* out) {
-  const std::uint8_t* data = image.Data.data();
-  for (const SRecordLine& line : image.Lines) {
+  const std::uint8_t* data = image.Data.Data();
+  for (const SRecordLine& line : Lines(image)) {
     if (line.Type == '?') {
       std::memcpy(out, data, line.Count);
       out += line.Count;
@@ -216,10 +334,8 @@ void WriteLines(const SRecordImage& image, char* out) {
       }
       if (HasData(line.Type)) {
         const std::size_t dataBytes = line.Count - addressBytes - 1;
-        for (std::size_t k = 0; k < dataBytes; ++k) {
-          sum += data[k];
-          out = PutByte(out, data[k]);
-        }
+        sum += EncodePairs(data, dataBytes, out);
+        out += 2 * dataBytes;
         data += dataBytes;
       }
       out = PutByte(out, ~sum);
@@ -238,9 +354,9 @@ int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* 
   auto image = std::make_unique<SRecordImage>();
   const int parsed = Parse(bytes, size, *image, message);
   if (parsed != BLOCK_FOUND) return parsed;
-  const int result = FindRawBlockOffset(image->Data.data(), image->DataLength, message, &image->BlockOffset);
+  const int result = FindRawBlockOffset(image->Data.Data(), image->DataLength, message, &image->BlockOffset);
   if (result == BLOCK_FOUND) {
-    if (record) std::memcpy(record, image->Data.data() + image->BlockOffset, HalStructSize);
+    if (record) std::memcpy(record, image->Data.Data() + image->BlockOffset, HalStructSize);
     if (location) *location = std::move(image);
   }
   return result;
@@ -258,7 +374,7 @@ int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size
     return BLOCK_INVALID;
   }
   // Each block byte lands in the record it came from.
-  std::memcpy(image.Data.data() + image.BlockOffset, record, HalStructSize);
+  std::memcpy(image.Data.Data() + image.BlockOffset, record, HalStructSize);
   WriteLines(image, reinterpret_cast<char*>(bytes));
   *size = length;
   return BLOCK_FOUND;

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
-#include <vector>
+#include <type_traits>
 
 #include "imagefiles/image_format.h"
 
@@ -16,6 +17,7 @@ namespace qvd {
 extern const char MsgSRecordCorrupted[];     // "This S-Record file contains corrupted information."
 extern const char MsgSRecordCount[];         // "The file contains an invalid record count."
 extern const char MsgRewriteTooLarge[];      // the rewrite would not fit the room of the save
+extern const char MsgOutOfMemory[];          // the parsed file does not fit in memory
 
 // One line of the file: a record or a text line.
 struct SRecordLine {
@@ -24,16 +26,48 @@ struct SRecordLine {
   std::size_t Count;       // records: the byte count field; text lines: characters
 };
 
+// Room for elements of a plain type that grows without initialising the new
+// part (large blocks are moved by the allocator, not copied byte by byte).
+template <typename T>
+class GrowBuffer {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  GrowBuffer() = default;
+  ~GrowBuffer() { std::free(items_); }
+  GrowBuffer(const GrowBuffer&) = delete;
+  GrowBuffer& operator=(const GrowBuffer&) = delete;
+
+  // Makes the room exactly `room` elements; false (nothing changed) when
+  // the memory is not there.
+  bool Resize(std::size_t room) {
+    if (room > SIZE_MAX / sizeof(T)) return false;
+    void* grown = std::realloc(items_, room * sizeof(T));
+    if (!grown) return false;
+    items_ = static_cast<T*>(grown);
+    room_ = room;
+    return true;
+  }
+  T* Data() { return items_; }
+  const T* Data() const { return items_; }
+  std::size_t Room() const { return room_; }
+
+ private:
+  T* items_ = nullptr;
+  std::size_t room_ = 0;
+};
+
 struct SRecordImage : BlockLocation {
   static constexpr std::size_t InitialData = 65536;
   static constexpr std::size_t MinimumRoom = 256;
   static constexpr std::size_t InitialLines = 2048;
   static constexpr std::size_t MaxTerminator = 8;
 
-  std::vector<std::uint8_t> Data;    // storage; Data.size() is the room
+  GrowBuffer<std::uint8_t> Data;
   std::size_t DataLength = 0;
   std::size_t BlockOffset = 0;
-  std::vector<SRecordLine> Lines;
+  GrowBuffer<SRecordLine> Lines;
+  std::size_t LineCount = 0;
   char Terminator[MaxTerminator] = {};
   std::size_t TerminatorLength = 0;
 };
