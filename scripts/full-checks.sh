@@ -30,4 +30,28 @@ else
   status=1
 fi
 
+# --- Predefined panels: the definition reader fuzzed for 60 s -------------
+# (clang, libFuzzer with address and undefined-behaviour checks; seeded with
+# the shipped PANELS.DEF and the test DEBUG.DEF)
+fuzz_panel_file() {
+  local out="$root/build/fuzz-panels"
+  mkdir -p "$out/corpus" || return 1
+  clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$root/src" -o "$out/panel_file_fuzz" "$root/fuzz/panel_file_fuzz.cpp" \
+    "$root/src/panels/panel_file.cpp" "$root/src/panels/program_folder.cpp" || return 1
+  cp "$root/data/PANELS.DEF" "$root/tests/panels/data/DEBUG.DEF" "$out/corpus/"
+  (cd "$out" && nice -n 19 ./panel_file_fuzz -max_total_time=60 -max_len=4096 \
+      -print_final_stats=1 corpus 2>"$out/fuzz.log")
+  local rc=$?
+  grep -E 'stat::number_of_executed_units' "$out/fuzz.log"
+  [ $rc -eq 0 ] || tail -30 "$out/fuzz.log"
+  return $rc
+}
+if fuzz_panel_file; then
+  echo "full-checks: panel definition fuzzing passed"
+else
+  echo "full-checks: panel definition fuzzing FAILED"
+  status=1
+fi
+
 exit $status
