@@ -331,10 +331,28 @@ TEST(PanelFile, AnInvalidNameDiscardsTheWholeList) {
       ReadText(*list, "VERSION 2\nPANEL \"first\"" + good + line + "PANEL \"after\"" + good, debug, reporter);
       EXPECT_FALSE(list->Loaded());
       EXPECT_EQ(list->Count(), 0u);
+      EXPECT_EQ(list->PanelDebugMode(), debug);
+      char version[200];
+      EXPECT_EQ(list->CheckPanelFileVersion(version, sizeof version), 0u);
       ASSERT_EQ(reporter.Messages.size(), 1u);
       EXPECT_EQ(reporter.Messages[0], "Invalid PANELS.DEF");
     }
   }
+}
+
+TEST(PanelFile, AReadErrorDiscardsTheList) {
+  TempFolder folder("qvd_panel_read_error");
+  const std::string path = folder.Write("PANELS.DEF", "VERSION 2\n");
+  std::FILE* file = std::fopen(path.c_str(), "w");  // open, but not for reading
+  ASSERT_NE(file, nullptr);
+  auto list = std::make_unique<PanelList>();
+  RecordingPanelReporter reporter;
+  list->ReadPanelFile(file, false, reporter);
+  std::fclose(file);
+  EXPECT_FALSE(list->Loaded());
+  EXPECT_EQ(list->Count(), 0u);
+  ASSERT_EQ(reporter.Messages.size(), 1u);
+  EXPECT_EQ(reporter.Messages[0], "Error reading panel DEF file");
 }
 
 TEST(PanelFile, AHundredPanelsAtMost) {
