@@ -29,23 +29,33 @@ const ExportFormat* FindExportFormat(ExportKind kind) {
   return nullptr;
 }
 
-std::string ExportFileName(ExportKind kind, unsigned mode) {
-  const ExportFormat* format = FindExportFormat(kind);
-  if (!format) return {};
-  // Each pattern has at most one filler: "%u" (the mode) or "%s" (the chip).
-  std::string name;
-  for (const char* p = format->FileName; *p; ++p) {
+namespace {
+// Fills a pattern's fillers: "%u" the mode number, "%s" the controller number.
+std::string Fill(const char* pattern, unsigned mode) {
+  std::string text;
+  for (const char* p = pattern; *p; ++p) {
     if (p[0] == '%' && p[1] == 'u') {
-      name += std::to_string(mode);
+      text += std::to_string(mode);
       ++p;
     } else if (p[0] == '%' && p[1] == 's') {
-      name += ControllerNumber;
+      text += ControllerNumber;
       ++p;
     } else {
-      name += *p;
+      text += *p;
     }
   }
-  return name;
+  return text;
+}
+}  // namespace
+
+std::string ExportFileName(ExportKind kind, unsigned mode) {
+  const ExportFormat* format = FindExportFormat(kind);
+  return format ? Fill(format->FileName, mode) : std::string();
+}
+
+std::string ExportListText(ExportKind kind, unsigned mode) {
+  const ExportFormat* format = FindExportFormat(kind);
+  return format ? Fill(format->ListText, mode) : std::string();
 }
 
 bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned build,

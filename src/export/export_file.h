@@ -44,6 +44,8 @@ const ExportFormat* FindExportFormat(ExportKind kind);
 
 // The default file name of kind, "%s" and "%u" filled in (mode0.h, qvd62811.h).
 std::string ExportFileName(ExportKind kind, unsigned mode);
+// The Export list's text of kind, filled in the same way.
+std::string ExportListText(ExportKind kind, unsigned mode);
 
 // Composes kind with its builder, converts the line ends to CR LF and puts
 // the bytes in *bytes. mode is the WinCE mode number (kind 2 only). False,

@@ -33,8 +33,12 @@ TEST(ExportFormats, TheSixKindsTheirNamesAndCapacities) {
     EXPECT_EQ(format->Capacity, c.Capacity);
     EXPECT_EQ(format->ViewAsText, c.ViewAsText);
   }
-  EXPECT_STREQ(FindExportFormat(ExportKind::WinCeHeader)->ListText,
-               "C Header File for QVD%s WinCE Drivers \t\t[mode%u.h]");
+  EXPECT_EQ(ExportListText(ExportKind::WinCeHeader, 0),
+            "C Header File for QVD62811 WinCE Drivers \t\t[mode0.h]");
+  EXPECT_EQ(ExportListText(ExportKind::GenericHeader, 7),
+            "C Header File for QVD62811 Generic Drivers \t\t[qvd62811.h]");
+  EXPECT_EQ(ExportListText(ExportKind::HtmlReference, 0),
+            "QVD62811 Register Quick Reference\t\t\t[qvd62811.html]");
   EXPECT_STREQ(FindExportFormat(ExportKind::Csv)->FilterName, "Comma-Separated-Value Files (*.csv)");
   EXPECT_EQ(FindExportFormat(static_cast<ExportKind>(6)), nullptr);
   EXPECT_EQ(ExportFileName(static_cast<ExportKind>(-1), 0), "");
