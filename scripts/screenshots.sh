@@ -36,5 +36,11 @@ for i in "${!tabs[@]}"; do
   import -window root -crop "$geometry" +repage "$file"
   echo "screenshots: $file"
 done
+geometry=$(wine "$driver" about 2>/dev/null | tr -d '\r' | tail -1)
+if [ -n "$geometry" ]; then
+  import -window root -crop "$geometry" +repage "$out/7-about.png"
+  echo "screenshots: $out/7-about.png"
+fi
+# The About box is modal: Escape closes it, then the main window closes.
 wine "$driver" close >/dev/null 2>&1 || true
 wait "$app" 2>/dev/null || true

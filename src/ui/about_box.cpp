@@ -32,6 +32,7 @@ class AboutDialog {
   void LoadPicture();
   void FreePicture();
   void Paint(HWND control);
+  void Draw(HDC dc, const RECT& area);
 
   HWND Window = nullptr;
   HWND Picture = nullptr;
@@ -155,23 +156,27 @@ void AboutDialog::FreePicture() {
   Bitmap = nullptr;
 }
 
+// Copies area of the picture to the same place of dc, in the picture's palette.
+void AboutDialog::Draw(HDC dc, const RECT& area) {
+  if (Bitmap == nullptr) return;
+  HPALETTE oldPalette = nullptr;
+  if (Palette != nullptr) {
+    oldPalette = SelectPalette(dc, Palette, TRUE);
+    RealizePalette(dc);
+  }
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, Bitmap);
+  BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory,
+         area.left, area.top, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  if (oldPalette != nullptr) SelectPalette(dc, oldPalette, TRUE);
+}
+
 void AboutDialog::Paint(HWND control) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(control, &paint);
-  if (Bitmap != nullptr) {
-    HPALETTE oldPalette = nullptr;
-    if (Palette != nullptr) {
-      oldPalette = SelectPalette(dc, Palette, TRUE);
-      RealizePalette(dc);
-    }
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, Bitmap);
-    const RECT& r = paint.rcPaint;
-    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, r.left, r.top, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    if (oldPalette != nullptr) SelectPalette(dc, oldPalette, TRUE);
-  }
+  Draw(dc, paint.rcPaint);
   EndPaint(control, &paint);
 }
 
@@ -181,6 +186,13 @@ LRESULT CALLBACK AboutDialog::PicturePainter(HWND control, UINT message, WPARAM 
   if (self == nullptr) return DefWindowProcA(control, message, wParam, lParam);
   if (message == WM_PAINT) {
     self->Paint(control);
+    return 0;
+  }
+  if (message == WM_PRINTCLIENT) {
+    // The same picture for a print of the window (screenshots).
+    RECT all;
+    GetClientRect(control, &all);
+    self->Draw(reinterpret_cast<HDC>(wParam), all);
     return 0;
   }
   return CallWindowProcA(self->PreviousPainter, control, message, wParam, lParam);

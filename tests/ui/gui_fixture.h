@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,8 @@ class BoxAnswerer {
     Current = nullptr;
   }
   std::vector<SeenBox> Seen;
+  // Called with each box, from the box's own loop, before it is answered.
+  std::function<void(HWND box)> Inspect;
 
  private:
   static constexpr UINT AnswerMessage = WM_APP + 7;
@@ -122,6 +125,11 @@ class BoxAnswerer {
     }
     HWND box = reinterpret_cast<HWND>(wParam);
     if (!IsWindow(box)) return 0;
+    // A dialog box is shown once its loop first runs dry: answer it then.
+    if (!IsWindowVisible(box) && lParam < 1000) {
+      PostMessageA(window, AnswerMessage, wParam, lParam + 1);
+      return 0;
+    }
     SeenBox seen;
     seen.Title = WindowText(box);
     char text[4096] = "";
@@ -131,6 +139,7 @@ class BoxAnswerer {
     seen.Owner = GetWindow(box, GW_OWNER);
     const std::size_t index = self->Seen.size();
     self->Seen.push_back(seen);
+    if (self->Inspect) self->Inspect(box);
     const int button = index < self->Buttons.size() ? self->Buttons[index] : IDOK;
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, button)));

@@ -3,6 +3,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +292,11 @@ TEST_F(MainWindowTest, ClosingMarksTheWindowAndEndsTheLoop) {
   EXPECT_TRUE(quit);
 }
 
+BOOL CALLBACK FindMainClassWindow(HWND window, LPARAM found) {
+  if (HasWindowClass(window, "62811CFG")) *reinterpret_cast<bool*>(found) = true;
+  return TRUE;
+}
+
 // Below 4.71 the update is offered and no window appears, whatever the answer.
 TEST(StartUp, RefusesCommonControlsBelow471) {
   ConfigContext config;
@@ -305,7 +311,10 @@ TEST(StartUp, RefusesCommonControlsBelow471) {
   EXPECT_EQ(answerer.Seen[0].Title, "62811CFG");
   EXPECT_EQ(answerer.Seen[0].Owner, nullptr);
   EXPECT_EQ(MainWindow, nullptr);
-  EXPECT_EQ(FindWindowA("62811CFG", nullptr), nullptr);
+  bool mainClassWindow = false;
+  EnumThreadWindows(GetCurrentThreadId(), FindMainClassWindow,
+                    reinterpret_cast<LPARAM>(&mainClassWindow));
+  EXPECT_FALSE(mainClassWindow) << "no main window was created";
   SetConfig(nullptr);
 }
 
@@ -397,6 +406,131 @@ TEST_F(FileCommandsTest, FailedOpenLeavesEverythingAsItWas) {
       << answerer.Seen[0].Text;
   EXPECT_STREQ(CurrentFile, demo.c_str());
   EXPECT_EQ(WindowText(MainWindow), "demo.exe - QVD62811 Configuration Utility  (Build 10)");
+}
+
+}  // namespace
+}  // namespace qvd::test
+
+namespace qvd::test {
+namespace {
+
+// Colours on a grid over the picture control, as the screen shows them.
+// Colours on a grid over what the picture control draws.
+std::vector<COLORREF> PictureSamples(HWND about) {
+  HWND picture = GetDlgItem(about, 2002);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP copy = CreateCompatibleBitmap(screen, 84, 79);
+  HGDIOBJ old = SelectObject(memory, copy);
+  SendMessageA(picture, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+  std::vector<COLORREF> samples;
+  for (int y = 4; y < 76; y += 8) {
+    for (int x = 4; x < 80; x += 8) samples.push_back(GetPixel(memory, x, y));
+  }
+  SelectObject(memory, old);
+  DeleteObject(copy);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return samples;
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsTheVersionAndSwapsItsPicture) {
+  std::vector<COLORREF> first;
+  std::vector<COLORREF> second;
+  std::string caption;
+  std::string version;
+  {
+    BoxAnswerer answerer({IDOK});
+    answerer.Inspect = [&](HWND about) {
+      caption = WindowText(about);
+      version = WindowText(GetDlgItem(about, 2001));
+      first = PictureSamples(about);
+      SendMessageA(about, WM_RBUTTONDBLCLK, 0, MAKELPARAM(120, 80));
+      second = PictureSamples(about);
+    };
+    SendMessageA(MainWindow, WM_COMMAND, 40014, 0);
+    ASSERT_EQ(answerer.Seen.size(), 1u);
+    EXPECT_EQ(answerer.Seen[0].Owner, MainWindow);
+  }
+  EXPECT_EQ(caption, "About 62811CFG");
+  EXPECT_EQ(version, "62811CFG Version 2.00  (Build 10)");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(std::count(first.begin(), first.end(), first[0]), static_cast<std::ptrdiff_t>(first.size()))
+      << "the picture is drawn";
+  EXPECT_NE(first, second) << "a right double click shows the other picture";
+
+  // Reopened, the box shows the picture last chosen; switch back for later runs.
+  std::vector<COLORREF> reopened;
+  BoxAnswerer answerer({IDCANCEL});
+  answerer.Inspect = [&](HWND about) {
+    reopened = PictureSamples(about);
+    SendMessageA(about, WM_RBUTTONDBLCLK, 0, MAKELPARAM(120, 80));
+  };
+  SendMessageA(MainWindow, WM_COMMAND, 40014, 0);
+  ASSERT_EQ(answerer.Seen.size(), 1u) << "Escape closes it";
+  EXPECT_EQ(reopened, second);
+}
+
+// What the Registers page would receive for Enter in its list.
+struct {
+  int Calls;
+  WPARAM Id;
+  NMHDR Header;
+} ListReturn;
+
+INT_PTR CALLBACK RecordListReturn(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != MSG_LIST_RETURN) return FALSE;
+  ++ListReturn.Calls;
+  ListReturn.Id = wParam;
+  ListReturn.Header = *reinterpret_cast<const NMHDR*>(lParam);
+  return TRUE;
+}
+
+TEST_F(MainWindowTest, EnterCommitsAnEditOrOpensTheListLineAndEscapeDoesNothing) {
+  ClickTab(2);
+  HWND edit = FindWindowExA(GetDlgItem(CurrentPage, 1401), nullptr, "EDIT", nullptr);
+  ASSERT_NE(edit, nullptr);
+  SetFocus(edit);
+  ASSERT_EQ(GetFocus(), edit);
+  SendMessageA(MainWindow, WM_COMMAND, IDOK, 0);
+  Pump();
+  EXPECT_NE(GetFocus(), edit) << "Enter moves the focus on, which commits the entry";
+  EXPECT_TRUE(IsChild(CurrentPage, GetFocus()));
+
+  ClickTab(5);
+  HWND list = GetDlgItem(CurrentPage, 1701);
+  ASSERT_NE(list, nullptr);
+  ListReturn = {};
+  SetWindowLongPtrA(CurrentPage, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(RecordListReturn));
+  SetFocus(list);
+  SendMessageA(MainWindow, WM_COMMAND, IDOK, 0);
+  Pump();
+  EXPECT_EQ(ListReturn.Calls, 1);
+  EXPECT_EQ(ListReturn.Id, 1701u);
+  EXPECT_EQ(ListReturn.Header.hwndFrom, list);
+  EXPECT_EQ(ListReturn.Header.idFrom, 1701u);
+  EXPECT_EQ(static_cast<int>(ListReturn.Header.code), -4);
+
+  SendMessageA(MainWindow, WM_COMMAND, IDCANCEL, 0);
+  Pump();
+  EXPECT_TRUE(IsWindow(MainWindow)) << "Escape leaves the window open";
+}
+
+TEST_F(MainWindowTest, FirstClickIntoAnInactiveWindowOnlyActivatesIt) {
+  HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 600, 0, 50, 50, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetActiveWindow(other);
+  ASSERT_EQ(GetActiveWindow(), other);
+  const LPARAM client = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
+  EXPECT_EQ(SendMessageA(MainWindow, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(MainWindow), client),
+            MA_ACTIVATEANDEAT);
+  EXPECT_NE(SendMessageA(MainWindow, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(MainWindow),
+                         MAKELPARAM(HTCAPTION, WM_LBUTTONDOWN)),
+            MA_ACTIVATEANDEAT);
+  SetActiveWindow(MainWindow);
+  EXPECT_NE(SendMessageA(MainWindow, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(MainWindow), client),
+            MA_ACTIVATEANDEAT);
+  DestroyWindow(other);
 }
 
 }  // namespace
