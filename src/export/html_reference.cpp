@@ -142,8 +142,8 @@ std::size_t ConfigContext::BuildHtmlReference(char* buffer, std::size_t capacity
   out.Put("Copyright (c) Orvel. All rights reserved.");
   out.Put("<BR><BR>");
   out.Put("This quick reference may be copied and passed on unchanged. It is provided as is, "
-          "for use with Orvel display controllers, without warranty of any kind; the Hardware "
-          "Functional Specification is the authority on every register.");
+          "for use with Orvel display controllers, without warranty of any kind; the chip's "
+          "hardware manual is the authority on every register.");
   out.Put("<BR><BR>");
   out.Put("Orvel and QVD are trademarks of Orvel.");
   out.Put("</I></FONT>");
