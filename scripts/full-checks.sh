@@ -54,4 +54,9 @@ else
   status=1
 fi
 
+# --- Program images: fixtures rebuilt with the cross toolchains, fuzzing ----
+# (tests/imagefiles/full_checks.sh: the images built anew and checked with
+# binutils, srecord and Palm::PDB; raw, PRC and S-record fuzzed 60 s each)
+bash "$root/tests/imagefiles/full_checks.sh" || status=1
+
 exit $status
