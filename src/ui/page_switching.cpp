@@ -12,6 +12,23 @@ HWND CurrentPage = nullptr;
 namespace {
 constexpr int TabControlId = 1101;
 
+WNDPROC TabControlProc = nullptr;
+
+// The tab regions' text requests reach the tab control, the tools' window;
+// it hands them on to the main window, which answers every tip.
+LRESULT CALLBACK RelayTabTips(HWND tabs, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFYFORMAT && reinterpret_cast<HWND>(wParam) == TooltipWindow) {
+    return NFR_ANSI;  // the requests come as the main window answers them
+  }
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header->hwndFrom == TooltipWindow && header->code == TTN_NEEDTEXTA) {
+      return SendMessageA(GetParent(tabs), WM_NOTIFY, wParam, lParam);
+    }
+  }
+  return CallWindowProcA(TabControlProc, tabs, message, wParam, lParam);
+}
+
 void AddTabTip(HWND tabs, int index) {
   TOOLINFOA tool = {};
   tool.cbSize = TTTOOLINFOA_V2_SIZE;
@@ -39,6 +56,10 @@ HWND CreateTabs(HWND main) {
     }
   }
   if (TooltipWindow != nullptr) {
+    if (GetWindowLongPtrA(tabs, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(RelayTabTips)) {
+      TabControlProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(tabs, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RelayTabTips)));
+    }
     for (int i = 0; i < PageCount; ++i) AddTabTip(tabs, i);
   }
   return tabs;

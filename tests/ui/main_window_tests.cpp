@@ -173,6 +173,11 @@ bool EndsWith(const std::string& text, const std::string& end) {
 TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
   EXPECT_EQ(TipOf(TabControl, 203, 0), "Configure QVD62811 input clocks.");
   EXPECT_EQ(TipOf(TabControl, 201, 0), "Configure physical operating characteristics.");
+  EXPECT_EQ(TipOf(TabControl, 206, 0),
+            "Configure QVD62811 registers.\n__________________________________________________\n"
+            "**IMPORTANT NOTE: Experts only! Use extreme caution when editing these registers. "
+            "Also, manually entered values may be overridden if you manipulate options on another "
+            "tab page.");
   EXPECT_EQ(TipOfWindow(GetDlgItem(CurrentPage, 1202)),
             "Selects physical addresses for Orvel evaluation platform");
 
@@ -531,6 +536,64 @@ TEST_F(MainWindowTest, FirstClickIntoAnInactiveWindowOnlyActivatesIt) {
   EXPECT_NE(SendMessageA(MainWindow, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(MainWindow), client),
             MA_ACTIVATEANDEAT);
   DestroyWindow(other);
+}
+
+}  // namespace
+}  // namespace qvd::test
+
+namespace qvd::test {
+namespace {
+
+// The text the tooltip window itself gets for a tool.
+std::string ToolText(HWND window, UINT_PTR id, UINT flags) {
+  char text[4096] = "";
+  TOOLINFOA tool = {};
+  tool.cbSize = TTTOOLINFOA_V2_SIZE;
+  tool.hwnd = window;
+  tool.uId = id;
+  tool.uFlags = flags;
+  tool.lpszText = text;
+  SendMessageA(TooltipWindow, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+  return text;
+}
+
+// Descendants that get a tool: an identifier of 100 or more, and for static
+// texts a row of the control table.
+BOOL CALLBACK CountTool(HWND window, LPARAM count) {
+  const int id = static_cast<short>(GetDlgCtrlID(window));
+  if (id >= 100 && (!HasWindowClass(window, "STATIC") ||
+                    FindControlRow(static_cast<std::uint32_t>(id)) != nullptr)) {
+    ++*reinterpret_cast<long*>(count);
+  }
+  return TRUE;
+}
+
+long CountTools(HWND window) {
+  long count = 0;
+  EnumChildWindows(window, CountTool, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+TEST_F(MainWindowTest, TooltipWindowAsksForEveryTipThroughItsTools) {
+  HWND radio = GetDlgItem(CurrentPage, 1202);
+  HWND box = GetDlgItem(MainWindow, 1102);
+  WriteDiagnostics(1516, DIAG_KEEP, "Note: kept.\n");
+  const struct {
+    HWND Window;
+    UINT_PTR Id;
+    UINT Flags;
+    const char* Text;
+  } cases[] = {
+      {TabControl, 203, 0, "Configure QVD62811 input clocks."},
+      {TabControl, 205, 0, "Configure LCD panel power control."},
+      {MainWindow, reinterpret_cast<UINT_PTR>(radio), TTF_IDISHWND,
+       "Selects physical addresses for Orvel evaluation platform"},
+      {MainWindow, reinterpret_cast<UINT_PTR>(box), TTF_IDISHWND, "Note: kept."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ToolText(c.Window, c.Id, c.Flags), c.Text) << c.Id;
+  // A label without an identifier of its own gets no tool.
+  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETTOOLCOUNT, 0, 0),
+            6 + CountTools(MainWindow)) << "one per tab and one per control";
 }
 
 }  // namespace
