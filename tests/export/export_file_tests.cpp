@@ -56,7 +56,7 @@ class RecordingReporter : public ExportReporter {
 };
 
 TEST(WriteOutputFile, WritesTheComposedBytesAndReplacesAnOldFile) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qvd_export_write";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / TestFolderName("qvd_export_write");
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "chip.h").string();
   {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "model/config_context.h"
 
 namespace qvd::testing {
@@ -51,6 +53,15 @@ inline std::vector<std::uint8_t> BigEndianTftImage() {
 inline bool StartTftBigEndian(ConfigContext& ctx) {
   const std::vector<std::uint8_t> image = BigEndianTftImage();
   return ctx.LoadHalBlock(image.data(), image.size(), nullptr);
+}
+
+// A folder name of its own for the running test: test cases run in
+// parallel processes.
+inline std::string TestFolderName(const char* name) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string folder = name;
+  if (test) folder = folder + "_" + test->test_suite_name() + "_" + test->name();
+  return folder;
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -65,7 +65,7 @@ const Configuration kConfigurations[] = {
 class ExportToolChecks : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / "qvd_export_tools";
+    dir_ = fs::temp_directory_path() / TestFolderName("qvd_export_tools");
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

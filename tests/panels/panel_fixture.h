@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "panels/panel_list.h"
 
 namespace qvd::testing {
@@ -16,11 +18,20 @@ class RecordingPanelReporter : public PanelReporter {
   std::vector<std::string> Messages;
 };
 
+// A folder name of its own for the running test: test cases run in
+// parallel processes.
+inline std::string TestFolderName(const char* name) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string folder = name;
+  if (test) folder = folder + "_" + test->test_suite_name() + "_" + test->name();
+  return folder;
+}
+
 // A fresh folder under the temporary folder, removed with the object.
 class TempFolder {
  public:
   explicit TempFolder(const char* name)
-      : path_(std::filesystem::temp_directory_path() / name) {
+      : path_(std::filesystem::temp_directory_path() / TestFolderName(name)) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
