@@ -315,3 +315,89 @@ TEST_F(ConfigFile, ReadOnlySource) {
 
 }  // namespace
 }  // namespace qvd
+
+namespace qvd {
+namespace {
+
+// The system's file operations, one of which fails on request.
+class FailingFiles : public FileSystem {
+ public:
+  enum Step { FailNothing, FailOpen, FailSize, FailMap, FailView, FailCopy } FailAt = FailNothing;
+
+  File* Open(const char* path, bool writable) override { return FailAt == FailOpen ? Fail<File*>(nullptr) : real_.Open(path, writable); }
+  void Close(File* file) override { real_.Close(file); }
+  bool Size(File* file, std::uint64_t* size) override { return FailAt == FailSize ? Fail(false) : real_.Size(file, size); }
+  bool GetTimes(File* file, FileTimes* times) override { return real_.GetTimes(file, times); }
+  bool SetTimes(File* file, const FileTimes& times) override { return real_.SetTimes(file, times); }
+  FileTimes Now(const FileTimes& creation) override { return real_.Now(creation); }
+  bool CreateMapping(File* file, std::uint64_t length, bool writable) override {
+    return FailAt == FailMap ? Fail(false) : real_.CreateMapping(file, length, writable);
+  }
+  std::uint8_t* MapView(File* file) override {
+    return FailAt == FailView ? Fail<std::uint8_t*>(nullptr) : real_.MapView(file);
+  }
+  void UnmapView(File* file) override { real_.UnmapView(file); }
+  void CloseMapping(File* file) override { real_.CloseMapping(file); }
+  bool SetEnd(File* file, std::uint64_t length) override { return real_.SetEnd(file, length); }
+  bool Copy(const char* source, const char* target) override {
+    return FailAt == FailCopy ? Fail(false) : real_.Copy(source, target);
+  }
+  bool Delete(const char* path) override { return real_.Delete(path); }
+  unsigned long LastError() override { return failed_ ? 0xBADu : real_.LastError(); }
+  void ErrorText(unsigned long code, char* text, std::size_t size) override {
+    std::snprintf(text, size, code == 0xBADu ? "injected failure" : "other failure");
+  }
+
+ private:
+  template <typename T>
+  T Fail(T value) {
+    failed_ = true;
+    return value;
+  }
+  FileSystem& real_ = SystemFileSystem();
+  bool failed_ = false;
+};
+
+TEST_F(ConfigFile, SystemFailuresLeaveTheFileAsItWas) {
+  ConfigContext ctx;
+  Collect reporter;
+  LoadEdited(ctx, reporter);
+  const Bytes before = RawImage(Block(0x11));
+  struct Case {
+    FailingFiles::Step Step;
+    const char* Name;
+  } cases[] = {
+      {FailingFiles::FailOpen, "open"},
+      {FailingFiles::FailSize, "size"},
+      {FailingFiles::FailMap, "mapping"},
+      {FailingFiles::FailView, "view (after the mapping enlarged the file)"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write("target.exe", before);
+    const auto old = MakeOld(path);
+    for (const bool save : {false, true}) {
+      FailingFiles files;
+      files.FailAt = c.Step;
+      reporter.Texts.clear();
+      ConfigContext other;
+      const bool ok = save ? SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)
+                           : OpenConfigFile(other, path.c_str(), reporter, files);
+      EXPECT_FALSE(ok) << c.Name;
+      ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
+      EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be " + (save ? "saved" : "opened") +
+                                       " because:\n\ninjected failure") << c.Name;
+      EXPECT_EQ(Read(path), before) << c.Name;
+      EXPECT_EQ(fs::last_write_time(path), old) << c.Name;
+    }
+  }
+  // A failed copy leaves nothing to delete and no target.
+  FailingFiles files;
+  files.FailAt = FailingFiles::FailCopy;
+  const std::string source = Write("source.exe", before);
+  EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), Path("copy.exe").c_str(), false, reporter, files));
+  EXPECT_FALSE(fs::exists(Path("copy.exe")));
+  EXPECT_EQ(Read(source), before);
+}
+
+}  // namespace
+}  // namespace qvd
