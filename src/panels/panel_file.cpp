@@ -142,9 +142,11 @@ PanelLineResult ParsePanelLine(const char* line, PanelDef* def) {
   return PanelLineResult::Ok;
 }
 
-bool QualifyPanel(const PanelDef& entry, char* text, std::size_t room) {
-  if (!text || room < 3) return entry.pixelClockKHz == 0;
-  text[0] = '\0';
+bool QualifyPanel(const PanelDef& entry, char* out, std::size_t out_room) {
+  // Composed here (a 78-character name and every reason fit), then copied
+  // into the caller's room.
+  char text[PanelReasonRoom] = "";
+  const std::size_t room = sizeof text;
   bool disqualified = false;
   if (entry.pixelClockKHz == 0) {
     Append(text, room, "There is no information on %s in DEBUG.DEF.", entry.name.c_str());
@@ -165,12 +167,13 @@ bool QualifyPanel(const PanelDef& entry, char* text, std::size_t room) {
     reason(entry.hndp < 32, " HNDP < 32;");
   }
   // The last character becomes a full stop, and a line end follows.
-  std::size_t used = std::strlen(text);
+  const std::size_t used = std::strlen(text);
   if (used > 0) text[used - 1] = '.';
   if (used + 1 < room) {
     text[used] = '\n';
     text[used + 1] = '\0';
   }
+  if (out && out_room > 0) std::snprintf(out, out_room, "%s", text);
   return disqualified;
 }
 

@@ -111,7 +111,8 @@ enum class PanelLineResult { Ok, InvalidName };
 PanelLineResult ParsePanelLine(const char* line, PanelDef* def);
 
 // True when the panel cannot be used with this controller; text (room
-// bytes, at least PanelReasonRoom) receives the reason, ending in ".\n".
+// bytes, PanelReasonRoom holds every reason; may be nullptr) receives the
+// reason, ending in ".\n", cut to the room.
 bool QualifyPanel(const PanelDef& entry, char* text, std::size_t room);
 
 // True when entry fits the probe built from the configuration.

@@ -191,6 +191,13 @@ TEST(QualifyPanel, ReasonsInTheirOrder) {
   char text[PanelReasonRoom];
   EXPECT_TRUE(QualifyPanel(longest, text, sizeof text));
   EXPECT_EQ(std::string(text), std::string(78, 'n') + std::string(cases[12].Text).substr(1));
+
+  // Without room for the text the verdict is the same.
+  EXPECT_TRUE(QualifyPanel(cases[1].Entry, nullptr, 0));
+  EXPECT_FALSE(QualifyPanel(cases[0].Entry, nullptr, 0));
+  char small[8];
+  EXPECT_TRUE(QualifyPanel(cases[1].Entry, small, sizeof small));
+  EXPECT_STREQ(small, "X is di");
 }
 
 std::string FixtureText(const char* name) {
