@@ -115,6 +115,14 @@ TEST(SRecord, FindsBlockInEveryLayout) {
          t.pop_back();
          return t;
        }()},
+      {"NUL line ends", Text(data, 16, std::string(1, '\0'))},
+      {"S2 records and an S8 end record", [&] {
+         std::string t;
+         for (std::size_t at = 0; at < data.size(); at += 40)
+           t += Rec('2', 0x400000u + static_cast<std::uint32_t>(at),
+                    Bytes(data.begin() + at, data.begin() + std::min(at + 40, data.size()))) + "\n";
+         return t + Rec('8', 0x400000u, {}) + "\n";
+       }()},
       {"S3 records and spaces after a checksum", [&] {
          std::string t = Rec('0', 0, {}) + "\n";
          for (std::size_t at = 0; at < data.size(); at += 32)
@@ -191,6 +199,7 @@ TEST(SRecord, RewritesWholeFileWithFreshChecksums) {
   } cases[] = {
       {"upper case, CR LF after every line: same length", Text(oldData, 16, "\r\n"), Text(newData, 16, "\r\n")},
       {"block over two records", Text(oldData, 56, "\n"), Text(newData, 56, "\n")},
+      {"NUL line ends kept", Text(oldData, 16, std::string(1, '\0')), Text(newData, 16, std::string(1, '\0'))},
       {"lower-case digits become upper case everywhere", Text(oldData, 16, "\n", true), Text(newData, 16, "\n")},
       {"blank line dropped, later LF become CR LF", [&] {
          std::string t = Text(oldData, 16, "\n");
