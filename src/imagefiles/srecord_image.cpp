@@ -206,7 +206,7 @@ std::size_t ParseRecord(const std::uint8_t* bytes, std::size_t size, std::size_t
 
   image.DataLength += dataBytes;
   if (type >= '1' && type <= '3') ++dataRecords;
-  if (!AddLine(image, SRecordLine{type, address, count})) return *message = MsgOutOfMemory, 0;
+  if (!AddLine(image, SRecordLine{address, count, type})) return *message = MsgOutOfMemory, 0;
   return p;
 }
 
@@ -245,7 +245,9 @@ int Parse(const std::uint8_t* bytes, std::size_t size, SRecordImage& image, cons
       std::size_t end = i;
       while (end < size && !IsLineEnd(bytes[end])) ++end;
       const std::size_t length = end - i;
-      if (!EnsureRoom(image, length) || !AddLine(image, SRecordLine{'?', 0, length})) {
+      // (a text line of 4 GiB or more is more than this reader keeps)
+      if (length > UINT32_MAX || !EnsureRoom(image, length) ||
+          !AddLine(image, SRecordLine{0, static_cast<std::uint32_t>(length), '?'})) {
         *message = MsgOutOfMemory;
         return BLOCK_INVALID;
       }

@@ -21,9 +21,9 @@ extern const char MsgOutOfMemory[];          // the parsed file does not fit in 
 
 // One line of the file: a record or a text line.
 struct SRecordLine {
-  char Type;               // '0'..'3', '5', '7'..'9', or '?' for a text line
   std::uint32_t Address;   // records: the address field; 0 for text lines
-  std::size_t Count;       // records: the byte count field; text lines: characters
+  std::uint32_t Count;     // records: the byte count field; text lines: characters
+  char Type;               // '0'..'3', '5', '7'..'9', or '?' for a text line
 };
 
 // Room for elements of a plain type that grows without initialising the new
