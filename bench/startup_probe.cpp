@@ -44,7 +44,11 @@ int main() {
   {
     qvd::ConfigContext config;
     qvd::SetConfig(&config);
+    qvd::PanelList panels;
+    qvd::LoadPanels(panels);
+    qvd::SetPanels(&panels);
     exitCode = qvd::RunProgram(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+    qvd::SetPanels(nullptr);
     qvd::SetConfig(nullptr);
   }
   UnhookWindowsHookEx(Hook);

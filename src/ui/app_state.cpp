@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ui/page_framework.h"
+
 namespace qvd {
 
 HINSTANCE AppInstance = nullptr;
@@ -15,11 +17,33 @@ bool AppActive = false;
 
 namespace {
 ConfigContext* RunConfig = nullptr;
+PanelList* RunPanels = nullptr;
 constexpr char RevisionText[] = " $Revision: 10 $";
 }  // namespace
 
 ConfigContext& Config() { return *RunConfig; }
 void SetConfig(ConfigContext* context) { RunConfig = context; }
+
+PanelList& Panels() {
+  // Without a list of its own (tests), the program runs with an empty one.
+  static PanelList none;
+  return RunPanels != nullptr ? *RunPanels : none;
+}
+void SetPanels(PanelList* panels) { RunPanels = panels; }
+
+namespace {
+class PanelErrorBoxes : public PanelReporter {
+ public:
+  void ShowError(const char* text) override {
+    ShowMessage(nullptr, MB_OK | MB_ICONERROR, "%s", text);
+  }
+};
+}  // namespace
+
+void LoadPanels(PanelList& panels) {
+  PanelErrorBoxes reporter;
+  panels.LoadPanelFile(reporter);
+}
 
 bool HasWindowClass(HWND window, const char* name) {
   char cls[32] = "";

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "model/config_context.h"
+#include "panels/panel_list.h"
 
 namespace qvd {
 
@@ -27,6 +28,13 @@ void SetConfig(ConfigContext* context);
 
 // Whether the window's class is name (compared ignoring case).
 bool HasWindowClass(HWND window, const char* name);
+
+// The predefined panels, read at start-up; set with the configuration.
+PanelList& Panels();
+void SetPanels(PanelList* panels);
+// Reads the panel definition file beside the program; its errors come in
+// boxes with no owner (no window exists yet).
+void LoadPanels(PanelList& panels);
 
 // "62811CFG": the title of every message box.
 const char* GetProgramName();

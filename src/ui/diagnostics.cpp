@@ -40,10 +40,8 @@ void ResetDiagnostics() {
   LastDiagnosticsText[0] = '\0';
 }
 
-std::size_t CheckPanelFileVersion(char*, std::size_t) {
-  // The panel definition file's version error joins here once the panel
-  // library is linked into the program.
-  return 0;
+std::size_t CheckPanelFileVersion(char* buffer, std::size_t capacity) {
+  return Panels().CheckPanelFileVersion(buffer, capacity);
 }
 
 void WriteDiagnostics(int source, unsigned flags, const char* format, ...) {

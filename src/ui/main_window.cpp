@@ -26,7 +26,7 @@ bool OpenImage(const char* path);
 bool SaveImage(const char* current, const char* copy);
 }  // namespace
 
-MainWindowActions Actions = {OpenImage, SaveImage, nullptr, nullptr, nullptr};
+MainWindowActions Actions = {OpenImage, SaveImage, nullptr, nullptr};
 
 const char MakerWebSite[] = "https://www.qtx-displays.example/";
 
@@ -498,8 +498,8 @@ bool CreateMainWindow(int showCommand) {
   TooltipWindow = CreateTooltipWindow(window);
   if (TooltipWindow != nullptr) {
     TooltipsEnabled = true;
-    const bool debug = Actions.PanelDebugMode != nullptr && Actions.PanelDebugMode();
-    lstrcpynA(PanelListTip, debug ? DebugPanelsTip : PanelsTip, PanelListTipSize);
+    lstrcpynA(PanelListTip, Panels().PanelDebugMode() ? DebugPanelsTip : PanelsTip,
+              PanelListTipSize);
   }
   if (CreateTabs(window) == nullptr) return false;
   TabControl = GetDlgItem(window, TabControlId);

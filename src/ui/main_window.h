@@ -27,8 +27,6 @@ struct MainWindowActions {
   // list in one more) or nullptr.
   void (*ConfigureMultiple)(HWND owner, const char* paths);
   void (*Export)(HWND owner);
-  // Whether the predefined panels came from the debug definition file.
-  bool (*PanelDebugMode)();
 };
 extern MainWindowActions Actions;
 

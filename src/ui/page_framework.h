@@ -78,8 +78,7 @@ bool HasPendingInputError();
 // Forgets the retained message, the pending error and the last box text
 // (a new main window starts from nothing).
 void ResetDiagnostics();
-// The diagnostics that a panel definition file adds; nothing until the
-// panel library is part of the program.
+// The version error of the panel definition file, if any.
 std::size_t CheckPanelFileVersion(char* buffer, std::size_t capacity);
 
 bool ReadHexField(HWND page, int control, std::uint32_t* value);

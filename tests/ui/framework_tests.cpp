@@ -1,6 +1,8 @@
 // The Diagnostics box rules, the field readers, the TempBuffer ring and the
 // progress-bar slider.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "gui_fixture.h"
 #include "ui/slider.h"
@@ -115,6 +117,32 @@ TEST_F(MainWindowTest, ConfigurationErrorsFollowTheMessageAndHighlight) {
       SendMessageA(MainWindow, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
   EXPECT_EQ(brush, GetSysColorBrush(COLOR_BTNFACE));
   ReleaseDC(box, dc);
+}
+
+struct NoBoxes : PanelReporter {
+  void ShowError(const char*) override { ++Errors; }
+  int Errors = 0;
+};
+
+TEST_F(MainWindowTest, PanelFileVersionErrorStaysInTheBox) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qvd-ui-panels";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "PANELS.DEF") << "";  // no VERSION line: version 1
+  PanelList list;
+  NoBoxes reporter;
+  list.LoadPanelFileFrom(dir.string(), reporter);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(reporter.Errors, 0);
+  SetPanels(&list);
+  WriteDiagnostics(1516, DIAG_UPDATE, "Note: A.\n");
+  EXPECT_EQ(DiagnosticsText(),
+            "Note: A.\r\nERROR: Version 2 of PANELS.DEF is required (you are currently using "
+            "version 1).");
+  EXPECT_TRUE(DiagnosticsHighlighted);
+  SetPanels(nullptr);
+  WriteDiagnostics(1516, DIAG_UPDATE, nullptr);
+  EXPECT_EQ(DiagnosticsText(), "");
+  EXPECT_FALSE(DiagnosticsHighlighted);
 }
 
 TEST_F(MainWindowTest, RefusedEntryNamesTheRangeAndRestoresTheValue) {

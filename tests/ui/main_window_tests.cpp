@@ -206,6 +206,14 @@ TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
       << comboTip;
   EXPECT_TRUE(EndsWith(comboTip, " is not a register value.")) << comboTip;
 
+  ClickTab(3);
+  HWND panels = GetDlgItem(CurrentPage, 1530);
+  ASSERT_NE(panels, nullptr);
+  EXPECT_EQ(TipOfWindow(panels).rfind("Selects from a list of predefined panels defined in the "
+                                      "PANELS.DEF file. If this DEF file doesn't exist",
+                                      0),
+            0u);
+
   TooltipsEnabled = false;
   EXPECT_EQ(TipOf(TabControl, 203, 0), "");
 }
