@@ -67,7 +67,8 @@ INT_PTR AboutDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       OnSwapPicture();
       return TRUE;
     case WM_QUERYNEWPALETTE:
-      return OnRealisePalette();
+      SetWindowLongPtrA(Window, DWLP_MSGRESULT, OnRealisePalette());
+      return TRUE;
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wParam) != Window && reinterpret_cast<HWND>(wParam) != Picture) {
         OnRealisePalette();
