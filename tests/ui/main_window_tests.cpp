@@ -606,3 +606,37 @@ TEST_F(MainWindowTest, TooltipWindowAsksForEveryTipThroughItsTools) {
 
 }  // namespace
 }  // namespace qvd::test
+
+namespace qvd::test {
+namespace {
+
+TEST_F(MainWindowTest, EveryTabBuildsItsPageInTheDisplayAreaAndDropsTheLastOne) {
+  const struct {
+    int Tab;
+    int Control;  // one control of the page's template
+  } pages[] = {{1, 1301}, {2, 1401}, {3, 1530}, {4, 1601}, {5, 1701}, {0, 1208}};
+  RECT display;
+  GetClientRect(TabControl, &display);
+  TabCtrl_AdjustRect(TabControl, FALSE, &display);
+  MapWindowPoints(TabControl, nullptr, reinterpret_cast<POINT*>(&display), 2);
+  for (const auto& p : pages) {
+    HWND before = CurrentPage;
+    ClickTab(p.Tab);
+    EXPECT_EQ(TabCtrl_GetCurSel(TabControl), p.Tab);
+    ASSERT_NE(CurrentPage, nullptr) << p.Tab;
+    EXPECT_FALSE(IsWindow(before)) << "the previous page is destroyed";
+    EXPECT_NE(GetDlgItem(CurrentPage, p.Control), nullptr) << p.Tab;
+    EXPECT_EQ(GetParent(CurrentPage), MainWindow);
+    EXPECT_TRUE(IsWindowVisible(CurrentPage));
+    RECT page;
+    GetWindowRect(CurrentPage, &page);
+    EXPECT_GE(page.left, display.left) << p.Tab;
+    EXPECT_GE(page.top, display.top) << p.Tab;
+    // The old page's tools went with it; the new page's came.
+    EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETTOOLCOUNT, 0, 0), 6 + CountTools(MainWindow))
+        << p.Tab;
+  }
+}
+
+}  // namespace
+}  // namespace qvd::test
