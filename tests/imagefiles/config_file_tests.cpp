@@ -43,8 +43,11 @@ Bytes RawImage(const Bytes& block) { return Cat({Filler(100, 1), block, Filler(5
 class ConfigFile : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Unique per run, so that test runs of several build trees can overlap.
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     dir_ = fs::temp_directory_path() /
-           ("qvd-config-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("qvd-config-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(stamp));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
