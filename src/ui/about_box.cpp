@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "resource_ids.h"
 #include "ui/app_state.h"
 #include "ui/main_window.h"
 #include "ui/page_framework.h"
@@ -10,10 +11,9 @@
 namespace qvd {
 
 namespace {
-constexpr int AboutTemplate = 303;
-constexpr int VersionLine = 2001;
-constexpr int PictureControl = 2002;
-constexpr int Pictures[2] = {421, 422};
+constexpr int VersionLine = IDC_ABOUT_VERSION;
+constexpr int PictureControl = IDC_ABOUT_PICTURE;
+constexpr int Pictures[2] = {IDB_ABOUT_LOGO, IDB_ABOUT_ALTERNATE};
 constexpr COLORREF NoteColour = RGB(0, 0, 175);
 
 int PictureIndex = 0;  // kept between openings
@@ -230,7 +230,7 @@ void AboutDialog::OnClose() {
 
 void ShowAbout(HWND owner) {
   AboutDialog dialog;
-  DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(AboutTemplate), owner, AboutDialog::Procedure,
+  DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDialog::Procedure,
                   reinterpret_cast<LPARAM>(&dialog));
 }
 

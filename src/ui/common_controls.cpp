@@ -1,3 +1,4 @@
+#include "resource_ids.h"
 #include "ui/common_controls.h"
 
 #include <windows.h>
@@ -10,7 +11,6 @@
 namespace qvd {
 
 namespace {
-constexpr int UpdatePackageResource = 412;
 constexpr char UpdaterFileName[] = "50ComUpd.EXE";
 CommonControlsVersionQuery VersionQuery = nullptr;
 
@@ -73,7 +73,7 @@ bool OfferCommonControlsUpdate() {
       "Do you want to exit this program and update to version 5.80 common controls?",
       4u, 71u, (version / 256) & 0xFFu, version % 256);
   if (answer != IDYES) return false;
-  HRSRC found = FindResourceA(AppInstance, MAKEINTRESOURCEA(UpdatePackageResource), "BINARY");
+  HRSRC found = FindResourceA(AppInstance, MAKEINTRESOURCEA(IDR_COMCTL_UPDATE), RT_QVD_BINARY);
   HGLOBAL loaded = found != nullptr ? LoadResource(AppInstance, found) : nullptr;
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (bytes == nullptr) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "export/line_ends.h"
+#include "resource_ids.h"
 #include "ui/app_state.h"
 #include "ui/page_framework.h"
 
@@ -14,8 +15,6 @@ bool DiagnosticsHighlighted = false;
 char LastDiagnosticsText[DiagnosticsTextSize] = "";
 
 namespace {
-constexpr int DiagnosticsBox = 1102;
-constexpr int ClkiCombo = 1401;
 char RetainedMessage[RetainedMessageSize] = "";
 int RetainedOwner = 0;
 
@@ -45,7 +44,7 @@ std::size_t CheckPanelFileVersion(char* buffer, std::size_t capacity) {
 }
 
 void WriteDiagnostics(int source, unsigned flags, const char* format, ...) {
-  HWND box = MainWindow != nullptr ? GetDlgItem(MainWindow, DiagnosticsBox) : nullptr;
+  HWND box = MainWindow != nullptr ? GetDlgItem(MainWindow, IDC_DIAGNOSTICS) : nullptr;
   char* text = TempBuffer(DiagnosticsTextSize);
   if (box == nullptr || text == nullptr) return;
   if (PendingInputError != 0 && PendingInputError != source && (flags & DIAG_FORCE) == 0) return;
@@ -122,11 +121,12 @@ void ReportInputError(HWND page, int control, bool withRange) {
     WriteDiagnostics(control, DIAG_ERROR, "ERROR: \"%s\" is not a valid %s!\n", typed, name);
   }
   PendingInputError = control;
+  if (window == nullptr) return;
   PostMessageA(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(window), TRUE);
 
   const char* current = nullptr;
   char megahertz[32];
-  if (control == ClkiCombo) {
+  if (control == IDC_CLKI) {
     const std::uint32_t hz = config.GetSetting(setting);
     std::snprintf(megahertz, sizeof megahertz, "%u.%03u", static_cast<unsigned>(hz / 1000000),
                   static_cast<unsigned>(hz / 1000 % 1000));

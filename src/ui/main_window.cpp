@@ -1,3 +1,4 @@
+#include "resource_ids.h"
 #include "ui/main_window.h"
 
 #include <windows.h>
@@ -32,26 +33,21 @@ const char MakerWebSite[] = "https://www.qtx-displays.example/";
 
 namespace {
 constexpr char MainClassName[] = "62811CFG";
-constexpr int MainDialogTemplate = 101;
-constexpr int MainIcon = 401;
-constexpr int MainMenu = 411;
-constexpr int TabControlId = 1101;
-constexpr int DiagnosticsBox = 1102;
 
 enum Command {
   CmdEnter = IDOK,
-  CmdOpen = 40001,
-  CmdSave = 40002,
-  CmdSaveAs = 40003,
-  CmdConfigureMultiple = 40004,
-  CmdExport = 40005,
-  CmdExit = 40006,
-  CmdTooltips = 40012,
-  CmdUpdateControls = 40013,
-  CmdAbout = 40014,
-  CmdFirstDelay = 40021,
-  CmdLastDelay = 40026,
-  CmdWebSite = 40031,
+  CmdOpen = IDM_FILE_OPEN,
+  CmdSave = IDM_FILE_SAVE,
+  CmdSaveAs = IDM_FILE_SAVE_AS,
+  CmdConfigureMultiple = IDM_FILE_CONFIGURE_MULTIPLE,
+  CmdExport = IDM_FILE_EXPORT,
+  CmdExit = IDM_FILE_EXIT,
+  CmdTooltips = IDM_HELP_TOOLTIPS,
+  CmdUpdateControls = IDM_HELP_UPDATE_COMCTL,
+  CmdAbout = IDM_HELP_ABOUT,
+  CmdFirstDelay = IDM_TIP_DELAY_100MS,
+  CmdLastDelay = IDM_TIP_DELAY_5S,
+  CmdWebSite = IDM_HELP_WEB,
 };
 
 constexpr COLORREF NoteColour = RGB(0, 0, 175);
@@ -327,7 +323,7 @@ INT_PTR MainDialog::OnNotify(const NMHDR* header) {
 }
 
 INT_PTR MainDialog::OnColour(HDC dc, HWND control) {
-  if (GetDlgCtrlID(control) != DiagnosticsBox) return FALSE;
+  if (GetDlgCtrlID(control) != IDC_DIAGNOSTICS) return FALSE;
   SetTextColor(dc, NoteColour);
   if (DiagnosticsHighlighted && Highlight != nullptr) {
     SetBkColor(dc, HighlightColour);
@@ -416,7 +412,7 @@ bool OpenImageFile(const char* path) {
   lstrcpynA(CurrentFile, path, CurrentFileSize);
   SetMainTitle(MainWindow);
   ShowPage(TabCtrl_GetCurSel(TabControl));
-  WriteDiagnostics(DiagnosticsBox, DIAG_FORCE, nullptr);
+  WriteDiagnostics(IDC_DIAGNOSTICS, DIAG_FORCE, nullptr);
   return true;
 }
 
@@ -450,10 +446,10 @@ bool RegisterMainClass() {
   cls.cbSize = sizeof cls;
   cls.lpfnWndProc = DefDlgProcA;
   cls.hInstance = AppInstance;
-  cls.hIcon = LoadIconA(AppInstance, MAKEINTRESOURCEA(MainIcon));
+  cls.hIcon = LoadIconA(AppInstance, MAKEINTRESOURCEA(IDI_MAIN));
   cls.hIconSm = nullptr;
   cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  cls.lpszMenuName = MAKEINTRESOURCEA(MainMenu);
+  cls.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
   cls.lpszClassName = MainClassName;
   return RegisterClassExA(&cls) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
@@ -475,11 +471,11 @@ void SetMainTitle(HWND window) {
 }
 
 bool CreateMainWindow(int showCommand) {
-  HWND window = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(MainDialogTemplate), nullptr,
+  HWND window = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
                                    MainDialog::Procedure, reinterpret_cast<LPARAM>(&TheMainDialog));
   if (window == nullptr) return false;
   MainWindow = window;
-  TabControl = GetDlgItem(window, TabControlId);
+  TabControl = GetDlgItem(window, IDC_TABS);
 
   RECT placed;
   GetWindowRect(window, &placed);
@@ -502,7 +498,7 @@ bool CreateMainWindow(int showCommand) {
               PanelListTipSize);
   }
   if (CreateTabs(window) == nullptr) return false;
-  TabControl = GetDlgItem(window, TabControlId);
+  TabControl = GetDlgItem(window, IDC_TABS);
   EnumChildWindows(window, AddControlTips, TRUE);
   ShowWindow(window, showCommand);
   ShowPage(0);

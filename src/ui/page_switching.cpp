@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "resource_ids.h"
 #include "ui/app_state.h"
 #include "ui/page_framework.h"
 
@@ -10,7 +11,6 @@ namespace qvd {
 HWND CurrentPage = nullptr;
 
 namespace {
-constexpr int TabControlId = 1101;
 
 WNDPROC TabControlProc = nullptr;
 
@@ -43,7 +43,7 @@ void AddTabTip(HWND tabs, int index) {
 }  // namespace
 
 HWND CreateTabs(HWND main) {
-  HWND tabs = GetDlgItem(main, TabControlId);
+  HWND tabs = GetDlgItem(main, IDC_TABS);
   if (tabs == nullptr) return nullptr;
   for (int i = 0; i < PageCount; ++i) {
     TCITEMA item = {};

@@ -4,14 +4,13 @@
 
 #include <cstring>
 
+#include "resource_ids.h"
 #include "ui/app_state.h"
 #include "ui/page_framework.h"
 
 namespace qvd {
 
 namespace {
-constexpr int DiagnosticsBox = 1102;
-constexpr int RegisterList = 1701;
 constexpr int TipWidth = 300;
 constexpr int DiagnosticsTipWidth = 600;
 
@@ -106,8 +105,8 @@ void GetTipText(NMTTDISPINFOA* request) {
     id = static_cast<std::uint32_t>(request->hdr.idFrom);
   }
   SendMessageA(request->hdr.hwndFrom, TTM_SETMAXTIPWIDTH, 0,
-               id == DiagnosticsBox ? DiagnosticsTipWidth : TipWidth);
-  if (id == RegisterList) {
+               id == IDC_DIAGNOSTICS ? DiagnosticsTipWidth : TipWidth);
+  if (id == IDC_REGISTER_LIST) {
     // The Registers page describes the line under the mouse.
     if (CurrentPage != nullptr) {
       SendMessageA(CurrentPage, WM_NOTIFY, id, reinterpret_cast<LPARAM>(request));
