@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imagefiles/image_format.h"
+#include "imagefiles/srecord_image.h"
 
 namespace qvd {
 
@@ -80,7 +81,9 @@ void SaveOpenFile(ConfigContext& ctx, const char* path, bool preserve, FileSyste
     failure.FromSystem(files);
   } else if (size == 0) {
     failure.Reason = MsgZeroLength;
-  } else if (size > SIZE_MAX - SaveHeadroom || !files.CreateMapping(file, size + SaveHeadroom, true)) {
+  } else if (size > SIZE_MAX - SaveHeadroom) {
+    failure.Reason = MsgOutOfMemory;  // more than this process can map
+  } else if (!files.CreateMapping(file, size + SaveHeadroom, true)) {
     failure.FromSystem(files);
   } else {
     std::size_t length = static_cast<std::size_t>(size);
@@ -122,6 +125,8 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter
       failure.FromSystem(files);
     } else if (size == 0) {
       failure.Reason = MsgZeroLength;
+    } else if (size > SIZE_MAX) {
+      failure.Reason = MsgOutOfMemory;  // more than this process can map
     } else if (!files.CreateMapping(file, size, false)) {
       failure.FromSystem(files);
     } else if (const std::uint8_t* view = files.MapView(file)) {
