@@ -368,3 +368,30 @@ TEST_F(SliderTest, UnattachedBarsAndBarsUnderAnotherCaptureIgnoreTheMouse) {
 
 }  // namespace
 }  // namespace qvd::test
+
+namespace qvd::test {
+namespace {
+
+TEST_F(SliderTest, RemovalGivesLaterBarsThePlainBehaviourBack) {
+  EXPECT_FALSE(InstallSlider()) << "already installed by the main window";
+  ASSERT_TRUE(RemoveSlider());
+  EXPECT_FALSE(RemoveSlider());
+  HWND plain = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, 0, 40, 100, 8, Parent, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  EXPECT_EQ(SendMessageA(plain, MSG_SLIDER_ATTACH, 1, reinterpret_cast<LPARAM>(Buddy)), 0);
+  SendMessageA(plain, PBM_SETRANGE32, 0, 100);
+  Mouse(plain, WM_LBUTTONDOWN, 50);
+  EXPECT_EQ(SendMessageA(plain, PBM_GETPOS, 0, 0), 0);
+  EXPECT_EQ(SliderParent::Count, 0);
+  Mouse(plain, WM_LBUTTONUP, 50);
+  // A bar made while installed keeps working as a slider.
+  SendMessageA(Bar, MSG_SLIDER_ATTACH, 1, reinterpret_cast<LPARAM>(Buddy));
+  SendMessageA(Bar, PBM_SETRANGE32, 0, 100);
+  Mouse(Bar, WM_LBUTTONDOWN, 25);
+  Mouse(Bar, WM_LBUTTONUP, 25);
+  EXPECT_EQ(SendMessageA(Bar, PBM_GETPOS, 0, 0), 25);
+  EXPECT_TRUE(InstallSlider());
+}
+
+}  // namespace
+}  // namespace qvd::test
