@@ -151,19 +151,18 @@ TEST_F(MainWindowTest, EntryLeftForAnotherProgramIsNotReported) {
   EXPECT_TRUE(AppActive);
 }
 
-std::string TipOf(HWND from, UINT_PTR id, UINT flags) {
+std::string TipOf(UINT_PTR id, UINT flags) {
   NMTTDISPINFOA request = {};
   request.hdr.hwndFrom = TooltipWindow;
   request.hdr.idFrom = id;
   request.hdr.code = TTN_NEEDTEXTA;
   request.uFlags = flags;
-  (void)from;
   SendMessageA(MainWindow, WM_NOTIFY, id, reinterpret_cast<LPARAM>(&request));
   return request.lpszText != nullptr ? request.lpszText : "";
 }
 
 std::string TipOfWindow(HWND window) {
-  return TipOf(window, reinterpret_cast<UINT_PTR>(window), TTF_IDISHWND);
+  return TipOf(reinterpret_cast<UINT_PTR>(window), TTF_IDISHWND);
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -171,9 +170,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
-  EXPECT_EQ(TipOf(TabControl, 203, 0), "Configure QVD62811 input clocks.");
-  EXPECT_EQ(TipOf(TabControl, 201, 0), "Configure physical operating characteristics.");
-  EXPECT_EQ(TipOf(TabControl, 206, 0),
+  EXPECT_EQ(TipOf(203, 0), "Configure QVD62811 input clocks.");
+  EXPECT_EQ(TipOf(201, 0), "Configure physical operating characteristics.");
+  EXPECT_EQ(TipOf(206, 0),
             "Configure QVD62811 registers.\n__________________________________________________\n"
             "**IMPORTANT NOTE: Experts only! Use extreme caution when editing these registers. "
             "Also, manually entered values may be overridden if you manipulate options on another "
@@ -184,7 +183,7 @@ TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
   WriteDiagnostics(1516, DIAG_KEEP, "Note: set to the nearest bound.\n");
   EXPECT_EQ(TipOfWindow(GetDlgItem(MainWindow, 1102)), "Note: set to the nearest bound.");
   EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETMAXTIPWIDTH, 0, 0), 600);
-  EXPECT_EQ(TipOf(TabControl, 205, 0), "Configure LCD panel power control.");
+  EXPECT_EQ(TipOf(205, 0), "Configure LCD panel power control.");
   EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETMAXTIPWIDTH, 0, 0), 300);
 
   // A static text with a tip answers hit tests; one without keeps its way.
@@ -215,7 +214,7 @@ TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
             0u);
 
   TooltipsEnabled = false;
-  EXPECT_EQ(TipOf(TabControl, 203, 0), "");
+  EXPECT_EQ(TipOf(203, 0), "");
 }
 
 TEST_F(MainWindowTest, MessageBoxesAreTitledAndCentredOnTheMainWindow) {
