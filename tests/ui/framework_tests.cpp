@@ -179,6 +179,8 @@ TEST(FieldReaders, ReadTheTextsAsTheDescriptionSays) {
       {"  00d0000", true, 0xD0000}, {"D0000 ", false, 0}, {"0x100", false, 0},
       {"", true, 0},                {"fFfF0020", true, 0xFFFF0020}, {"123456789", true, 0x23456789},
       {"-1", false, 0},
+      // Only the first 39 characters are read.
+      {"                                      ABCD", true, 0xA},
   };
   for (const auto& c : hex) {
     SetWindowTextA(edit, c.Text);
@@ -195,6 +197,8 @@ TEST(FieldReaders, ReadTheTextsAsTheDescriptionSays) {
       {"12.3456", true, 12, 12345}, {"7 5", true, 75, 75000}, {"8.", true, 8, 8000},
       {".5", true, 0, 500},         {"-3", false, 0, 0},      {"1e3", false, 0, 0},
       {"", true, 0, 0},             {"  25.175", true, 25, 25175},
+      // Only the first 39 characters are read.
+      {"1                                      2345", true, 1, 1000},
   };
   for (const auto& c : decimal) {
     SetWindowTextA(edit, c.Text);
