@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, RefusedEntryNamesTheRangeAndRestoresTheValue) {
   EXPECT_EQ(GetFocus(), edit) << "the focus is held on the refused control";
 }
 
-TEST(FieldReaders, ReadTheTextsAsTheDescriptionSays) {
+TEST(FieldReaders, ReadDigitsBlanksAndPointsAndRefuseTheRest) {
   HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
   HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD, 0, 0, 100, 20, parent,
