@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -157,14 +158,16 @@ struct Ctl {
     Kind kind;
     const char* text;
     int x, y, cx, cy;
-    DWORD style = 0;   // style bits the control must carry beyond its kind
+    DWORD style = 0;      // style bits the control must carry beyond its kind
+    DWORD notStyle = 0;   // style bits it must not carry
 };
 
 constexpr int U = IDC_UNNAMED;
 constexpr DWORD GT = WS_GROUP | WS_TABSTOP;
 constexpr DWORD SPIN = UDS_SETBUDDYINT | UDS_ARROWKEYS;
 constexpr DWORD DIGITS = ES_CENTER | ES_NUMBER;
-constexpr DWORD FILES = LBS_SORT | LBS_OWNERDRAWFIXED | WS_VSCROLL | WS_HSCROLL;
+// Sorted owner-drawn lists that keep their names (double click notifies).
+constexpr DWORD FILES = LBS_SORT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL;
 
 const Ctl kControls[] = {
     // Main window.
@@ -199,7 +202,7 @@ const Ctl kControls[] = {
     // Clocks.
     {203, U, Group, "CLK&I [MHz]", 7, 7, 83, 55},
     {203, U, Label, "Timing:", 12, 20, 24, 8},
-    {203, 1401, DropDown, nullptr, 37, 18, 48, 70},
+    {203, 1401, DropDown, nullptr, 37, 18, 48, 70, 0, CBS_SORT},   // the frequencies keep their order
     {203, U, Label, "Actual:", 12, 34, 23, 8},
     {203, 1402, Label, "", 37, 32, 48, 12},
     {203, U, Group, "PCLK", 93, 7, 87, 54},
@@ -236,9 +239,9 @@ const Ctl kControls[] = {
     {204, 1513, Radio, "High", 253, 26, 30, 10},
     {204, 1512, Radio, "Low", 253, 42, 30, 10},
     {204, U, Label, "&Width:", 11, 89, 24, 8},
-    {204, 1514, DropDown, nullptr, 47, 86, 35, 90},
+    {204, 1514, DropDown, nullptr, 47, 86, 35, 90, 0, CBS_SORT},
     {204, U, Label, "H&eight:", 11, 110, 25, 8},
-    {204, 1515, DropDown, nullptr, 47, 108, 35, 70},
+    {204, 1515, DropDown, nullptr, 47, 108, 35, 70, 0, CBS_SORT},
     {204, U, Group, "Panel dimensions", 5, 75, 84, 52},
     {204, U, Group, "Non-display periods", 92, 75, 87, 53},
     {204, U, Label, "H [pi&xels]:", 98, 89, 33, 8},
@@ -264,7 +267,7 @@ const Ctl kControls[] = {
     {204, 1526, Spin, nullptr, 159, 145, 11, 10, SPIN},
     {204, 1527, Bar, nullptr, 135, 156, 33, 5},
     {204, U, Group, "P&redefined panels", 181, 131, 109, 37},
-    {204, 1530, DropList, nullptr, 185, 148, 100, 95},
+    {204, 1530, DropList, nullptr, 185, 148, 100, 95, 0, CBS_SORT},   // item index = panel index
     {204, 1529, Label, "", 233, 109, 53, 13},
     {204, U, Group, "&Dual panel", 172, 3, 45, 69},
     {204, 1508, Radio, "Single", 178, 15, 35, 10},
@@ -310,14 +313,15 @@ const Ctl kControls[] = {
     {302, 2101, Label, nullptr, 7, 5, 167, 10, SS_SUNKEN},
     // About.
     {303, IDOK, DefPush, "OK", 94, 84, 50, 14},
-    {303, 2002, Picture, nullptr, 8, 5, 55, 50, SS_SUNKEN},
+    {303, 2002, Picture, nullptr, 8, 5, 55, 50, SS_SUNKEN | SS_REALSIZEIMAGE},
     {303, 2001, Label, nullptr, 70, 13, 163, 8},
     {303, U, Label, "This program is used to view and configure display information and to create "
                     "header files of register values for compilation in other programs.", 70, 25, 163, 26},
     {303, U, CLabel, nullptr, 8, 60, 222, 8},
     {303, U, CLabel, nullptr, 8, 69, 222, 8},
     // Export, its Save As child and the WinCE options.
-    {304, 2303, List, nullptr, 7, 7, 249, 56, LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT},
+    {304, 2303, List, nullptr, 7, 7, 249, 56, LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT,
+     LBS_SORT},   // item index = export kind
     {304, IDOK, DefPush, "&Export As...", 261, 7, 50, 14},
     {304, IDCANCEL, Push, "&Close", 261, 24, 50, 14},
     {305, 2302, Push, "Pre&view", 159, 7, 50, 14},
@@ -415,6 +419,7 @@ TEST(DialogTemplates, ControlsHaveTheirKindTextPositionSizeAndStyle)
             EXPECT_EQ(it->cy, c.cy);
         }
         EXPECT_EQ(it->style & c.style, c.style) << std::hex << it->style;
+        EXPECT_EQ(it->style & c.notStyle, 0u) << std::hex << it->style;
         EXPECT_NE(it->style & WS_VISIBLE, 0u);
     }
 }
@@ -437,6 +442,30 @@ TEST(DialogTemplates, EveryNamedControlIsListedOnce)
             if (id != U) {
                 EXPECT_EQ(inTemplate, 1) << "control " << id;
             }
+        }
+    }
+}
+
+TEST(DialogTemplates, ControlsComeInTheirTemplateOrder)
+{
+    // Template order is the tab order, decides which control a label's
+    // mnemonic reaches and which field an up-down attaches itself to; the
+    // table lists every dialog's controls in that order.
+    for (const Dlg& d : kDialogs) {
+        SCOPED_TRACE("dialog " + std::to_string(d.id));
+        Template t = ReadTemplate(d.id);
+        ASSERT_TRUE(t.found);
+        int last = -1;
+        for (const Item& it : t.items) {
+            const int id = static_cast<short>(it.id);
+            int row = -1;
+            for (int i = 0; i < static_cast<int>(std::size(kControls)) && row < 0; ++i) {
+                const Ctl& c = kControls[i];
+                if (c.dialog == d.id && c.id == id && (id != U || (c.x == it.x && c.y == it.y))) row = i;
+            }
+            ASSERT_GE(row, 0) << "control " << id << " at " << it.x << "," << it.y;
+            EXPECT_GT(row, last) << "control " << id << " at " << it.x << "," << it.y << " out of order";
+            last = row;
         }
     }
 }
@@ -573,6 +602,9 @@ TEST_F(CreatedDialogs, UpDownControlsAttachToTheFieldBeforeThem)
 
 // ---------------------------------------------------------------- menu
 
+// The template's own states: the File items and the delay check marks are
+// set each time a menu opens, so only the tool-tip switch starts checked and
+// nothing starts greyed.
 struct MenuRow {
     const char* text;   // null: separator
     UINT id;            // 0: pop-up
@@ -590,7 +622,7 @@ const MenuRow kHelpMenu[] = {
     {nullptr, 0, false}, {"&About xxxxCFG...", 40014, false},
 };
 const MenuRow kDelayMenu[] = {
-    {"100 ms", 40021, false}, {"250 ms", 40022, true}, {"500 ms", 40023, false},
+    {"100 ms", 40021, false}, {"250 ms", 40022, false}, {"500 ms", 40023, false},
     {"1 second", 40024, false}, {"2 seconds", 40025, false}, {"5 seconds", 40026, false},
 };
 
@@ -619,7 +651,7 @@ void ExpectMenu(HMENU menu, const MenuRow (&rows)[N])
             EXPECT_NE(mi.hSubMenu, nullptr);
         }
         EXPECT_EQ((mi.fState & MFS_CHECKED) != 0, rows[i].checked);
-        EXPECT_EQ(mi.fState & MFS_DISABLED & ~MFS_GRAYED, 0u);
+        EXPECT_EQ(mi.fState & (MFS_GRAYED | MFS_DISABLED), 0u) << "greyed";
     }
 }
 
