@@ -12,11 +12,6 @@ namespace {
 
 using namespace qvd::testing;
 
-void StartDefault(ConfigContext& ctx) {
-  ctx.RecomputeFrameRate();
-  ctx.UpdateLineByteCount();
-}
-
 // The default configuration as a panel entry: 320 x 240 monochrome STN,
 // 4-bit, 6 MHz, FPFRAME 1, mask FPSHIFT on, HNDP 32, VNDP 2.
 PanelDef DefaultStn() {
@@ -123,7 +118,6 @@ TEST(MatchesPanel, EqualFieldsAgreeingFieldsAndTheTftOnlyOnes) {
   }
 }
 
-const char kGood[] = " STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
 
 TEST(FindMatchingPanel, TheSelectedEntryFirstThenFromTheTopSkippingDisqualified) {
   // "**" is disqualified (no timing data) but otherwise fits the default.

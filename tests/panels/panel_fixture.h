@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/config_context.h"
 #include "panels/panel_list.h"
 
 namespace qvd::testing {
@@ -60,5 +61,14 @@ inline void ReadText(PanelList& list, const std::string& text, bool debug,
   list.ReadPanelFile(file, debug, reporter);
   std::fclose(file);
 }
+
+// The start-up configuration: frame rate and line byte count derived.
+inline void StartDefault(ConfigContext& ctx) {
+  ctx.RecomputeFrameRate();
+  ctx.UpdateLineByteCount();
+}
+
+// Columns 2 to 24 of a panel that fits the start-up configuration.
+inline constexpr char kGood[] = " STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
 
 }  // namespace qvd::testing

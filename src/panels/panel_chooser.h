@@ -1,0 +1,69 @@
+// The predefined-panel list of the Panel page without its control: which
+// items it holds, which panel it selects for the configuration and what
+// choosing one does. One chooser lives for the whole run, so the panel last
+// chosen or found and the debug note's "shown once" survive page switches.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "panels/panel_list.h"
+
+namespace qvd {
+
+class ConfigContext;
+
+// The last item of the list, after the panels.
+inline constexpr char CustomPanelItem[] = "Custom panel";
+
+// What the Panel page sends to the Diagnostics box for the list.
+enum class PanelNoteKind {
+  None,     // nothing to send
+  Kept,     // shown and kept for the list until its note is replaced
+  Passing,  // shown, not kept; an empty one still replaces the passing text
+  Error,    // error line with the error beep, not kept
+};
+
+struct PanelNote {
+  PanelNoteKind Kind = PanelNoteKind::None;
+  std::string Text;
+};
+
+class PanelChooser {
+ public:
+  explicit PanelChooser(const PanelList& list) : list_(list) {}
+
+  // Filling the list when the page is created. items receives the texts in
+  // item order: each panel's name ("**" before a disqualified one's), then
+  // "Custom panel"; nothing when there are no panels. The returned note is
+  // the debug-mode note, given once per run (also with no panels).
+  PanelNote Fill(std::vector<std::string>* items);
+
+  // Before each search the page copies applyGuard into rematchNeeded, so
+  // no search runs while a chosen panel is being applied.
+  void PrepareSearch() { rematch_needed_ = apply_guard_; }
+
+  // The search: the item to select (a panel's index, or the index of
+  // "Custom panel" when none matches), or -1 when no search ran (not
+  // needed, or no panels).
+  int SelectMatching(ConfigContext& ctx);
+
+  // Applying item (-1: no selection). refresh_page runs after the panel is
+  // written and before the note is due, while applyGuard is false: the page
+  // sets its controls from the configuration and selects item again.
+  PanelNote Apply(ConfigContext& ctx, int item, const std::function<void()>& refresh_page);
+
+  int SelectedPanel() const { return selected_panel_; }
+  bool RematchNeeded() const { return rematch_needed_; }
+  bool ApplyGuard() const { return apply_guard_; }
+
+ private:
+  const PanelList& list_;
+  int selected_panel_ = -1;
+  bool rematch_needed_ = true;
+  bool apply_guard_ = true;
+  bool debug_note_shown_ = false;
+};
+
+}  // namespace qvd
