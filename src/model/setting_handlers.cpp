@@ -32,9 +32,11 @@ constexpr std::uint32_t kWidthMask = 0x03;
 
 std::uint32_t Width(const ConfigContext& ctx) { return ctx.Record.Regs[kModeRegister] & kWidthMask; }
 
+// Writes W like any register field: a value above the field clamps to 3.
 void SetWidth(ConfigContext& ctx, std::uint32_t w) {
+  if (w > kWidthMask) w = kWidthMask;
   std::uint8_t& byte = ctx.Record.Regs[kModeRegister];
-  byte = static_cast<std::uint8_t>((byte & ~kWidthMask) | (w & kWidthMask));
+  byte = static_cast<std::uint8_t>((byte & ~kWidthMask) | w);
 }
 
 // Passive panel width in bits by k = W + 4 x dual + 8 x colour; 0 when invalid.
@@ -470,7 +472,9 @@ const char* ConfigContext::FormatPadded(int width, const char* format, ...) {
   };
   put(',');
   if (width >= 0 && used <= static_cast<std::size_t>(width)) {
-    while (used < static_cast<std::size_t>(width)) put(' ');
+    // A field wider than the buffer ends with the buffer.
+    const std::size_t field = std::min<std::size_t>(width, ScratchTextSize - 1);
+    while (used < field) put(' ');
   } else {
     put(' ');
     put(' ');

@@ -131,6 +131,15 @@ TEST(SettingAccess, RegisterBreakdowns) {
        "Register 0000h breakdown:"
        "\n  [Bits7:2]  Product Code [RO] = 0 "
        "\n  [Bits1:0]  Rev Code [RO] = 0 "},
+      {2,
+       "Register 0002h breakdown:"
+       "\n  [Bits7:6]  Bits-Per-Pixel = 1 BPP "
+       "\n  [Bit5]  High Perf = Makes MCLK=PCLK "
+       "\n  [Bit4]  Input Clock Div = 0 "
+       "\n  [Bit3]  Disp Blank = Disabled "
+       "\n  [Bit2]  Frame Repeat = Disabled "
+       "\n  [Bit1]  HW Invert = FPDAT11 becomes GPIO4 "
+       "\n  [Bit0]  SW Invert = Disabled "},
       {4, "Register 0004h breakdown:\n  [Bits6:0]  Horz Size = 320 pixels "},
       {0x18, "Register 0018h breakdown:\n  [Bits4:0]  GPIO Config = 0Ah "},
       {14, ""},

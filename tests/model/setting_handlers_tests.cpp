@@ -113,6 +113,8 @@ TEST(Handlers, DataWidthRules) {
       {"TFT bits 9", kTftBit | 1, 21, 9, 0, 9, 0, "9-Bit"},
       {"TFT bits 18 counts as narrow", kTftBit | 1, 21, 18, 0, 9, 0, "9-Bit"},
       {"TFT selector 1", kTftBit, 22, 1, 1, 12, 1, "12-Bit"},
+      {"TFT selector 5 clamps to the field", kTftBit, 22, 5, 3, 12, 1, "12-Bit"},
+      {"TFT selector 2 is kept", kTftBit | 1, 22, 2, 2, 9, 0, "9-Bit"},
       {"mono single 8 bits", 0x00, 21, 8, 1, 8, 1, "8-Bit"},
       {"mono single 4 bits", 0x01, 21, 4, 0, 4, 0, "4-Bit"},
       {"mono dual 8 bits", kDualBit, 21, 8, 1, 8, 1, "8-Bit"},
@@ -296,6 +298,9 @@ TEST(TextHelpers, FormatPadded) {
   EXPECT_STREQ("abc,", ctx.FormatPadded(4, "%s", "abc"));
   EXPECT_STREQ("abc,  ", ctx.FormatPadded(3, "%s", "abc"));
   EXPECT_STREQ("0x1F, ", ctx.FormatPadded(6, "0x%02X", 0x1F));
+  // A field wider than the text buffer fills the buffer and ends there.
+  const std::string wide = ctx.FormatPadded(5000, "%s", "abc");
+  EXPECT_EQ("abc," + std::string(ScratchTextSize - 5, ' '), wide);
 }
 
 }  // namespace
