@@ -11,19 +11,13 @@ namespace qvd::cli {
 
 namespace {
 
-// "ID=VALUE" of -s and -r.
-bool ParseAssignment(const std::string& text, bool register_number, Edit* edit) {
+// "ID=VALUE" of -s and "REG=VALUE" of -r. Any setting id or register number
+// is taken: the model ignores the unknown ones.
+bool ParseAssignment(const std::string& text, Edit* edit) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos) return false;
-  const std::string left = text.substr(0, equals);
-  if (register_number) {
-    std::uint32_t number = 0;
-    if (!ParseNumber(left, &number) || number > 0x7FFFFFFF) return false;
-    edit->Id = static_cast<std::int32_t>(number);
-  } else if (!ParseSignedNumber(left, &edit->Id)) {
-    return false;
-  }
-  return ParseNumber(text.substr(equals + 1), &edit->Value);
+  return ParseSignedNumber(text.substr(0, equals), &edit->Id) &&
+         ParseNumber(text.substr(equals + 1), &edit->Value);
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
     } else if (arg == "-s" || arg == "-r") {
       Edit edit{arg == "-s" ? Edit::Setting : Edit::Register, 0, 0};
       const std::string assignment = argv[++i];
-      if (!ParseAssignment(assignment, arg == "-r", &edit)) {
+      if (!ParseAssignment(assignment, &edit)) {
         *error = "malformed " + arg + " " + assignment +
                  (arg == "-s" ? " (expected ID=VALUE)" : " (expected REG=VALUE)");
         return false;

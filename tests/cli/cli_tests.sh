@@ -44,6 +44,7 @@ expect 0 $'25175000\n25175000' get -s 2=25175000 2 9
 expect 0 $'Format 2\n8-Bit' get -r 1=0x21 -s 12=1 12 22
 expect 0 $'\n40' get -s 99=5 -s -3=1 99 67       # unknown ids are no usage error
 expect 0 $'1F\n000000AB' get -r 0x18=0x1F -r 40=7 -s 3=0xAB 60 3
+expect 0 $'0\n0\n0A' get -r -1=0xFF -r -0x20=1 -r 0x18=0x0A 13 14 60  # registers outside 00h-1Fh are ignored
 
 # --- check: the lines as they stand, exit 1 on an error line -----------------
 expect 0 '' check
