@@ -101,11 +101,17 @@ TEST(ExportGolden, EveryFileMatchesItsHandWrittenTextByteForByte) {
 }
 
 // Lines the layouts single out, each expected as a whole line.
+// Settings written after the start, in order; an id of 0 ends the list.
+struct Edit {
+  int Id;
+  std::uint32_t Value;
+};
 struct LineCase {
   Start From;
   ExportKind Kind;
   unsigned Mode;
   const char* Line;
+  Edit Edits[3] = {};
 };
 const LineCase kLineCases[] = {
     {Start::Default, ExportKind::ChipHeader, 0,
@@ -134,6 +140,47 @@ const LineCase kLineCases[] = {
      "    \"6281 HAL EXE\",         \t\t\t// HAL ID string"},
     {Start::TftBigEndian, ExportKind::AppConfigHeader, 0,
      "    0x00400000,                           \t// Physical memory address"},
+    // A display buffer at 0 keeps all eight digits in every header.
+    {Start::Default, ExportKind::AppConfigHeader, 0,
+     "    0x00000000,                           \t// Physical memory address", {{4, 0}}},
+    {Start::Default, ExportKind::WinCeHeader, 0,
+     "        0x00000000L,                // Physical Memory Address", {{4, 0}}},
+    {Start::Default, ExportKind::GenericHeader, 0,
+     "#define QVD_PHYSICAL_VMEM_ADDR          0x00000000L", {{4, 0}}},
+    // The panel line: frame repeat named on a passive panel, the pixel
+    // clock's thousandths with their leading zero.
+    {Start::Default, ExportKind::AppConfigHeader, 0,
+     "//  Panel: 320x240x1bpp 70Hz Mono 4-Bit STN, Enabled (PCLK=20.050MHz)",
+     {{27, 1}, {2, 20050000}}},
+    {Start::Default, ExportKind::AppConfigHeader, 0,
+     "    20050,                                \t// CLKI frequency (in kHz)", {{2, 20050000}}},
+    {Start::Default, ExportKind::Csv, 0,
+     "Panel: 320x240x1bpp 70Hz Mono 4-Bit STN, Enabled (PCLK=20.050MHz)",
+     {{27, 1}, {2, 20050000}}},
+    // PivotScan with the pixel clock divided by 4.
+    {Start::Rotated, ExportKind::GenericHeader, 0, "#define QVD_DISPLAY_PCLK                1500000L",
+     {{66, 2}}},
+    {Start::Rotated, ExportKind::WinCeHeader, 0,
+     "//  Panel: 320x240x8bpp 70Hz Color 4-Bit STN, Disabled (PCLK=1.500MHz)", {{66, 2}}},
+    // Not rotated at 8 bits per pixel: the stride is the panel width.
+    {Start::Default, ExportKind::WinCeHeader, 0,
+     "        0,320,240,8,320/4,gpe8Bpp,  // Mode #0: 320 x 240 8Bpp StrideInDword=80",
+     {{17, 1}, {23, 8}}},
+    {Start::Default, ExportKind::WinCeHeader, 0,
+     "        320,                        // Stride in Byte", {{17, 1}, {23, 8}}},
+    {Start::Default, ExportKind::WinCeHeader, 0,
+     "        0,                          // Flags", {{17, 1}, {23, 8}}},
+    // Rotated at 4 bits per pixel: 256 pixels are 128 bytes, 8 to a word.
+    {Start::Rotated, ExportKind::WinCeHeader, 0,
+     "        0,240,320,4,256/8,gpe4Bpp,  // Mode #0: 320 x 240 4Bpp StrideInDword=32", {{23, 4}}},
+    {Start::Rotated, ExportKind::WinCeHeader, 0,
+     "        128,                        // Stride in Byte", {{23, 4}}},
+    // Scan-line bytes: width x depth / 8 without rotation, the line byte
+    // count as it stands with it.
+    {Start::Default, ExportKind::GenericHeader, 0, "#define QVD_DISPLAY_SCANLINE_BYTES      160",
+     {{23, 4}}},
+    {Start::Rotated, ExportKind::GenericHeader, 0, "#define QVD_DISPLAY_SCANLINE_BYTES      100",
+     {{67, 100}}},
 };
 
 bool HasLine(const std::string& text, const std::string& line) {
@@ -148,6 +195,8 @@ TEST(ExportLines, SingledOutLinesAppearExactly) {
   for (const LineCase& c : kLineCases) {
     ConfigContext ctx;
     Prepare(ctx, c.From);
+    for (const Edit& edit : c.Edits)
+      if (edit.Id != 0) ctx.SetSetting(edit.Id, edit.Value);
     EXPECT_TRUE(HasLine(Build(ctx, c.Kind, c.Mode), c.Line)) << c.Line;
   }
 }
