@@ -161,6 +161,8 @@ TEST(SRecord, RefusesWhatIsNotSRecordOrIsDamaged) {
       {"a data digit changed", with(second + 8, good[second + 8] == '7' ? "8" : "7", 1), BLOCK_INVALID, MsgSRecordCorrupted},
       {"a count record that disagrees", with(good.rfind("S5"), Rec('5', 6, {}), 10), BLOCK_INVALID, MsgSRecordCount},
       {"a non-hexadecimal digit", with(second + 10, "G", 1), BLOCK_INVALID, MsgSRecordCorrupted},
+      {"a non-hexadecimal digit in a short record", with(second, "S1060000AABBG0FF\n"), BLOCK_INVALID, MsgSRecordCorrupted},
+      {"a non-hexadecimal digit in the address", with(second + 5, "x", 1), BLOCK_INVALID, MsgSRecordCorrupted},
       {"a count too small for address and checksum", with(second, "S1020000FD\n"), BLOCK_INVALID, MsgSRecordCorrupted},
       {"a record cut off by its line end", with(second, "S10500001122\n"), BLOCK_INVALID, MsgSRecordCorrupted},
       {"a record cut off by the end of the file", good + "S105000011", BLOCK_INVALID, MsgSRecordCorrupted},
