@@ -72,6 +72,22 @@ TEST(SettingAccess, ValueTexts) {
   EXPECT_STREQ("8", ctx.GetSettingText(23));
 }
 
+// The text of every setting for the default record, row by row: each row's
+// flags, field and callbacks decide its form (name, hexadecimal or decimal).
+TEST(SettingAccess, EveryValueTextOfTheDefaultRecord) {
+  ConfigContext ctx;
+  const char* const texts[SettingCount] = {
+      "62811", "6000000", "00000046", "000D0000", "0", "500", "0", "9600", "6000000", "6000000",
+      "40960", "Format 1", "0", "0", "STN", "Single", "Mono", "Active Low", "Active Low", "Enabled",
+      "4", "4-Bit", "1", "Makes MCLK=PCLK", "0", "Disabled", "Disabled", "FPDAT11 becomes GPIO4",
+      "Disabled", "Disabled", "Disabled", "GPIO0 used as Power Save", "No Effect", "320", "240",
+      "239", "0", "16", "32", "1", "Disabled", "2", "0", "0", "0", "0", "1", "0", "0", "0", "1024",
+      "255", "3", "0", "0", "0", "0", "0", "0", "00", "00", "0", "Disabled", "Disabled", "0", "0",
+      "0"};
+  for (SettingId id = 1; id <= SettingCount; ++id)
+    EXPECT_STREQ(texts[id - 1], ctx.GetSettingText(id)) << "setting " << id;
+}
+
 TEST(SettingAccess, ValueNamesListUntilNone) {
   ConfigContext ctx;
   const char* name = nullptr;
