@@ -2,8 +2,8 @@
  * Resource identifiers of 62811CFG.exe.
  *
  * Read by windres and by the C++ sources alike, so only plain #defines live
- * here and nothing is included.  The numbers are fixed: the program, its
- * tests and the saved dialog layouts all use them by number.
+ * here and nothing is included.  The numbers are fixed: the program and its
+ * tests use them by number.
  */
 #ifndef QVD_RESOURCE_IDS_H
 #define QVD_RESOURCE_IDS_H
