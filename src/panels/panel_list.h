@@ -70,8 +70,12 @@ class PanelReporter {
 class PanelList {
  public:
   std::size_t Count() const { return count_; }
-  // Entry index (0 to Count() - 1) in file order.
-  const PanelDef& Entry(std::size_t index) const { return entries_[index]; }
+  // Entry index (0 to Count() - 1) in file order; an index past the
+  // entries gives an empty panel.
+  const PanelDef& Entry(std::size_t index) const {
+    static const PanelDef none;
+    return index < count_ ? entries_[index] : none;
+  }
 
   bool PanelDebugMode() const { return debug_mode_; }
   int FileVersion() const { return version_; }

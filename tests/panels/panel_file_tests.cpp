@@ -373,6 +373,10 @@ TEST(PanelFile, AHundredPanelsAtMost) {
   ASSERT_EQ(list->Count(), PanelCapacity);
   EXPECT_EQ(list->Entry(0).name, "P0");
   EXPECT_EQ(list->Entry(99).name, "P99");
+  for (const std::size_t past : {std::size_t{100}, std::size_t{104}, std::size_t{1000}}) {
+    EXPECT_EQ(list->Entry(past).name, "") << past;  // an empty panel, not a 101st
+    EXPECT_EQ(list->Entry(past).pixelClockKHz, 0) << past;
+  }
   EXPECT_TRUE(reporter.Messages.empty());
 
   // A bad name past the hundredth still makes the file invalid.
