@@ -17,12 +17,13 @@ class ConfigContext;
 // The last item of the list, after the panels.
 inline constexpr char CustomPanelItem[] = "Custom panel";
 
-// What the Panel page sends to the Diagnostics box for the list.
+// What the Panel page sends to the Diagnostics box on behalf of the list.
 enum class PanelNoteKind {
   None,     // nothing to send
-  Kept,     // shown and kept for the list until its note is replaced
-  Passing,  // shown, not kept; an empty one still replaces the passing text
-  Error,    // error line with the error beep, not kept
+  Kept,     // shown and kept for the list until its note is replaced (DIAG_KEEP)
+  Passing,  // shown, not kept (DIAG_UPDATE | DIAG_TRANSIENT); an empty one
+            // still replaces the passing text and clears the list's kept note
+  Error,    // error line with the error beep, not kept (DIAG_ERROR)
 };
 
 struct PanelNote {
