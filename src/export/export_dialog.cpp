@@ -1,0 +1,183 @@
+#include "export/export_dialog.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <string>
+
+#include "resource_ids.h"
+#include "ui/app_state.h"
+#include "ui/page_framework.h"
+
+namespace qvd {
+
+unsigned WinCeModeNumber = 0;
+
+namespace {
+
+constexpr char ExportAsTitle[] = "Export As";
+constexpr char ExportButtonText[] = "&Export";
+constexpr char AllFilesFilter[] = "All Files (*.*)";
+constexpr char AllFilesPattern[] = "*.*";
+constexpr int FileNameCapacity = 260;
+
+// The kind the open Export As dialog is for.
+ExportKind SaveAsKind = ExportKind::AppConfigHeader;
+
+const ExportFormat& FormatOf(ExportKind kind) {
+  const ExportFormat* format = FindExportFormat(kind);
+  return format != nullptr ? *format : ExportFormats[0];
+}
+
+// The procedure of a dialog that only initialises itself and takes commands.
+template <class Dialog>
+INT_PTR CALLBACK CommandDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      Dialog::OnInit(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      Dialog::OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+  }
+  return FALSE;
+}
+
+// --- WinCE options (dialog 306) ---------------------------------------------
+struct WinCeOptionsDialog {
+  static void OnInit(HWND dialog) {
+    SendDlgItemMessageA(dialog, IDC_WINCE_MODE_SPIN, UDM_SETRANGE32, 0, WinCeModeMax);
+    SendDlgItemMessageA(dialog, IDC_WINCE_MODE_SPIN, UDM_SETPOS32, 0,
+                        static_cast<LPARAM>(WinCeModeNumber));
+  }
+
+  static void OnCommand(HWND dialog, int control, int) {
+    if (control == IDOK) {
+      // A text the reader refuses, or a number past the range, changes nothing.
+      std::uint32_t mode = 0;
+      if (ReadDecimalField(dialog, IDC_WINCE_MODE, &mode, nullptr) && mode <= WinCeModeMax)
+        WinCeModeNumber = mode;
+      EndDialog(dialog, IDOK);
+    } else if (control == IDCANCEL) {
+      EndDialog(dialog, IDCANCEL);
+    }
+  }
+};
+
+// --- The child of the Export As dialog (template 305) -----------------------
+class SaveAsHook {
+ public:
+  static UINT_PTR CALLBACK Procedure(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_INITDIALOG:
+        OnInit(child, reinterpret_cast<const OPENFILENAMEA*>(lParam));
+        return TRUE;
+      case WM_NOTIFY:
+        OnNotify(child, reinterpret_cast<const NMHDR*>(lParam));
+        return 0;
+      case WM_COMMAND:
+        OnCommand(child, LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    }
+    return 0;
+  }
+
+ private:
+  static void OnInit(HWND child, const OPENFILENAMEA* request) {
+    SaveAsKind = static_cast<ExportKind>(request->lCustData);
+    EnableWindow(GetDlgItem(child, IDC_EXPORT_OPTIONS), SaveAsKind == ExportKind::WinCeHeader);
+  }
+
+  static void OnNotify(HWND child, const NMHDR* header) {
+    if (header->code == CDN_INITDONE) SetDlgItemTextA(GetParent(child), IDOK, ExportButtonText);
+  }
+
+  static void OnCommand(HWND child, int control, int notification) {
+    if (notification != BN_CLICKED) return;
+    if (control == IDC_EXPORT_OPTIONS && SaveAsKind == ExportKind::WinCeHeader) {
+      HWND saveAs = GetParent(child);
+      DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_WINCE_OPTIONS), saveAs,
+                      CommandDialogProcedure<WinCeOptionsDialog>, 0);
+      // OK or Cancel: the name follows the number as it now is.
+      const std::string name = ExportFileName(ExportKind::WinCeHeader, WinCeModeNumber);
+      SetDlgItemTextA(saveAs, IDC_SAVEAS_FILE_NAME, name.c_str());
+    } else if (control == IDC_EXPORT_PREVIEW) {
+      ExportFile(SaveAsKind, nullptr);
+    }
+  }
+};
+
+// Asks for the file of kind and writes it there; a cancel writes nothing.
+void ExportAs(HWND owner, ExportKind kind) {
+  const ExportFormat& format = FormatOf(kind);
+  // "Description\0pattern\0All Files (*.*)\0*.*\0\0"
+  std::string filters;
+  for (const char* part : {format.FilterName, format.FilterPattern, AllFilesFilter, AllFilesPattern})
+    filters.append(part).push_back('\0');
+  char path[FileNameCapacity] = "";
+  lstrcpynA(path, ExportFileName(kind, WinCeModeNumber).c_str(), FileNameCapacity);
+
+  OPENFILENAMEA request = {};
+  request.lStructSize = sizeof request;
+  request.hwndOwner = owner;
+  request.hInstance = AppInstance;
+  request.lpstrFilter = filters.c_str();
+  request.nFilterIndex = 1;
+  request.lpstrFile = path;
+  request.nMaxFile = FileNameCapacity;
+  request.lpstrTitle = ExportAsTitle;
+  request.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_OVERWRITEPROMPT |
+                  OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  request.lpstrDefExt = format.Extension;
+  request.lCustData = static_cast<LPARAM>(kind);
+  request.lpfnHook = SaveAsHook::Procedure;
+  request.lpTemplateName = MAKEINTRESOURCEA(IDD_EXPORT_SAVEAS_CHILD);
+  if (!GetSaveFileNameA(&request)) return;
+  ExportFile(kind, path);
+}
+
+// --- Export (dialog 304) -----------------------------------------------------
+struct ExportListDialog {
+  // The kind chosen when the dialog ended with IDOK.
+  static inline ExportKind Chosen = ExportKind::AppConfigHeader;
+
+  static void OnInit(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_EXPORT_LIST);
+    for (const ExportFormat& format : ExportFormats) {
+      const std::string text = ExportListText(format.Kind, WinCeModeNumber);
+      SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+  }
+
+  static void OnCommand(HWND dialog, int control, int notification) {
+    if (control == IDOK || (control == IDC_EXPORT_LIST && notification == LBN_DBLCLK)) {
+      const LRESULT index = SendDlgItemMessageA(dialog, IDC_EXPORT_LIST, LB_GETCURSEL, 0, 0);
+      if (index < 0 || index >= ExportKindCount) return;
+      Chosen = static_cast<ExportKind>(index);
+      EndDialog(dialog, IDOK);
+    } else if (control == IDCANCEL) {
+      EndDialog(dialog, IDCANCEL);
+    }
+  }
+};
+
+}  // namespace
+
+bool ExportFile(ExportKind kind, const char* path) {
+  std::string bytes;
+  if (!ComposeExport(Config(), kind, WinCeModeNumber, static_cast<unsigned>(GetBuildNumber()),
+                     &bytes))
+    return false;
+  const std::string temporaryName = ExportFileName(kind, WinCeModeNumber);
+  return WriteOutputFile(path, temporaryName.c_str(), bytes.data(), bytes.size(),
+                         FormatOf(kind).ViewAsText);
+}
+
+void ShowExportDialog(HWND owner) {
+  const INT_PTR answer = DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_EXPORT), owner,
+                                         CommandDialogProcedure<ExportListDialog>, 0);
+  if (answer == IDOK) ExportAs(MainWindow != nullptr ? MainWindow : owner, ExportListDialog::Chosen);
+}
+
+}  // namespace qvd
