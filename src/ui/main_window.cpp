@@ -9,11 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "export/export_dialog.h"
 #include "imagefiles/config_file.h"
 #include "ui/app_state.h"
 #include "ui/page_framework.h"
 #include "ui/slider.h"
 #include "ui/common_controls.h"
+#include "ui/configure_multiple.h"
 
 namespace qvd {
 
@@ -27,7 +29,7 @@ bool OpenImage(const char* path);
 bool SaveImage(const char* current, const char* copy);
 }  // namespace
 
-MainWindowActions Actions = {OpenImage, SaveImage, nullptr, nullptr};
+MainWindowActions Actions = {OpenImage, SaveImage, ShowConfigureMultiple, ShowExportDialog};
 
 const char MakerWebSite[] = "https://www.qtx-displays.example/";
 
