@@ -1,11 +1,260 @@
-// The Registers page.
-#include "pages/page_shell.h"
+// The Registers page: the 32 register bytes in a list, each opened in the
+// Modify Register dialog by Enter or a double click, with the rows the user
+// set by hand marked, explained in their tips and counted when lost.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "model/register_table.h"
 #include "pages/pages.h"
+#include "pages/register_rows.h"
+#include "resource_ids.h"
+#include "ui/app_state.h"
+#include "ui/main_window.h"
+#include "ui/page_framework.h"
 
 namespace qvd {
 
+namespace {
+
+constexpr COLORREF ListColour = RGB(0, 0xFF, 0xFF);
+constexpr COLORREF HintColour = RGB(0, 0, 0xAF);
+constexpr COLORREF NoteColour = RGB(0xAF, 0, 0);
+constexpr int RowTipSize = 4096;
+
+struct ListColumn {
+  const char* Heading;
+  int Format;
+};
+constexpr ListColumn ListColumns[] = {
+    {"REG", LVCFMT_LEFT},
+    {"Hex", LVCFMT_LEFT},
+    {"Binary", LVCFMT_LEFT},
+    {"Decimal", LVCFMT_RIGHT},
+    {"Register Name", LVCFMT_LEFT},
+};
+constexpr int ListColumnCount = sizeof ListColumns / sizeof ListColumns[0];
+
+constexpr const char* RowMarkers[] = {"   ", " *", " !"};  // by RegisterRowState
+
+// The row the pointer rested on last; a new one hides the tip shown.
+int LastHotRow = -1;
+
+HWND List(HWND page) { return GetDlgItem(page, IDC_REGISTER_LIST); }
+
+void SetItemText(HWND list, int row, int column, const char* text) {
+  LVITEMA item = {};
+  item.iSubItem = column;
+  item.pszText = const_cast<char*>(text);
+  SendMessageA(list, LVM_SETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+}
+
+// The five texts of a row from the register number its item carries.
+void SetRowTexts(HWND list, int row) {
+  LVITEMA item = {};
+  item.mask = LVIF_PARAM;
+  item.iItem = row;
+  if (row < 0 || row >= RegisterRowCount ||
+      !SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) {
+    return;
+  }
+  const int number = static_cast<int>(item.lParam);
+  const unsigned value = Config().GetRegister(number, row);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02Xh%s", static_cast<unsigned>(number),
+                RowMarkers[static_cast<int>(RegisterRows[row].State)]);
+  SetItemText(list, row, 0, text);
+  std::snprintf(text, sizeof text, "%02Xh", value);
+  SetItemText(list, row, 1, text);
+  for (int bit = 0; bit < 8; ++bit) text[bit] = (value >> (7 - bit)) & 1 ? '1' : '0';
+  text[8] = 'b';
+  text[9] = '\0';
+  SetItemText(list, row, 2, text);
+  std::snprintf(text, sizeof text, "%10u", value);
+  SetItemText(list, row, 3, text);
+  SetItemText(list, row, 4, GetRegisterName(number));
+}
+
+void SetUpList(HWND list) {
+  SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+               LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE);
+  SendMessageA(list, LVM_SETBKCOLOR, 0, ListColour);
+  SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, ListColour);
+  for (int column = 0; column < ListColumnCount; ++column) {
+    LVCOLUMNA desc = {};
+    desc.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM;
+    desc.fmt = ListColumns[column].Format;
+    desc.pszText = const_cast<char*>(ListColumns[column].Heading);
+    desc.iSubItem = column;
+    SendMessageA(list, LVM_INSERTCOLUMNA, column, reinterpret_cast<LPARAM>(&desc));
+  }
+}
+
+void FillList(HWND list) {
+  ConfigContext& config = Config();
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
+  int number = 0;
+  for (int row = 0; row < RegisterRowCount && config.GetRegisterNumber(row, &number); ++row) {
+    if (RegisterRows[row].State != RegisterRowState::Modified) {
+      RegisterRows[row].BaselineValue = config.GetRegister(number, row);
+    }
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    item.lParam = number;
+    const int at = static_cast<int>(
+        SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    SetRowTexts(list, at);
+  }
+  for (int column = 0; column < ListColumnCount; ++column) {
+    SendMessageA(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE);
+  }
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+}
+
+// Counts the rows set by hand and lost; shown once, ahead of the checks.
+void UpdateNote() {
+  int overwritten = 0;
+  int modified = 0;
+  for (const RegisterRow& row : RegisterRows) {
+    overwritten += row.State == RegisterRowState::Overwritten;
+    modified += row.State == RegisterRowState::Modified;
+  }
+  constexpr unsigned flags = DIAG_UPDATE | DIAG_TRANSIENT;
+  if (overwritten == 0) {
+    WriteDiagnostics(IDC_REGISTER_LIST, flags, nullptr);
+  } else if (modified == 0) {
+    WriteDiagnostics(IDC_REGISTER_LIST, flags,
+                     "%d manually modified registers have been overwritten by other tabs.\n",
+                     overwritten);
+  } else {
+    WriteDiagnostics(IDC_REGISTER_LIST, flags,
+                     "%d (out of %d) manually modified registers have been overwritten by "
+                     "other tabs.\n",
+                     overwritten, overwritten + modified);
+  }
+}
+
+// The tip of a list row: the register's fields, then what became of the
+// value the user entered. Empty for no row.
+const char* RegisterRowNotes(int row) {
+  char* text = TempBuffer(RowTipSize);
+  int number = 0;
+  if (row < 0 || row >= RegisterRowCount || !Config().GetRegisterNumber(row, &number)) {
+    return text;
+  }
+  const RegisterRow& state = RegisterRows[row];
+  int length = std::snprintf(text, RowTipSize, "%s", Config().GetRegisterBreakdown(number));
+  if (length < 0 || length >= RowTipSize) return text;
+  const auto append = [&](const char* format, unsigned value) {
+    const int added = std::snprintf(text + length, RowTipSize - length, format, value);
+    if (added > 0) length = length + added < RowTipSize ? length + added : RowTipSize - 1;
+  };
+  if (state.State != RegisterRowState::None) {
+    append("\n__________________________________________________", 0);
+  }
+  if (state.State == RegisterRowState::Modified) {
+    append("\n[ * ]  You modified this register manually.  This register's \n"
+           "  value would be %08Xh if it was not modified.",
+           state.BaselineValue);
+  } else if (state.State == RegisterRowState::Overwritten) {
+    append("\n[ ! ]  You had previously modified this register manually to\n"
+           "  %08Xh, however, when you switched tabs, your\n"
+           "  modification was overwritten.",
+           state.ManualValue);
+  }
+  return text;
+}
+
+void OpenEditor(HWND page, int row) {
+  if (row < 0) return;
+  if (RunRegisterEditor(page, row) != IDOK) return;
+  SetRowTexts(List(page), row);
+  UpdateNote();
+}
+
+int SelectionMark(HWND page) {
+  return static_cast<int>(SendMessageA(List(page), LVM_GETSELECTIONMARK, 0, 0));
+}
+
+INT_PTR OnInitDialog(HWND page) {
+  int number = 0;
+  for (int row = 0; row < RegisterRowCount; ++row) {
+    RegisterRow& state = RegisterRows[row];
+    if (state.State == RegisterRowState::Modified && Config().GetRegisterNumber(row, &number) &&
+        Config().GetRegister(number, row) != state.ManualValue) {
+      state.State = RegisterRowState::Overwritten;
+    }
+  }
+  LastHotRow = -1;
+  HWND list = List(page);
+  SetUpList(list);
+  FillList(list);
+  UpdateNote();
+  return TRUE;  // the dialog manager sets the default focus
+}
+
+// The framework hands on the tip request of the list's tool (identified by
+// the list's window) with the list's identifier as first parameter.
+INT_PTR OnTipRequest(HWND page, NMTTDISPINFOA* request) {
+  const int hot = static_cast<int>(SendMessageA(List(page), LVM_GETHOTITEM, 0, 0));
+  request->lpszText = const_cast<char*>(RegisterRowNotes(hot));
+  return TRUE;
+}
+
+INT_PTR OnNotify(HWND page, WPARAM control, NMHDR* header) {
+  if (header == nullptr) return FALSE;
+  if (control == IDC_REGISTER_LIST && header->code == TTN_GETDISPINFOA) {
+    return OnTipRequest(page, reinterpret_cast<NMTTDISPINFOA*>(header));
+  }
+  if (header->idFrom != IDC_REGISTER_LIST) return FALSE;
+  switch (header->code) {
+    case LVN_HOTTRACK: {
+      const int row = reinterpret_cast<NMLISTVIEW*>(header)->iItem;
+      if (row != LastHotRow) {
+        LastHotRow = row;
+        if (TooltipWindow != nullptr) SendMessageA(TooltipWindow, TTM_POP, 0, 0);
+      }
+      SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);  // the list goes on tracking
+      return TRUE;
+    }
+    case NM_DBLCLK:
+      OpenEditor(page, reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
+      return TRUE;
+    case NM_RETURN:
+      OpenEditor(page, SelectionMark(page));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR OnColour(HDC dc, HWND control) {
+  const int id = GetDlgCtrlID(control);
+  if (id != IDC_REGISTER_HINT && id != IDC_REGISTER_NOTE) return FALSE;
+  SetTextColor(dc, id == IDC_REGISTER_HINT ? HintColour : NoteColour);
+  SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+}  // namespace
+
 INT_PTR CALLBACK RegistersPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefaultPageHandling(page, message, wParam, lParam);
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(page);
+    case WM_NOTIFY:
+    case MSG_LIST_RETURN:  // Enter in the list, seen by the main window
+      return OnNotify(page, wParam, reinterpret_cast<NMHDR*>(lParam));
+    case WM_CTLCOLORSTATIC:
+      return OnColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    default:
+      return FALSE;
+  }
 }
 
 }  // namespace qvd
