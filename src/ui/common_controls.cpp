@@ -22,21 +22,21 @@ bool WriteAndStartUpdater(const void* bytes, DWORD length) {
   lstrcatA(path, UpdaterFileName);
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    ShowMessage(nullptr, MB_OK | MB_ICONERROR, "Failed to create file %s", path);
+  bool wrote = false;
+  if (file != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    wrote = WriteFile(file, bytes, length, &written, nullptr) && written == length;
+    CloseHandle(file);
+  }
+  if (!wrote) {
+    ShowMessage(nullptr, MB_OK | MB_ICONWARNING, "Failed to create file %s", path);
     return false;
   }
-  DWORD written = 0;
-  const BOOL wrote = WriteFile(file, bytes, length, &written, nullptr);
-  CloseHandle(file);
-  if (!wrote || written != length) {
-    ShowMessage(nullptr, MB_OK | MB_ICONERROR, "Failed to create file %s", path);
-    return false;
-  }
+  // The default verb: an executable runs.
   const auto started = reinterpret_cast<INT_PTR>(
-      ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOWNORMAL));
+      ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr, SW_SHOWNORMAL));
   if (started <= 32) {
-    ShowMessage(nullptr, MB_OK | MB_ICONERROR, "Failed to %s file %s", "execute", path);
+    ShowMessage(nullptr, MB_OK | MB_ICONWARNING, "Failed to %s file %s", "execute", path);
     return false;
   }
   return true;

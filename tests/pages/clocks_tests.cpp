@@ -1,0 +1,246 @@
+// The Clocks page: the CLKI list, the derived clock texts, CLKI entries and
+// the CLKI/2 box, driven on the live page.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui_fixture.h"
+#include "pages/clocks_page.h"
+
+namespace qvd::test {
+namespace {
+
+constexpr int ClocksTab = 2;
+
+class ClocksPageTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    ClickTab(ClocksTab);
+    ASSERT_NE(CurrentPage, nullptr);
+  }
+  // The page built anew on the start-up record changed by setup.
+  void Rebuild(const std::function<void(ConfigContext&)>& setup) {
+    DestroyPage();
+    Pump();
+    const ConfigContext fresh;
+    Config->Record = fresh.Record;
+    Config->Format2Requested = false;
+    setup(*Config);
+    Config->RecomputeFrameRate();
+    WriteDiagnostics(1102, DIAG_FORCE, nullptr);
+    ShowPage(ClocksTab);
+    ASSERT_NE(CurrentPage, nullptr);
+  }
+  static std::string Text(int control) { return WindowText(GetDlgItem(CurrentPage, control)); }
+  static std::vector<std::string> Items(int control) {
+    HWND combo = GetDlgItem(CurrentPage, control);
+    std::vector<std::string> items;
+    const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char item[64] = "";
+      SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+      items.push_back(item);
+    }
+    return items;
+  }
+  static std::string SelectedItem(int control) {
+    HWND combo = GetDlgItem(CurrentPage, control);
+    const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (selected == CB_ERR) return "(none)";
+    char item[64] = "";
+    SendMessageA(combo, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(item));
+    return item;
+  }
+  static void Notify(int control, int code) {
+    // The user works in this program (a window of an earlier test may have
+    // sent its late deactivation meanwhile).
+    AppActive = true;
+    SendMessageA(CurrentPage, WM_COMMAND, MAKEWPARAM(control, code),
+                 reinterpret_cast<LPARAM>(GetDlgItem(CurrentPage, control)));
+    Pump();
+  }
+  // Text typed into the CLKI box (no list item selected), then the box left.
+  static void TypeClki(const char* text) {
+    HWND combo = GetDlgItem(CurrentPage, 1401);
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SetWindowTextA(combo, text);
+    Notify(1401, CBN_KILLFOCUS);
+  }
+  static void ChooseClki(int item) {
+    SendMessageA(GetDlgItem(CurrentPage, 1401), CB_SETCURSEL, item, 0);
+    Notify(1401, CBN_SELCHANGE);
+  }
+};
+
+const std::vector<std::string> ClkiChoices = {"6.000",  "10.000", "12.000", "15.000",
+                                              "20.000", "25.000", "25.175", "30.000",
+                                              "33.333", "40.000", "50.000"};
+
+TEST_F(ClocksPageTest, PageShowsTheClocksOfTheConfiguration) {
+  struct Case {
+    const char* Name;
+    std::function<void(ConfigContext&)> Setup;
+    std::vector<std::string> Items;
+    const char* Selected;
+    bool Halved;
+    const char* Actual;      // 1402
+    const char* PclkRatio;   // 1404
+    const char* Pclk;        // 1405
+    const char* MclkRatio;   // 1407
+    const char* Mclk;        // 1408
+  };
+  std::vector<std::string> with24 = ClkiChoices;
+  with24.push_back("24.500");
+  std::vector<std::string> withZero = ClkiChoices;
+  withZero.push_back("0.000");
+  const Case cases[] = {
+      {"default: High Performance on", [](ConfigContext&) {}, ClkiChoices, "6.000", false,
+       " 6.000 MHz", " 1:1", " 6.000 MHz", " 1:1", " 6.000 MHz"},
+      {"High Performance off, 4 bits per pixel, 20 MHz",
+       [](ConfigContext& c) {
+         c.SetSetting(24, 0);
+         c.SetSetting(23, 4);
+         c.SetSetting(2, 20000000);
+       },
+       ClkiChoices, "20.000", false, " 20.000 MHz", " 1:1", " 20.000 MHz", " 2:1", " 10.000 MHz"},
+      {"frequency missing from the list is added at its end",
+       [](ConfigContext& c) { c.SetSetting(2, 24500000); }, with24, "24.500", false,
+       " 24.500 MHz", " 1:1", " 24.500 MHz", " 1:1", " 24.500 MHz"},
+      {"CLKI/2 halves the frequencies, not the ratios",
+       [](ConfigContext& c) {
+         c.SetSetting(2, 25175000);
+         c.SetSetting(25, 1);
+       },
+       ClkiChoices, "25.175", true, " 12.587 MHz", " 1:1", " 12.587 MHz", " 1:1", " 12.587 MHz"},
+      {"a record with a CLKI of 0 kHz", [](ConfigContext& c) { c.Record.ClkiKhz = 0; }, withZero,
+       "0.000", false, " 0.000 MHz", " 0:1", " 0.000 MHz", " 0:1", " 0.000 MHz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Rebuild(c.Setup);
+    EXPECT_EQ(Items(1401), c.Items);
+    EXPECT_EQ(SelectedItem(1401), c.Selected);
+    EXPECT_EQ(IsDlgButtonChecked(CurrentPage, 3007) == BST_CHECKED, c.Halved);
+    EXPECT_EQ(Text(1402), c.Actual);
+    EXPECT_EQ(Text(1403), " CLKI");
+    EXPECT_EQ(Text(1404), c.PclkRatio);
+    EXPECT_EQ(Text(1405), c.Pclk);
+    EXPECT_EQ(Text(1406), " CLKI");
+    EXPECT_EQ(Text(1407), c.MclkRatio);
+    EXPECT_EQ(Text(1408), c.Mclk);
+  }
+}
+
+TEST_F(ClocksPageTest, ClkiEntriesAreTakenInKilohertzOrRefused) {
+  // Frame rate of the start-up panel: clock / ((240 + 2) x (320 + 32)).
+  const struct {
+    const char* Typed;
+    bool Taken;
+    std::uint32_t Hz;      // stored afterwards
+    const char* Box;       // the combo box's text afterwards
+    unsigned FrameRate;    // setting 5 afterwards
+  } cases[] = {
+      {"0.390", false, 6000000, "6.000", 70},
+      {"0.391", true, 391000, "0.391", 4},
+      {"120", true, 120000000, "120.000", 1408},
+      {"120.001", false, 6000000, "6.000", 70},
+      {"24.5", true, 24500000, "24.500", 287},
+      {"25.1756", true, 25175000, "25.175", 295},
+      {" 7 5", true, 75000000, "75.000", 880},
+      {"12x", false, 6000000, "6.000", 70},
+      {"-3", false, 6000000, "6.000", 70},
+      {"", false, 6000000, "6.000", 70},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Rebuild([](ConfigContext&) {});
+    TypeClki(c.Typed);
+    EXPECT_EQ(Config->GetSetting(2), c.Hz);
+    EXPECT_EQ(Text(1401), c.Box);
+    EXPECT_EQ(Config->GetSetting(5), c.FrameRate);
+    EXPECT_EQ(HasPendingInputError(), !c.Taken);
+    if (c.Taken) {
+      EXPECT_EQ(DiagnosticsText().find("ERROR"), std::string::npos) << DiagnosticsText();
+      EXPECT_EQ(Items(1401), ClkiChoices) << "the list gains no item until the page is rebuilt";
+    } else {
+      EXPECT_EQ(DiagnosticsText(),
+                std::string("ERROR: \"") + c.Typed + "\" is not a valid CLKI Timing!");
+      EXPECT_TRUE(DiagnosticsHighlighted);
+    }
+  }
+}
+
+TEST_F(ClocksPageTest, ChoosingAnItemSetsItAndTheSameItemChangesNothing) {
+  ChooseClki(6);
+  EXPECT_EQ(Config->GetSetting(2), 25175000u);
+  EXPECT_EQ(Text(1401), "25.175");
+  EXPECT_EQ(Text(1402), " 25.175 MHz");
+  EXPECT_EQ(Text(1405), " 25.175 MHz");
+  EXPECT_EQ(Text(1408), " 25.175 MHz");
+  EXPECT_EQ(Config->GetSetting(5), 295u);
+
+  // A note retained for another control survives one rewrite from elsewhere.
+  // The same choice again must not be that rewrite.
+  WriteDiagnostics(1516, DIAG_UPDATE, "Note: A.\n");
+  ChooseClki(6);
+  EXPECT_EQ(Config->GetSetting(2), 25175000u);
+  WriteDiagnostics(1519, DIAG_UPDATE, nullptr);
+  EXPECT_EQ(DiagnosticsText(), "Note: A.") << "the Diagnostics box was rewritten for no change";
+  WriteDiagnostics(1516, DIAG_UPDATE, "Note: A.\n");
+  ChooseClki(0);
+  EXPECT_EQ(Config->GetSetting(2), 6000000u);
+  WriteDiagnostics(1519, DIAG_UPDATE, nullptr);
+  EXPECT_EQ(DiagnosticsText(), "") << "a real change rewrites the box";
+}
+
+TEST_F(ClocksPageTest, ClkiHalfHalvesTheClocksAndTheFrameRate) {
+  const struct {
+    const char* Name;
+    std::uint32_t Divide;
+    const char* Clock;
+    unsigned FrameRate;
+  } clicks[] = {
+      {"checked", 1, " 3.000 MHz", 35},
+      {"unchecked again", 0, " 6.000 MHz", 70},
+  };
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.Name);
+    WriteDiagnostics(1516, DIAG_UPDATE, "Note: A.\n");
+    SendDlgItemMessageA(CurrentPage, 3007, BM_CLICK, 0, 0);
+    Pump();
+    EXPECT_EQ(Config->GetSetting(25), c.Divide);
+    EXPECT_EQ(Text(1402), c.Clock);
+    EXPECT_EQ(Text(1405), c.Clock);
+    EXPECT_EQ(Text(1408), c.Clock);
+    EXPECT_EQ(Text(1404), " 1:1");
+    EXPECT_EQ(Text(1407), " 1:1");
+    EXPECT_EQ(Config->GetSetting(5), c.FrameRate);
+    WriteDiagnostics(1519, DIAG_UPDATE, nullptr);
+    EXPECT_EQ(DiagnosticsText(), "") << "the change rewrote the box";
+  }
+}
+
+TEST_F(ClocksPageTest, ValueTextsAreDarkBlueOnTheButtonFace) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (int control = 1402; control <= 1408; ++control) {
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkMode(dc, OPAQUE);
+    const INT_PTR brush = SendMessageA(CurrentPage, WM_CTLCOLORSTATIC,
+                                       reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(GetDlgItem(CurrentPage, control)));
+    EXPECT_EQ(brush, reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE))) << control;
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 175)) << control;
+    EXPECT_EQ(GetBkMode(dc), TRANSPARENT) << control;
+  }
+  // A label keeps the system's colours.
+  HWND label = FindWindowExA(CurrentPage, nullptr, "Static", "Timing:");
+  ASSERT_NE(label, nullptr);
+  SendMessageA(CurrentPage, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(label));
+  EXPECT_NE(GetTextColor(dc), RGB(0, 0, 175));
+  DeleteDC(dc);
+}
+
+}  // namespace
+}  // namespace qvd::test
