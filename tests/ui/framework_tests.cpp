@@ -74,6 +74,24 @@ TEST_F(MainWindowTest, DiagnosticsBoxFollowsItsRules) {
        {{-1, 1208, DIAG_ERROR, "ERROR: held!\n"}, {1208, 1102, DIAG_FORCE, "opened\n"}},
        "opened",
        false},
+      {"keep wins over transient",
+       {{-1, 1516, DIAG_KEEP | DIAG_TRANSIENT, "kept\n"}, {-1, 1519, DIAG_UPDATE, nullptr}},
+       "kept",
+       false},
+      {"an equal message leaves the retained one with its owner",
+       {{-1, 1516, DIAG_KEEP, "same\n"},
+        {-1, 1519, DIAG_UPDATE, "same\n"},
+        {-1, 1520, DIAG_UPDATE, nullptr}},
+       "same",
+       false},
+      {"a kept error stays highlighted only while it is new",
+       {{-1, 1516, DIAG_ERROR | DIAG_KEEP, "ERROR: kept!\n"}, {-1, 1519, DIAG_UPDATE, nullptr}},
+       "ERROR: kept!",
+       false},
+      {"only one final line feed goes",
+       {{-1, 1516, DIAG_ERROR, "ERROR: a!\n\n"}},
+       "ERROR: a!\r\n",
+       true},
       {"closing ignores every unforced rewrite",
        {{-1, 1516, DIAG_UPDATE, "before\n"}, {ClosingMarker, 1519, DIAG_UPDATE, "late\n"}},
        "before",
@@ -93,6 +111,15 @@ TEST_F(MainWindowTest, DiagnosticsBoxFollowsItsRules) {
     EXPECT_EQ(DiagnosticsText(), c.Box) << c.Name;
     EXPECT_EQ(DiagnosticsHighlighted, c.Highlighted) << c.Name;
   }
+}
+
+TEST_F(MainWindowTest, RetainedMessageKeepsItsFirst255Characters) {
+  std::string note(300, 'n');
+  for (std::size_t i = 0; i < note.size(); i += 10) note[i] = static_cast<char>('0' + i / 10 % 10);
+  WriteDiagnostics(1516, DIAG_KEEP, "%s", note.c_str());
+  EXPECT_EQ(DiagnosticsText(), note) << "shown whole the first time";
+  WriteDiagnostics(1519, DIAG_UPDATE, nullptr);
+  EXPECT_EQ(DiagnosticsText(), note.substr(0, 255));
 }
 
 TEST_F(MainWindowTest, ConfigurationErrorsFollowTheMessageAndHighlight) {
@@ -145,24 +172,51 @@ TEST_F(MainWindowTest, PanelFileVersionErrorStaysInTheBox) {
   EXPECT_FALSE(DiagnosticsHighlighted);
 }
 
-TEST_F(MainWindowTest, RefusedEntryNamesTheRangeAndRestoresTheValue) {
-  ClickTab(0);
-  HWND edit = GetDlgItem(CurrentPage, 1208);
-  ASSERT_NE(edit, nullptr);
-  SetWindowTextA(edit, "zz");
-  ReportInputError(CurrentPage, 1208, true);
-  // Setting 4, "Phys Disp Buf Addr" short, bounds from its row.
-  const std::string box = DiagnosticsText();
-  EXPECT_EQ(box.rfind("ERROR: \"zz\" is not a valid ", 0), 0u) << box;
-  EXPECT_NE(box.find(" (must be between "), std::string::npos) << box;
-  EXPECT_EQ(PendingInputError, 1208);
-  DWORD start = 1, end = 0;
-  SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  EXPECT_EQ(start, 0u);
-  EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthA(edit)));
-  EXPECT_NE(WindowText(edit), "zz");
-  Pump();
-  EXPECT_EQ(GetFocus(), edit) << "the focus is held on the refused control";
+TEST_F(MainWindowTest, RefusedEntryNamesTheSettingRestoresTheValueAndHoldsTheFocus) {
+  const struct {
+    int Tab;
+    int Control;
+    const char* Typed;
+    bool WithRange;
+    const char* Box;
+    const char* Restored;  // the current value's text
+  } cases[] = {
+      {4, 1602, "-1", false, "ERROR: \"-1\" is not a valid LCD Pwr On Time!", "0"},
+      {3, 1514, "20", true,
+       "ERROR: \"20\" is not a valid Horz Size (must be between 32 and 1024)!", "320"},
+      {3, 1514, "1030", true,
+       "ERROR: \"1030\" is not a valid Horz Size (must be between 32 and 1024)!", "320"},
+      {4, 1603, "5 s", true,
+       "ERROR: \"5 s\" is not a valid LCD Pwr Off Time (must be between 0 and 0)!", "500"},
+  };
+  for (const auto& c : cases) {
+    ClickTab(c.Tab);
+    ASSERT_EQ(TabCtrl_GetCurSel(TabControl), c.Tab) << c.Typed;
+    HWND control = GetDlgItem(CurrentPage, c.Control);
+    ASSERT_NE(control, nullptr) << c.Control;
+    SetWindowTextA(control, c.Typed);
+    ReportInputError(CurrentPage, c.Control, c.WithRange);
+    EXPECT_EQ(DiagnosticsText(), c.Box);
+    EXPECT_TRUE(DiagnosticsHighlighted) << c.Typed;
+    EXPECT_EQ(PendingInputError, c.Control);
+    EXPECT_EQ(WindowText(control), c.Restored) << c.Typed;
+    DWORD start = 1, end = 0;
+    if (HasWindowClass(control, "COMBOBOX")) {
+      SendMessageA(control, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    } else {
+      SendMessageA(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    }
+    EXPECT_EQ(start, 0u) << c.Typed;
+    EXPECT_EQ(end, std::strlen(c.Restored)) << c.Typed << ": all of it selected";
+    SetFocus(TabControl);
+    Pump();
+    HWND focus = GetFocus();
+    EXPECT_TRUE(focus == control || IsChild(control, focus)) << c.Typed << ": focus held there";
+    AcceptInput(CurrentPage, c.Control);
+    EXPECT_EQ(DiagnosticsText(), "") << "accepted: the error line goes";
+  }
 }
 
 TEST(FieldReaders, ReadDigitsBlanksAndPointsAndRefuseTheRest) {
@@ -178,7 +232,7 @@ TEST(FieldReaders, ReadDigitsBlanksAndPointsAndRefuseTheRest) {
   } hex[] = {
       {"  00d0000", true, 0xD0000}, {"D0000 ", false, 0}, {"0x100", false, 0},
       {"", true, 0},                {"fFfF0020", true, 0xFFFF0020}, {"123456789", true, 0x23456789},
-      {"-1", false, 0},
+      {"-1", false, 0},           {"   ", true, 0},           {"12 34", false, 0},
       // Only the first 39 characters are read.
       {"                                      ABCD", true, 0xA},
   };
@@ -197,6 +251,9 @@ TEST(FieldReaders, ReadDigitsBlanksAndPointsAndRefuseTheRest) {
       {"12.3456", true, 12, 12345}, {"7 5", true, 75, 75000}, {"8.", true, 8, 8000},
       {".5", true, 0, 500},         {"-3", false, 0, 0},      {"1e3", false, 0, 0},
       {"", true, 0, 0},             {"  25.175", true, 25, 25175},
+      {"1.2.3", true, 1, 1500},     // a second point starts the fraction again
+      {"0.0009", true, 0, 0},       {" 1 . 5 ", true, 1, 1500},
+      {"+5", false, 0, 0},          {"4294967.296", true, 4294967, 0},  // 32 bits
       // Only the first 39 characters are read.
       {"1                                      2345", true, 1, 1000},
   };
@@ -244,6 +301,13 @@ TEST(TempBufferRing, HandsOutTwentyFourBuffersInTurn) {
   for (int i = 0; i < 22; ++i) TempBuffer();
   char* again = TempBuffer();  // the slot of the big buffer, default size
   EXPECT_EQ(TempBufferSize(again), 1024u);
+  for (int i = 0; i < 23; ++i) TempBuffer();
+  char* grown = TempBuffer(2000);  // slot 0 again: 1024 bytes are too few
+  EXPECT_EQ(TempBufferSize(grown), 2000u);
+  for (int i = 0; i < 23; ++i) TempBuffer(100);
+  char* kept = TempBuffer(1500);
+  EXPECT_EQ(kept, grown) << "a buffer big enough for a larger request is kept";
+  EXPECT_EQ(TempBufferSize(kept), 2000u);
   char local[8];
   EXPECT_EQ(TempBufferSize(local), 0u);
   FreeTempBuffers();

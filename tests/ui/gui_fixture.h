@@ -81,7 +81,50 @@ struct SeenBox {
   std::string Text;
   RECT Rect = {};
   HWND Owner = nullptr;
+  const char* Icon = "";  // "information", "warning", "error", "question" or ""
+  int DefaultButton = 0;
 };
+
+inline BOOL CALLBACK FindIconStatic(HWND child, LPARAM found) {
+  if (HasWindowClass(child, "STATIC") && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Which of the system's message-box icons the box shows.
+inline const char* BoxIcon(HWND box) {
+  HWND icon = nullptr;
+  EnumChildWindows(box, FindIconStatic, reinterpret_cast<LPARAM>(&icon));
+  if (icon == nullptr) return "";
+  const auto shown = reinterpret_cast<HICON>(SendMessageA(icon, STM_GETICON, 0, 0));
+  const struct {
+    LPCSTR Resource;
+    const char* Name;
+  } icons[] = {{IDI_ASTERISK, "information"}, {IDI_EXCLAMATION, "warning"},
+               {IDI_HAND, "error"}, {IDI_QUESTION, "question"}};
+  for (const auto& i : icons) {
+    if (shown != nullptr && shown == LoadIconA(nullptr, i.Resource)) return i.Name;
+  }
+  return "";
+}
+
+inline BOOL CALLBACK FindDefaultButton(HWND child, LPARAM found) {
+  if (HasWindowClass(child, "BUTTON") &&
+      (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+    *reinterpret_cast<int*>(found) = GetDlgCtrlID(child);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The button that Enter presses: the one drawn as the default.
+inline int DefaultButtonOf(HWND box) {
+  int id = 0;
+  EnumChildWindows(box, FindDefaultButton, reinterpret_cast<LPARAM>(&id));
+  return id;
+}
 
 // Answers the message boxes of the thread, in order, with the given buttons.
 class BoxAnswerer {
@@ -137,6 +180,8 @@ class BoxAnswerer {
     seen.Text = text;
     GetWindowRect(box, &seen.Rect);
     seen.Owner = GetWindow(box, GW_OWNER);
+    seen.Icon = BoxIcon(box);
+    seen.DefaultButton = DefaultButtonOf(box);
     const std::size_t index = self->Seen.size();
     self->Seen.push_back(seen);
     if (self->Inspect) self->Inspect(box);

@@ -69,11 +69,29 @@ TEST_F(MainWindowTest, MenuStatesFollowTheFileAndTheTooltipSwitches) {
   }
   EXPECT_EQ(ItemText(40022), "250 ms");
 
-  // "5 seconds": tips after 5000 ms, again after 1000 ms, up for 30000 ms.
-  SendMessageA(MainWindow, WM_COMMAND, 40026, 0);
-  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 5000);
-  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_RESHOW, 0), 1000);
-  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 30000);
+  // Each delay item: tips after its delay, again after a fifth of it, up for 30 s.
+  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 250) << "at start";
+  const struct {
+    int Command;
+    const char* Text;
+    int Initial;
+    int Reshow;
+  } delays[] = {{40021, "100 ms", 100, 20},       {40022, "250 ms", 250, 50},
+                {40023, "500 ms", 500, 100},      {40024, "1 second", 1000, 200},
+                {40025, "2 seconds", 2000, 400},  {40026, "5 seconds", 5000, 1000}};
+  for (const auto& d : delays) {
+    EXPECT_EQ(ItemText(d.Command), d.Text);
+    SendMessageA(MainWindow, WM_COMMAND, d.Command, 0);
+    EXPECT_EQ(TooltipDelayIndex, d.Command - 40021);
+    EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_INITIAL, 0), d.Initial) << d.Text;
+    EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_RESHOW, 0), d.Reshow) << d.Text;
+    EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 30000) << d.Text;
+    PrepareMenus();
+    for (const auto& other : delays) {
+      EXPECT_EQ((ItemState(other.Command) & MF_CHECKED) != 0, other.Command == d.Command)
+          << d.Text << " chosen, " << other.Text;
+    }
+  }
   // Turning tips off is remembered; the mark follows when the menu opens.
   SendMessageA(MainWindow, WM_COMMAND, 40012, 0);
   EXPECT_FALSE(TooltipsEnabled);
@@ -138,9 +156,9 @@ TEST_F(MainWindowTest, TabsSwitchPagesUnlessAnEntryIsRefused) {
 }
 
 TEST_F(MainWindowTest, EntryLeftForAnotherProgramIsNotReported) {
+  ClickTab(2);  // a click may activate the window: switch away after it
   SendMessageA(MainWindow, WM_ACTIVATEAPP, FALSE, 0);
   EXPECT_FALSE(AppActive);
-  ClickTab(2);
   HWND clki = GetDlgItem(CurrentPage, 1401);
   SetWindowTextA(clki, "12x");
   ReportInputError(CurrentPage, 1401, false);
@@ -165,9 +183,7 @@ std::string TipOfWindow(HWND window) {
   return TipOf(reinterpret_cast<UINT_PTR>(window), TTF_IDISHWND);
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
+const std::string Underline(50, '_');
 
 TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
   EXPECT_EQ(TipOf(203, 0), "Configure QVD62811 input clocks.");
@@ -190,22 +206,48 @@ TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
   HWND address = GetDlgItem(CurrentPage, 1207);
   ASSERT_NE(address, nullptr);
   EXPECT_EQ(SendMessageA(address, WM_NCHITTEST, 0, 0), HTCLIENT);
-  EXPECT_EQ(TipOfWindow(address).rfind("Starting address of the memory-mapped registers (which is "
-                                       "always the Display buffer address + 1F000h).\n", 0),
-            0u);
+  EXPECT_EQ(TipOfWindow(address),
+            "Starting address of the memory-mapped registers (which is always the Display buffer "
+            "address + 1F000h).\n" + Underline + "\nPhysical Register Address is not a register value.");
 
   ClickTab(2);
   HWND clki = GetDlgItem(CurrentPage, 1401);
   HWND edit = FindWindowExA(clki, nullptr, "EDIT", nullptr);
   ASSERT_NE(edit, nullptr);
-  const std::string comboTip = TipOfWindow(edit);
-  EXPECT_EQ(comboTip.rfind("Selects the frequency of CLKI. The \"Auto\" setting selects the "
-                           "frequency automatically based on the panel timings.", 0),
-            0u)
-      << comboTip;
-  EXPECT_TRUE(EndsWith(comboTip, " is not a register value.")) << comboTip;
+  EXPECT_EQ(TipOfWindow(edit),
+            "Selects the frequency of CLKI. The \"Auto\" setting selects the frequency "
+            "automatically based on the panel timings.\n" + Underline +
+                "\nCLKI Timing (MHz) is not a register value.");
+  // Texts of the Clocks page that show no setting; a row may cover a range.
+  const std::string pclk =
+      "This option is influenced by:\n    1. REG[1Bh] bits 1:0 (PivotScan PCLK)\n"
+      "Refer to the Hardware Functional Specification for more details.";
+  const struct {
+    int Control;
+    std::string Tip;
+  } fixed[] = {
+      {1402, "This field indicates the effective frequency of CLKI. If Input Clock Divide "
+             "(REG[02h] bit 4) is enabled, CLKI is divided by half."},
+      {1403, "PCLK is always sourced from CLKI."},
+      {1404, pclk},
+      {1405, pclk},
+      {1406, "MCLK is always sourced from CLKI."},
+      {1408, "This option is influenced by:\n    1. REG[02h] bit 5 (High Performance)\n"
+             "    2. REG[1Bh] bits 1:0 (PivotScan PCLK)\n"
+             "Refer to the Hardware Functional Specification for more details."},
+  };
+  for (const auto& f : fixed) {
+    HWND control = GetDlgItem(CurrentPage, f.Control);
+    ASSERT_NE(control, nullptr) << f.Control;
+    EXPECT_EQ(TipOfWindow(control), f.Tip) << f.Control;
+    EXPECT_EQ(SendMessageA(control, WM_NCHITTEST, 0, 0), HTCLIENT) << f.Control;
+  }
 
   ClickTab(3);
+  HWND width = FindWindowExA(GetDlgItem(CurrentPage, 1514), nullptr, "EDIT", nullptr);
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(TipOfWindow(width), "Determines the horizontal resolution of the panel.\n" + Underline +
+                                    "\nHorizontal Panel Size (pixels) = ( REG[04h-b6:0] + 1 ) * 8");
   HWND panels = GetDlgItem(CurrentPage, 1530);
   ASSERT_NE(panels, nullptr);
   EXPECT_EQ(TipOfWindow(panels).rfind("Selects from a list of predefined panels defined in the "
@@ -227,6 +269,7 @@ TEST_F(MainWindowTest, MessageBoxesAreTitledAndCentredOnTheMainWindow) {
   EXPECT_EQ(box.Title, "62811CFG");
   EXPECT_EQ(box.Text, "Configuration data saved in file \"C:\\work\\demo.exe\".");
   EXPECT_EQ(box.Owner, MainWindow) << "the main window owns every box";
+  EXPECT_STREQ(box.Icon, "information");
   RECT main;
   GetWindowRect(MainWindow, &main);
   const int width = box.Rect.right - box.Rect.left;
@@ -260,8 +303,32 @@ TEST_F(MainWindowTest, HelpMenuOffersTheCommonControlsUpdate) {
     ASSERT_EQ(answerer.Seen.size(), 1u) << c.Shown;
     EXPECT_EQ(answerer.Seen[0].Text, OfferText(c.Shown));
     EXPECT_EQ(answerer.Seen[0].Title, "62811CFG");
+    EXPECT_STREQ(answerer.Seen[0].Icon, "question");
+    EXPECT_EQ(answerer.Seen[0].DefaultButton, IDNO);
     EXPECT_NE(MainWindow, nullptr) << "No leaves the program running";
   }
+
+  // Yes, with a temporary folder that does not exist: the updater cannot be
+  // written, the box says where, and the program goes on.
+  SetCommonControlsVersionQuery(Version581);
+  char tmp[MAX_PATH] = "";
+  char temp[MAX_PATH] = "";
+  GetEnvironmentVariableA("TMP", tmp, sizeof tmp);
+  GetEnvironmentVariableA("TEMP", temp, sizeof temp);
+  SetEnvironmentVariableA("TMP", "C:\\qvd-missing-temp");
+  SetEnvironmentVariableA("TEMP", "C:\\qvd-missing-temp");
+  {
+    BoxAnswerer answerer({IDYES, IDOK});
+    SendMessageA(MainWindow, WM_COMMAND, 40013, 0);
+    Pump();
+    ASSERT_EQ(answerer.Seen.size(), 2u);
+    EXPECT_EQ(answerer.Seen[1].Text, "Failed to create file C:\\qvd-missing-temp\\50ComUpd.EXE");
+    EXPECT_EQ(answerer.Seen[1].Title, "62811CFG");
+    EXPECT_STREQ(answerer.Seen[1].Icon, "warning");
+  }
+  SetEnvironmentVariableA("TMP", tmp[0] != '\0' ? tmp : nullptr);
+  SetEnvironmentVariableA("TEMP", temp[0] != '\0' ? temp : nullptr);
+  EXPECT_NE(MainWindow, nullptr) << "the program goes on without the updater";
   SetCommonControlsVersionQuery(nullptr);
   const std::uint32_t installed = GetCommonControlsVersion();
   EXPECT_GE(installed, RequiredCommonControls);
@@ -322,6 +389,7 @@ TEST(StartUp, RefusesCommonControlsBelow471) {
   EXPECT_EQ(answerer.Seen[0].Text, OfferText("4.70"));
   EXPECT_EQ(answerer.Seen[0].Title, "62811CFG");
   EXPECT_EQ(answerer.Seen[0].Owner, nullptr);
+  EXPECT_STREQ(answerer.Seen[0].Icon, "question");
   EXPECT_EQ(MainWindow, nullptr);
   bool mainClassWindow = false;
   EnumThreadWindows(GetCurrentThreadId(), FindMainClassWindow,
@@ -351,12 +419,14 @@ class FileCommandsTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
+    Started = fs::current_path();
     Dir = fs::temp_directory_path() / "qvd-ui-file-commands";
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
   void TearDown() override {
     MainWindowTest::TearDown();
+    if (!Started.empty()) fs::current_path(Started);  // the file dialogs move into their folder
     std::error_code ignored;
     fs::remove_all(Dir, ignored);
   }
@@ -367,6 +437,7 @@ class FileCommandsTest : public MainWindowTest {
     return path;
   }
   fs::path Dir;
+  fs::path Started;
 };
 
 TEST_F(FileCommandsTest, OpenSaveAndSaveAsKeepTheTitleAndCurrentFileInStep) {
@@ -383,6 +454,7 @@ TEST_F(FileCommandsTest, OpenSaveAndSaveAsKeepTheTitleAndCurrentFileInStep) {
     EXPECT_TRUE(SaveCurrentFile());
     ASSERT_EQ(answerer.Seen.size(), 1u);
     EXPECT_EQ(answerer.Seen[0].Text, "Configuration data saved in file \"" + demo + "\".");
+    EXPECT_STREQ(answerer.Seen[0].Icon, "information");
   }
   const std::string copy = (Dir / "copy.exe").string();
   {
@@ -402,9 +474,77 @@ TEST_F(FileCommandsTest, OpenSaveAndSaveAsKeepTheTitleAndCurrentFileInStep) {
     EXPECT_FALSE(SaveCurrentFile());
     ASSERT_EQ(answerer.Seen.size(), 1u) << "the file layer says why";
     EXPECT_EQ(answerer.Seen[0].Title, "62811CFG");
+    EXPECT_STREQ(answerer.Seen[0].Icon, "warning");
   }
   EXPECT_STREQ(CurrentFile, "");
   EXPECT_EQ(WindowText(MainWindow), StartTitle);
+}
+
+// What the system's file dialog offered, and the name typed into it.
+struct FileDialogSeen {
+  std::string Title;
+  std::vector<std::string> Filters;
+  std::string Preset;
+};
+
+// Reads the file dialog's title, filter list and file name, then types name.
+void AnswerFileDialog(HWND dialog, FileDialogSeen& seen, const std::string& name) {
+  constexpr int FilterList = 0x470;  // cmb1
+  constexpr int NameBox = 0x47C;     // cmb13, or edt1 in older dialogs
+  constexpr int NameEdit = 0x480;
+  seen.Title = WindowText(dialog);
+  HWND filters = GetDlgItem(dialog, FilterList);
+  const LRESULT count = SendMessageA(filters, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    char text[256] = "";
+    SendMessageA(filters, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    seen.Filters.push_back(text);
+  }
+  HWND box = GetDlgItem(dialog, NameBox);
+  if (box == nullptr) box = GetDlgItem(dialog, NameEdit);
+  seen.Preset = WindowText(box);
+  SetWindowTextA(box, name.c_str());
+}
+
+TEST_F(FileCommandsTest, OpenOffersEveryKindAndLoadsTheChosenFile) {
+  const std::string demo = Write("demo.exe", RawImage(0x30));
+  FileDialogSeen dialog;
+  BoxAnswerer answerer({IDOK});
+  answerer.Inspect = [&](HWND box) { AnswerFileDialog(box, dialog, demo); };
+  SendMessageA(MainWindow, WM_COMMAND, 40001, 0);
+  Pump();
+  EXPECT_EQ(dialog.Title, "Open");
+  const std::vector<std::string> filters = {
+      "All Configurable Files (.exe;.s9;.idp;.elf;.lvb;.prc)", "EXE Files", "ELF Files",
+      "S9 Files", "IDP Files", "LVEB-SH3 Files", "PRC Files", "All Files (*.*)"};
+  EXPECT_EQ(dialog.Filters, filters);
+  EXPECT_EQ(dialog.Preset, "") << "no initial file name";
+  EXPECT_EQ(lstrcmpiA(CurrentFile, demo.c_str()), 0) << CurrentFile;
+  EXPECT_EQ(WindowText(MainWindow), "demo.exe - QVD62811 Configuration Utility  (Build 10)");
+}
+
+TEST_F(FileCommandsTest, SaveAsOffersTheFilesKindAndAppendsItsExtension) {
+  const std::string prog = Write("prog.ELF", RawImage(0x30));
+  ASSERT_TRUE(OpenImageFile(prog.c_str()));
+  const std::string typed = (Dir / "copy").string();
+  FileDialogSeen dialog;
+  BoxAnswerer answerer({IDOK, IDOK});
+  answerer.Inspect = [&](HWND box) {
+    if (dialog.Title.empty()) AnswerFileDialog(box, dialog, typed);
+  };
+  SendMessageA(MainWindow, WM_COMMAND, 40003, 0);
+  Pump();
+  EXPECT_EQ(dialog.Title, "Save As");
+  EXPECT_EQ(dialog.Filters, (std::vector<std::string>{"ELF Files", "All Files (*.*)"}));
+  const std::string copy = typed + ".ELF";
+  EXPECT_EQ(lstrcmpiA(CurrentFile, copy.c_str()), 0) << CurrentFile;
+  EXPECT_TRUE(fs::exists(copy));
+  ASSERT_EQ(answerer.Seen.size(), 2u);
+  EXPECT_EQ(answerer.Seen[1].Text, "Configuration data saved in file \"" + std::string(CurrentFile) + "\".");
+  EXPECT_EQ(lstrcmpiA(WindowText(MainWindow).c_str(),
+                      "copy.ELF - QVD62811 Configuration Utility  (Build 10)"),
+            0)
+      << "the extension as the dialog appended it";
 }
 
 TEST_F(FileCommandsTest, FailedOpenLeavesEverythingAsItWas) {
