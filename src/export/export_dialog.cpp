@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dlgs.h>
 
 #include <string>
 
@@ -65,6 +66,14 @@ struct WinCeOptionsDialog {
 };
 
 // --- The child of the Export As dialog (template 305) -----------------------
+// The system dialog's file name field: the edit 1152 where the dialog has
+// one, else the combo box that later dialogs hold the name in.
+void SetFileNameField(HWND saveAs, const char* name) {
+  HWND field = GetDlgItem(saveAs, IDC_SAVEAS_FILE_NAME);
+  if (field == nullptr) field = GetDlgItem(saveAs, cmb13);
+  SetWindowTextA(field, name);
+}
+
 class SaveAsHook {
  public:
   static UINT_PTR CALLBACK Procedure(HWND child, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -100,7 +109,7 @@ class SaveAsHook {
                       CommandDialogProcedure<WinCeOptionsDialog>, 0);
       // OK or Cancel: the name follows the number as it now is.
       const std::string name = ExportFileName(ExportKind::WinCeHeader, WinCeModeNumber);
-      SetDlgItemTextA(saveAs, IDC_SAVEAS_FILE_NAME, name.c_str());
+      SetFileNameField(saveAs, name.c_str());
     } else if (control == IDC_EXPORT_PREVIEW) {
       ExportFile(SaveAsKind, nullptr);
     }
