@@ -170,6 +170,17 @@ const char* RegisterRowNotes(int row) {
   return text;
 }
 
+// The list's hot item; a list that keeps none (no hot tracking on some
+// systems) is asked which line lies under the pointer.
+int RowUnderPointer(HWND list) {
+  const int hot = static_cast<int>(SendMessageA(list, LVM_GETHOTITEM, 0, 0));
+  if (hot >= 0) return hot;
+  LVHITTESTINFO hit = {};
+  if (!GetCursorPos(&hit.pt) || !ScreenToClient(list, &hit.pt)) return -1;
+  const int row = static_cast<int>(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  return (hit.flags & LVHT_ONITEM) != 0 ? row : -1;
+}
+
 void OpenEditor(HWND page, int row) {
   if (row < 0) return;
   if (RunRegisterEditor(page, row) != IDOK) return;
@@ -201,8 +212,7 @@ INT_PTR OnInitDialog(HWND page) {
 // The framework hands on the tip request of the list's tool (identified by
 // the list's window) with the list's identifier as first parameter.
 INT_PTR OnTipRequest(HWND page, NMTTDISPINFOA* request) {
-  const int hot = static_cast<int>(SendMessageA(List(page), LVM_GETHOTITEM, 0, 0));
-  request->lpszText = const_cast<char*>(RegisterRowNotes(hot));
+  request->lpszText = const_cast<char*>(RegisterRowNotes(RowUnderPointer(List(page))));
   return TRUE;
 }
 

@@ -177,8 +177,18 @@ class RegistersPageTest : public MainWindowTest {
     return request.lpszText != nullptr ? request.lpszText : "";
   }
 
-  // Enter in the list with row as its selection mark (-1: none).
+  // The Enter key in the list with row as its selection mark (-1: none).
   static void PressEnter(int row) {
+    HWND list = List();
+    SetFocus(list);
+    SendMessageA(list, LVM_SETSELECTIONMARK, 0, row);
+    PostMessageA(list, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageA(list, WM_KEYUP, VK_RETURN, 0xC01C0001);
+    Pump();
+  }
+
+  // The main window's Enter command while the list has the focus.
+  static void MainWindowEnter(int row) {
     HWND list = List();
     SetFocus(list);
     SendMessageA(list, LVM_SETSELECTIONMARK, 0, row);
@@ -343,7 +353,19 @@ TEST_F(RegistersPageTest, RowTipIsTheBreakdownAndNoneForNoRow) {
   EXPECT_EQ(RowTip(1), Config->GetRegisterBreakdown(1));
   EXPECT_EQ(StartOfTip(RowTip(0x1B), 25), "Register 001Bh breakdown:");
   EXPECT_EQ(RowTip(0x0E), "");  // no setting lives in register 0Eh
+
+  // A list that keeps no hot item: the line under the pointer, if any.
+  HWND list = List();
+  SetCursorPos(0, 0);
   EXPECT_EQ(RowTip(-1), "");
+  RECT line = {};
+  line.left = LVIR_BOUNDS;
+  SendMessageA(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&line));
+  POINT at = {line.left + 8, (line.top + line.bottom) / 2};
+  ClientToScreen(list, &at);
+  SetCursorPos(at.x, at.y);
+  EXPECT_EQ(RowTip(-1), Config->GetRegisterBreakdown(2));
+  SetCursorPos(0, 0);
 }
 
 TEST_F(RegistersPageTest, EditorOpensOnTheRowWithTheValueInTheBaseInForce) {
@@ -356,10 +378,11 @@ TEST_F(RegistersPageTest, EditorOpensOnTheRowWithTheValueInTheBaseInForce) {
       EXPECT_EQ(WindowText(GetDlgItem(editor, ValueField)), "60");
       EXPECT_EQ(SendDlgItemMessageA(editor, ValueField, EM_GETLIMITTEXT, 0, 0), 10);
     }});
-    PressEnter(0x0A);   // selection mark
-    DoubleClick(0x1B);  // clicked item
-    ListReturn(0x04);   // selection mark
-    ASSERT_EQ(driver.Editors.size(), 3u);
+    PressEnter(0x0A);       // selection mark
+    DoubleClick(0x1B);      // clicked item
+    ListReturn(0x04);       // selection mark
+    MainWindowEnter(0x13);  // selection mark, handed on by the main window
+    ASSERT_EQ(driver.Editors.size(), 4u);
     EXPECT_EQ(driver.Editors[0].Title, "Modify register 000Ah");
     EXPECT_EQ(driver.Editors[0].Name, "Vertical Non-Display Period Register");
     EXPECT_EQ(driver.Editors[0].Value, "0000003C");
@@ -369,12 +392,14 @@ TEST_F(RegistersPageTest, EditorOpensOnTheRowWithTheValueInTheBaseInForce) {
     EXPECT_EQ(driver.Editors[1].Title, "Modify register 001Bh");
     EXPECT_EQ(driver.Editors[1].Name, "PivotScan Mode Register");
     EXPECT_EQ(driver.Editors[2].Title, "Modify register 0004h");
+    EXPECT_EQ(driver.Editors[3].Title, "Modify register 0013h");
   }
   {
     // No row: nothing opens. The decimal base carried over to the next use.
     EditorDriver driver({});
     PressEnter(-1);
     ListReturn(-1);
+    MainWindowEnter(-1);
     DoubleClickNowhere();
     EXPECT_TRUE(driver.Editors.empty());
     PressEnter(0x0A);
