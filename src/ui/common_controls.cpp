@@ -2,9 +2,9 @@
 #include "ui/common_controls.h"
 
 #include <windows.h>
-#include <shellapi.h>
 #include <shlwapi.h>
 
+#include "export/export_dialog.h"
 #include "ui/app_state.h"
 #include "ui/page_framework.h"
 
@@ -13,34 +13,6 @@ namespace qvd {
 namespace {
 constexpr char UpdaterFileName[] = "50ComUpd.EXE";
 CommonControlsVersionQuery VersionQuery = nullptr;
-
-// Writes the updater into the temporary folder and starts it.
-bool WriteAndStartUpdater(const void* bytes, DWORD length) {
-  char path[MAX_PATH + 16] = "";
-  const DWORD folder = GetTempPathA(MAX_PATH, path);
-  if (folder == 0 || folder >= MAX_PATH) path[0] = '\0';
-  lstrcatA(path, UpdaterFileName);
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  bool wrote = false;
-  if (file != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    wrote = WriteFile(file, bytes, length, &written, nullptr) && written == length;
-    CloseHandle(file);
-  }
-  if (!wrote) {
-    ShowMessage(nullptr, MB_OK | MB_ICONWARNING, "Failed to create file %s", path);
-    return false;
-  }
-  // The default verb: an executable runs.
-  const auto started = reinterpret_cast<INT_PTR>(
-      ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr, SW_SHOWNORMAL));
-  if (started <= 32) {
-    ShowMessage(nullptr, MB_OK | MB_ICONWARNING, "Failed to %s file %s", "execute", path);
-    return false;
-  }
-  return true;
-}
 }  // namespace
 
 void SetCommonControlsVersionQuery(CommonControlsVersionQuery query) { VersionQuery = query; }
@@ -80,7 +52,9 @@ bool OfferCommonControlsUpdate() {
     ShowMessage(nullptr, MB_OK | MB_ICONERROR, "Unable to update common controls.");
     return false;
   }
-  return WriteAndStartUpdater(bytes, SizeofResource(AppInstance, found));
+  // Written to the temporary folder and started there by the shell.
+  return WriteOutputFile(nullptr, UpdaterFileName, static_cast<const char*>(bytes),
+                         SizeofResource(AppInstance, found), false);
 }
 
 }  // namespace qvd

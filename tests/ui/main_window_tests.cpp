@@ -10,6 +10,7 @@
 
 #include "../imagefiles/block_fixture.h"
 
+#include "export/export_dialog.h"
 #include "ui/common_controls.h"
 
 namespace qvd::test {
@@ -278,6 +279,25 @@ TEST_F(MainWindowTest, MessageBoxesAreTitledAndCentredOnTheMainWindow) {
   EXPECT_EQ(box.Rect.top, (main.top + main.bottom - height) / 2);
 }
 
+// The system's temporary folder is path while this lives.
+class TemporaryFolderAs {
+ public:
+  explicit TemporaryFolderAs(const char* path) {
+    for (int i = 0; i < 2; ++i) {
+      Had[i] = GetEnvironmentVariableA(Names[i], Old[i], MAX_PATH) != 0;
+      SetEnvironmentVariableA(Names[i], path);
+    }
+  }
+  ~TemporaryFolderAs() {
+    for (int i = 0; i < 2; ++i) SetEnvironmentVariableA(Names[i], Had[i] ? Old[i] : nullptr);
+  }
+
+ private:
+  static constexpr const char* Names[2] = {"TMP", "TEMP"};
+  char Old[2][MAX_PATH] = {};
+  bool Had[2] = {};
+};
+
 std::uint32_t Version581() { return 5 * 256 + 81; }
 std::uint32_t Version508() { return 5 * 256 + 8; }
 std::uint32_t Version470() { return 4 * 256 + 70; }
@@ -311,13 +331,8 @@ TEST_F(MainWindowTest, HelpMenuOffersTheCommonControlsUpdate) {
   // Yes, with a temporary folder that does not exist: the updater cannot be
   // written, the box says where, and the program goes on.
   SetCommonControlsVersionQuery(Version581);
-  char tmp[MAX_PATH] = "";
-  char temp[MAX_PATH] = "";
-  GetEnvironmentVariableA("TMP", tmp, sizeof tmp);
-  GetEnvironmentVariableA("TEMP", temp, sizeof temp);
-  SetEnvironmentVariableA("TMP", "C:\\qvd-missing-temp");
-  SetEnvironmentVariableA("TEMP", "C:\\qvd-missing-temp");
   {
+    TemporaryFolderAs missing("C:\\qvd-missing-temp");
     BoxAnswerer answerer({IDYES, IDOK});
     SendMessageA(MainWindow, WM_COMMAND, 40013, 0);
     Pump();
@@ -326,10 +341,37 @@ TEST_F(MainWindowTest, HelpMenuOffersTheCommonControlsUpdate) {
     EXPECT_EQ(answerer.Seen[1].Title, "62811CFG");
     EXPECT_STREQ(answerer.Seen[1].Icon, "warning");
   }
-  SetEnvironmentVariableA("TMP", tmp[0] != '\0' ? tmp : nullptr);
-  SetEnvironmentVariableA("TEMP", temp[0] != '\0' ? temp : nullptr);
   EXPECT_NE(MainWindow, nullptr) << "the program goes on without the updater";
+
+  // Yes: resource 412 is written there as 50ComUpd.EXE and started (here the
+  // start is only watched), and the program closes so that it can work.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qvd-ui-updater";
+  std::filesystem::create_directories(folder);
+  static std::string started;
+  static bool withParameters;
+  SetShellOpener([](const char* file, const char* parameters) -> INT_PTR {
+    started = file;
+    withParameters = parameters != nullptr;
+    return 33;
+  });
+  {
+    TemporaryFolderAs updater(folder.string().c_str());
+    BoxAnswerer answerer({IDYES});
+    SendMessageA(MainWindow, WM_COMMAND, 40013, 0);
+    Pump();
+    EXPECT_EQ(answerer.Seen.size(), 1u) << "no box after a started update";
+  }
+  SetShellOpener(nullptr);
   SetCommonControlsVersionQuery(nullptr);
+  const std::string written = (folder / "50ComUpd.EXE").string();
+  EXPECT_EQ(started, written);
+  EXPECT_FALSE(withParameters);
+  HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(412), "BINARY");
+  ASSERT_NE(resource, nullptr);
+  std::error_code failed;
+  EXPECT_EQ(std::filesystem::file_size(written, failed), SizeofResource(nullptr, resource));
+  EXPECT_EQ(MainWindow, nullptr) << "the program closes for the updater";
+  std::filesystem::remove_all(folder, failed);
   const std::uint32_t installed = GetCommonControlsVersion();
   EXPECT_GE(installed, RequiredCommonControls);
 }
