@@ -98,6 +98,10 @@ void FreeTempBuffers();
 
 int ShowMessage(HWND owner, UINT type, const char* format, ...);
 
+// The text with every "%s" replaced by the controller number, in a
+// 4096-byte TempBuffer (cut at its end).
+const char* FillControllerNumber(const char* text);
+
 // ChooseFile options.
 constexpr unsigned CF_OPEN = 0x01;
 constexpr unsigned CF_KEEPNAME = 0x04;

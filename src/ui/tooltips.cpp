@@ -24,7 +24,8 @@ LRESULT CALLBACK StaticHitTest(HWND control, UINT message, WPARAM wParam, LPARAM
   return CallWindowProcA(previous, control, message, wParam, lParam);
 }
 
-// Writes text with every "%s" replaced by the controller number.
+}  // namespace
+
 const char* FillControllerNumber(const char* text) {
   char* out = TempBuffer(4096);
   if (out == nullptr) return "";
@@ -43,7 +44,6 @@ const char* FillControllerNumber(const char* text) {
   out[used] = '\0';
   return out;
 }
-}  // namespace
 
 HWND CreateTooltipWindow(HWND owner) {
   HWND tooltip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
