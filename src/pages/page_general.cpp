@@ -1,11 +1,164 @@
-// The General page.
-#include "pages/page_shell.h"
+// The General page: where the register block and the display buffer lie in
+// the target's physical address space, by platform or typed by the user.
+#include <cstdio>
+
+#include "model/config_context.h"
+#include "pages/general_platforms.h"
 #include "pages/pages.h"
+#include "resource_ids.h"
+#include "ui/app_state.h"
+#include "ui/page_framework.h"
 
 namespace qvd {
 
+namespace {
+
+constexpr SettingId RegisterAddressSetting = 3;
+constexpr SettingId DisplayBufferSetting = 4;
+constexpr COLORREF NoteColour = RGB(0, 0, 175);
+constexpr int AddressDigits = 8;
+constexpr int TemplateTextMax = 512;
+
+constexpr int FixedPlatformCount = 5;
+constexpr PlatformRow FixedPlatforms[FixedPlatformCount] = {
+    {IDC_PLATFORM_ORVEL_R10A, 0x000D0000, 0x000DFFE0},
+    {IDC_PLATFORM_ORVEL_R10B_2, 0x00000000, 0x00000000},
+    {IDC_PLATFORM_IDP68000, 0x00F00000, 0x00F0FFE0},
+    {IDC_PLATFORM_IDP68030, 0x10E00000, 0x10E0FFE0},
+    {IDC_PLATFORM_SH3_LCEVB, 0x14200000, 0x1420FFE0},
+};
+constexpr PlatformRow UserDefinedAtStart = {IDC_PLATFORM_USER_DEFINED, 0x00000000,
+                                            UserRegisterOffset};
+
+// The sixth row of the platform table; outlives the page.
+PlatformRow UserDefined = UserDefinedAtStart;
+
+// Page state: the selected platform button (0 for none) and the two fields.
+int SelectedPlatform = 0;
+HWND RegisterField = nullptr;
+HWND BufferField = nullptr;
+
+// The platform rows in table order, the user-defined one last.
+const PlatformRow* PlatformAt(int index) {
+  return index < FixedPlatformCount ? &FixedPlatforms[index] : &UserDefined;
+}
+
+// Puts the controller number in place of the "%s" of a control's text.
+void ShowWithControllerNumber(HWND page, int control) {
+  char text[TemplateTextMax + 1] = "";
+  GetDlgItemTextA(page, control, text, sizeof text);
+  SetDlgItemTextA(page, control, qvd::FillControllerNumber(text));
+}
+
+void EnableAddressFields() {
+  const BOOL userDefined = SelectedPlatform == IDC_PLATFORM_USER_DEFINED;
+  EnableWindow(RegisterField, userDefined);
+  EnableWindow(BufferField, userDefined);
+}
+
+void ShowAddresses(std::uint32_t registerAddress, std::uint32_t bufferAddress) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(registerAddress));
+  SetWindowTextA(RegisterField, text);
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(bufferAddress));
+  SetWindowTextA(BufferField, text);
+}
+
+INT_PTR OnInitDialog(HWND page) {
+  RegisterField = GetDlgItem(page, IDC_REGISTER_ADDRESS);
+  BufferField = GetDlgItem(page, IDC_DISPLAY_BUFFER_ADDRESS);
+  ShowWithControllerNumber(page, IDC_PLATFORM_ORVEL_R10A);
+  ShowWithControllerNumber(page, IDC_GENERAL_NOTE);
+  ShowWithControllerNumber(page, IDC_PLATFORM_ORVEL_R10B_2);
+
+  ConfigContext& config = Config();
+  const std::uint32_t registerAddress = config.GetSetting(RegisterAddressSetting);
+  const std::uint32_t bufferAddress = config.GetSetting(DisplayBufferSetting);
+  SelectedPlatform = 0;
+  for (int i = 0; i <= FixedPlatformCount; ++i) {
+    const PlatformRow* row = PlatformAt(i);
+    const bool matches = row->Register == registerAddress && row->DisplayBuffer == bufferAddress;
+    CheckDlgButton(page, row->Button, matches ? BST_CHECKED : BST_UNCHECKED);
+    if (matches) SelectedPlatform = row->Button;
+  }
+  SendMessageA(RegisterField, EM_LIMITTEXT, AddressDigits, 0);
+  SendMessageA(BufferField, EM_LIMITTEXT, AddressDigits, 0);
+  EnableAddressFields();
+  ShowAddresses(registerAddress, bufferAddress);
+  return TRUE;  // the dialog manager sets the focus
+}
+
+void OnPlatformClicked(int button) {
+  if (button == SelectedPlatform) return;
+  const PlatformRow* row = FindPlatform(button);
+  if (row == nullptr) return;
+  SelectedPlatform = button;
+  EnableAddressFields();
+  ShowAddresses(row->Register, row->DisplayBuffer);
+  ConfigContext& config = Config();
+  config.SetSetting(DisplayBufferSetting, row->DisplayBuffer);
+  config.SetSetting(RegisterAddressSetting, row->Register);
+  WriteDiagnostics(button, DIAG_UPDATE, nullptr);
+}
+
+void OnBufferFieldLeft(HWND page) {
+  std::uint32_t value = 0;
+  if (!ReadHexField(page, IDC_DISPLAY_BUFFER_ADDRESS, &value)) {
+    ReportInputError(page, IDC_DISPLAY_BUFFER_ADDRESS, false);
+    return;
+  }
+  UserDefined.DisplayBuffer = value;
+  UserDefined.Register = value + UserRegisterOffset;
+  ShowAddresses(UserDefined.Register, UserDefined.DisplayBuffer);
+  ConfigContext& config = Config();
+  const bool changed = config.SetSetting(DisplayBufferSetting, UserDefined.DisplayBuffer);
+  config.SetSetting(RegisterAddressSetting, UserDefined.Register);
+  AcceptInput(page, IDC_DISPLAY_BUFFER_ADDRESS);
+  if (changed) WriteDiagnostics(IDC_DISPLAY_BUFFER_ADDRESS, DIAG_UPDATE, nullptr);
+}
+
+INT_PTR OnCommand(HWND page, int control, int code) {
+  if (control >= IDC_PLATFORM_ORVEL_R10A && control <= IDC_PLATFORM_SH3_LCEVB) {
+    if (code == BN_CLICKED) OnPlatformClicked(control);
+    return TRUE;
+  }
+  if (control == IDC_DISPLAY_BUFFER_ADDRESS) {
+    if (code == EN_KILLFOCUS) OnBufferFieldLeft(page);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR OnColour(HDC dc, HWND control) {
+  const int id = GetDlgCtrlID(control);
+  if (id != IDC_GENERAL_NOTE && id != IDC_REGISTER_ADDRESS) return FALSE;
+  SetTextColor(dc, NoteColour);
+  SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+}  // namespace
+
+const PlatformRow* FindPlatform(int button) {
+  for (int i = 0; i <= FixedPlatformCount; ++i) {
+    if (PlatformAt(i)->Button == button) return PlatformAt(i);
+  }
+  return nullptr;
+}
+
+void ResetUserDefinedPlatform() { UserDefined = UserDefinedAtStart; }
+
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefaultPageHandling(page, message, wParam, lParam);
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(page);
+    case WM_COMMAND:
+      return OnCommand(page, LOWORD(wParam), HIWORD(wParam));
+    case WM_CTLCOLORSTATIC:
+      return OnColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    default:
+      return FALSE;
+  }
 }
 
 }  // namespace qvd

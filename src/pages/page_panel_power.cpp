@@ -1,11 +1,77 @@
-// The Panel Power page.
-#include "pages/page_shell.h"
+// The Panel Power page: the hardware power-save input and the two delays
+// between the LCD control signals and the LCD bias power.
+#include <cstdio>
+
+#include "model/config_context.h"
 #include "pages/pages.h"
+#include "resource_ids.h"
+#include "ui/app_state.h"
+#include "ui/page_framework.h"
 
 namespace qvd {
 
-INT_PTR CALLBACK PanelPowerPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefaultPageHandling(page, message, wParam, lParam);
+namespace {
+
+constexpr SettingId PowerOffTimeSetting = 6;
+constexpr SettingId PowerOnTimeSetting = 7;
+constexpr SettingId HardwarePowerSaveSetting = 32;
+constexpr int DelayDigits = 5;
+constexpr std::uint32_t DelayMax = 0xFFFF;  // ms
+
+void ShowDelay(HWND page, int control, std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
+  SetDlgItemTextA(page, control, text);
+}
+
+INT_PTR OnInitDialog(HWND page) {
+  ConfigContext& config = Config();
+  CheckDlgButton(page, IDC_HW_POWER_SAVE,
+                 config.GetSetting(HardwarePowerSaveSetting) == 1 ? BST_CHECKED : BST_UNCHECKED);
+  SendDlgItemMessageA(page, IDC_POWER_OFF_TIME, EM_LIMITTEXT, DelayDigits, 0);
+  SendDlgItemMessageA(page, IDC_POWER_ON_TIME, EM_LIMITTEXT, DelayDigits, 0);
+  ShowDelay(page, IDC_POWER_OFF_TIME, config.GetSetting(PowerOffTimeSetting));
+  ShowDelay(page, IDC_POWER_ON_TIME, config.GetSetting(PowerOnTimeSetting));
+  return TRUE;  // the dialog manager sets the focus
+}
+
+// Whether the delay typed into the edit changed its setting.
+bool TakeDelay(HWND page, int control) {
+  std::uint32_t value = 0;
+  if (!ReadDecimalField(page, control, &value, nullptr) || value > DelayMax) {
+    ReportInputError(page, control, false);
+    return false;
+  }
+  const SettingId setting = control == IDC_POWER_ON_TIME ? PowerOnTimeSetting : PowerOffTimeSetting;
+  const bool changed = Config().SetSetting(setting, value);
+  AcceptInput(page, control);
+  return changed;
+}
+
+INT_PTR OnCommand(HWND page, int control, int code) {
+  bool changed = false;
+  if (control == IDC_HW_POWER_SAVE && code == BN_CLICKED) {
+    const bool checked = IsDlgButtonChecked(page, control) == BST_CHECKED;
+    changed = Config().SetSetting(HardwarePowerSaveSetting, checked ? 1 : 0);
+  } else if ((control == IDC_POWER_ON_TIME || control == IDC_POWER_OFF_TIME) &&
+             code == EN_KILLFOCUS) {
+    changed = TakeDelay(page, control);
+  }
+  if (changed) WriteDiagnostics(control, DIAG_UPDATE, nullptr);
+  return FALSE;  // the default processing follows
+}
+
+}  // namespace
+
+INT_PTR CALLBACK PanelPowerPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(page);
+    case WM_COMMAND:
+      return OnCommand(page, LOWORD(wParam), HIWORD(wParam));
+    default:
+      return FALSE;
+  }
 }
 
 }  // namespace qvd

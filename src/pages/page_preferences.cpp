@@ -1,11 +1,80 @@
-// The Preferences page.
-#include "pages/page_shell.h"
+// The Preferences page: the initial colour depth and the PivotScan rotation.
+#include "model/config_context.h"
 #include "pages/pages.h"
+#include "resource_ids.h"
+#include "ui/app_state.h"
+#include "ui/page_framework.h"
 
 namespace qvd {
 
-INT_PTR CALLBACK PreferencesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefaultPageHandling(page, message, wParam, lParam);
+namespace {
+
+constexpr SettingId BitsPerPixelSetting = 23;
+constexpr SettingId PivotEnableSetting = 63;
+constexpr SettingId PivotSelectSetting = 64;
+
+// Depth button 130n stands for 2 to the power (n - 1) bits per pixel.
+struct DepthButton {
+  int Button;
+  std::uint32_t BitsPerPixel;
+};
+constexpr DepthButton DepthButtons[] = {
+    {IDC_BPP_1, 1}, {IDC_BPP_2, 2}, {IDC_BPP_4, 4}, {IDC_BPP_8, 8}};
+
+UINT CheckState(bool checked) { return checked ? BST_CHECKED : BST_UNCHECKED; }
+
+INT_PTR OnInitDialog(HWND page) {
+  ConfigContext& config = Config();
+  const std::uint32_t depth = config.GetSetting(BitsPerPixelSetting);
+  for (const DepthButton& d : DepthButtons) {
+    CheckDlgButton(page, d.Button, CheckState(depth == d.BitsPerPixel));
+  }
+  const bool pivot = config.GetSetting(PivotEnableSetting) != 0;
+  CheckDlgButton(page, IDC_PIVOT_ENABLE, CheckState(pivot));
+  CheckDlgButton(page, IDC_PIVOT_ALTERNATIVE, CheckState(config.GetSetting(PivotSelectSetting) != 0));
+  EnableWindow(GetDlgItem(page, IDC_PIVOT_ALTERNATIVE), pivot);
+  return TRUE;  // the dialog manager sets the focus
+}
+
+INT_PTR OnClicked(HWND page, int control) {
+  ConfigContext& config = Config();
+  const bool checked = IsDlgButtonChecked(page, control) == BST_CHECKED;
+  bool changed = false;
+  if (control == IDC_PIVOT_ENABLE) {
+    changed = config.SetSetting(PivotEnableSetting, checked ? 1 : 0);
+    EnableWindow(GetDlgItem(page, IDC_PIVOT_ALTERNATIVE), checked);
+  } else if (control == IDC_PIVOT_ALTERNATIVE) {
+    changed = config.SetSetting(PivotSelectSetting, checked ? 1 : 0);
+  } else {
+    for (const DepthButton& d : DepthButtons) {
+      if (d.Button == control) changed = config.SetSetting(BitsPerPixelSetting, d.BitsPerPixel);
+    }
+  }
+  if (changed) {
+    config.UpdateLineByteCount();
+    WriteDiagnostics(control, DIAG_UPDATE, nullptr);
+  }
+  return TRUE;
+}
+
+INT_PTR OnCommand(HWND page, int control, int code) {
+  if (code == BN_CLICKED && control >= IDC_BPP_1 && control <= IDC_PIVOT_ALTERNATIVE) {
+    return OnClicked(page, control);
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK PreferencesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(page);
+    case WM_COMMAND:
+      return OnCommand(page, LOWORD(wParam), HIWORD(wParam));
+    default:
+      return FALSE;
+  }
 }
 
 }  // namespace qvd
