@@ -22,6 +22,9 @@ mkdir -p "$out"
 
 wine "$exe" >/dev/null 2>&1 &
 app=$!
+# Other copies of the program may run in this Wine session on other screens:
+# the driver takes only the windows of this one.
+program=$(winepath -w "$exe" 2>/dev/null | tr -d '\r')
 cleanup() {
   kill "$app" 2>/dev/null || true
   qvd_display_stop
@@ -30,17 +33,17 @@ trap cleanup EXIT
 
 tabs=(general preferences clocks panel panel-power registers)
 for i in "${!tabs[@]}"; do
-  geometry=$(wine "$driver" "$i" 2>/dev/null | tr -d '\r' | tail -1)
+  geometry=$(wine "$driver" "$program" "$i" 2>/dev/null | tr -d '\r' | tail -1)
   [ -n "$geometry" ] || { echo "screenshots: the main window did not appear"; exit 1; }
   file="$out/$((i + 1))-${tabs[$i]}.png"
   import -window root -crop "$geometry" +repage "$file"
   echo "screenshots: $file"
 done
-geometry=$(wine "$driver" about 2>/dev/null | tr -d '\r' | tail -1)
+geometry=$(wine "$driver" "$program" about 2>/dev/null | tr -d '\r' | tail -1)
 if [ -n "$geometry" ]; then
   import -window root -crop "$geometry" +repage "$out/7-about.png"
   echo "screenshots: $out/7-about.png"
 fi
 # The About box is modal: Escape closes it, then the main window closes.
-wine "$driver" close >/dev/null 2>&1 || true
+wine "$driver" "$program" close >/dev/null 2>&1 || true
 wait "$app" 2>/dev/null || true
