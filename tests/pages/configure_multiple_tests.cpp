@@ -374,5 +374,85 @@ TEST_F(ConfigureMultipleTest, ALongSummaryIsShownWhole) {
   EXPECT_EQ(seen[1].Title, "62811CFG");
 }
 
+// Items are drawn only for a full redraw or a change of selection, in the
+// system's colours for disabled, selected and other items, over the whole
+// item rectangle, the text two pixels right of its left edge.
+TEST_F(ConfigureMultipleTest, ItemsAreDrawnInTheStateColours) {
+  constexpr COLORREF Marker = RGB(1, 2, 3);
+  const struct {
+    UINT Action;
+    UINT State;
+    int Text;  // -1: nothing drawn
+    int Back;
+  } cases[] = {
+      {ODA_FOCUS, ODS_FOCUS, -1, -1},
+      {ODA_DRAWENTIRE, 0, COLOR_WINDOWTEXT, COLOR_WINDOW},
+      {ODA_SELECT, ODS_SELECTED, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT},
+      {ODA_DRAWENTIRE, ODS_SELECTED | ODS_FOCUS, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT},
+      {ODA_DRAWENTIRE, ODS_DISABLED | ODS_SELECTED, COLOR_GRAYTEXT, COLOR_WINDOW},
+  };
+  struct Drawn {
+    COLORREF Edge, Corner, Outside;
+    bool HasText;
+    int FirstTextColumn;
+  };
+  std::vector<Drawn> drawn;
+  Run({[&](HWND dialog) {
+    HWND list = FileList(dialog);
+    const int height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    const LRESULT index = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                       reinterpret_cast<LPARAM>("a.exe"));
+    HDC screen = GetDC(dialog);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 60);
+    ReleaseDC(dialog, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (const auto& c : cases) {
+      const RECT all = {0, 0, 200, 60};
+      HBRUSH marker = CreateSolidBrush(Marker);
+      FillRect(dc, &all, marker);
+      DeleteObject(marker);
+      DRAWITEMSTRUCT item = {};
+      item.CtlType = ODT_LISTBOX;
+      item.CtlID = IDC_MULTI_FILES;
+      item.itemID = static_cast<UINT>(index);
+      item.itemAction = c.Action;
+      item.itemState = c.State;
+      item.hwndItem = list;
+      item.hDC = dc;
+      item.rcItem = {10, 10, 150, 10 + height};
+      SendMessageA(dialog, WM_DRAWITEM, IDC_MULTI_FILES, reinterpret_cast<LPARAM>(&item));
+      Drawn d = {GetPixel(dc, 10, 10), GetPixel(dc, 149, 9 + height), GetPixel(dc, 150, 10), false,
+                 -1};
+      const COLORREF text = c.Text >= 0 ? GetSysColor(c.Text) : Marker;
+      for (int x = 10; x < 150 && d.FirstTextColumn < 0; ++x)
+        for (int y = 10; y < 10 + height; ++y)
+          if (GetPixel(dc, x, y) == text && text != GetSysColor(c.Back < 0 ? COLOR_WINDOW : c.Back)) {
+            d.HasText = true;
+            d.FirstTextColumn = x;
+            break;
+          }
+      drawn.push_back(d);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    PostClick(dialog, IDCANCEL);
+  }});
+  ASSERT_EQ(drawn.size(), std::size(cases));
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = cases[i];
+    const COLORREF back = c.Back >= 0 ? GetSysColor(c.Back) : Marker;
+    EXPECT_EQ(drawn[i].Edge, back);
+    EXPECT_EQ(drawn[i].Corner, back);
+    EXPECT_EQ(drawn[i].Outside, Marker) << "clipped to the item";
+    if (c.Text >= 0) {
+      EXPECT_TRUE(drawn[i].HasText);
+      EXPECT_GE(drawn[i].FirstTextColumn, 12) << "the text starts two pixels in";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvd::test
