@@ -219,6 +219,19 @@ TEST_F(MainWindowTest, RefusedEntryNamesTheSettingRestoresTheValueAndHoldsTheFoc
   }
 }
 
+TEST_F(MainWindowTest, WhileClosingOnlyARefusalRewritesTheBox) {
+  ClickTab(4);
+  HWND edit = GetDlgItem(CurrentPage, 1602);
+  ASSERT_NE(edit, nullptr);
+  PendingInputError = ClosingMarker;
+  WriteDiagnostics(1602, DIAG_UPDATE, "Note: late.\n");
+  EXPECT_EQ(DiagnosticsText(), "");
+  SetWindowTextA(edit, "x");
+  ReportInputError(CurrentPage, 1602, false);
+  EXPECT_EQ(DiagnosticsText(), "ERROR: \"x\" is not a valid LCD Pwr On Time!");
+  EXPECT_EQ(PendingInputError, 1602);
+}
+
 TEST(FieldReaders, ReadDigitsBlanksAndPointsAndRefuseTheRest) {
   HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);

@@ -400,17 +400,22 @@ TEST_F(MainWindowTest, DroppedFilesGoToConfigureMultipleAsOneList) {
   EXPECT_EQ(owner, MainWindow);
 }
 
-TEST_F(MainWindowTest, ClosingMarksTheWindowAndEndsTheLoop) {
-  SendMessageA(MainWindow, WM_CLOSE, 0, 0);
-  EXPECT_EQ(PendingInputError, ClosingMarker);
-  EXPECT_EQ(MainWindow, nullptr);
-  EXPECT_EQ(CurrentPage, nullptr);
+TEST_F(MainWindowTest, ExitMarksTheWindowClosingAndEndsTheLoop) {
+  ClickTab(4);
+  HWND page = CurrentPage;
+  SendMessageA(MainWindow, WM_COMMAND, 40006, 0);
+  EXPECT_NE(MainWindow, nullptr) << "Exit posts the close request";
   MSG message;
   bool quit = false;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) quit = message.wParam == 0;
+    DispatchMessageA(&message);
   }
   EXPECT_TRUE(quit);
+  EXPECT_EQ(PendingInputError, ClosingMarker);
+  EXPECT_EQ(MainWindow, nullptr);
+  EXPECT_EQ(CurrentPage, nullptr);
+  EXPECT_FALSE(IsWindow(page));
 }
 
 BOOL CALLBACK FindMainClassWindow(HWND window, LPARAM found) {
