@@ -250,6 +250,36 @@ TEST_F(ConfigureMultipleTest, DoubleClicksEnterFoldersAndAddFiles) {
   EXPECT_EQ(std::string(now), Folder.Path) << "the folder stays changed after the dialog";
 }
 
+// A folder that went away since the listing leaves the current folder as it
+// was and the list refilled from it; a drive entry makes that drive current.
+TEST_F(ConfigureMultipleTest, PlacesThatCannotBeEnteredAndDrives) {
+  CreateDirectoryA((Folder / "gone").c_str(), nullptr);
+  const char here = Folder.Path[0];
+  std::string otherDrive;
+  for (const std::string& entry : DriveEntries())
+    if (entry[2] != here && otherDrive.empty()) otherDrive = entry;
+  std::string label, drive;
+  Listing listing;
+  Run({[&](HWND dialog) {
+    RemoveDirectoryA((Folder / "gone").c_str());
+    DoubleClick(dialog, IDC_MULTI_FILES, "[gone]");
+    label = ItemText(dialog, IDC_MULTI_DIRECTORY);
+    listing = ReadListing(dialog);
+    if (!otherDrive.empty()) {
+      DoubleClick(dialog, IDC_MULTI_FILES, otherDrive);
+      drive = ItemText(dialog, IDC_MULTI_DIRECTORY);
+    }
+    PostClick(dialog, IDCANCEL);
+  }});
+  EXPECT_EQ(label, Folder.Path);
+  EXPECT_EQ(listing.Entries, (std::set<std::string>{"[..]", "[sub]", "a.exe", "d.prc", "m.S9"}));
+  if (otherDrive.empty()) GTEST_SKIP() << "only one drive";
+  EXPECT_EQ(drive.substr(0, 2), otherDrive.substr(2, 1) + ":");
+  char now[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof now, now);
+  EXPECT_EQ(std::string(now), drive);
+}
+
 // Names dropped on the main window open the dialog with them, unchanged and
 // untested; Configure without files warns and stays.
 TEST_F(ConfigureMultipleTest, DroppedNamesAreListedAndAnEmptyListIsRefused) {
