@@ -47,9 +47,11 @@ INT_PTR CALLBACK CommandDialogProcedure(HWND dialog, UINT message, WPARAM wParam
 // --- WinCE options (dialog 306) ---------------------------------------------
 struct WinCeOptionsDialog {
   static void OnInit(HWND dialog) {
-    SendDlgItemMessageA(dialog, IDC_WINCE_MODE_SPIN, UDM_SETRANGE32, 0, WinCeModeMax);
-    SendDlgItemMessageA(dialog, IDC_WINCE_MODE_SPIN, UDM_SETPOS32, 0,
-                        static_cast<LPARAM>(WinCeModeNumber));
+    // The 16-bit messages: every common-controls version this program runs
+    // with knows them, and the range fits.
+    SendDlgItemMessageA(dialog, IDC_WINCE_MODE_SPIN, UDM_SETRANGE, 0, MAKELPARAM(WinCeModeMax, 0));
+    SendDlgItemMessageA(dialog, IDC_WINCE_MODE_SPIN, UDM_SETPOS, 0,
+                        MAKELPARAM(WinCeModeNumber, 0));
   }
 
   static void OnCommand(HWND dialog, int control, int) {

@@ -206,6 +206,7 @@ TEST_F(ExportDialogTest, ExportWritesTheChosenFileWithCrLfLineEnds) {
 TEST_F(ExportDialogTest, OptionsSetTheModeNumberAndTheFileName) {
   const std::string target = Folder / "mode7.h";
   std::string shownAtStart, nameAfterOk, nameAfterCancel, caption;
+  LRESULT range = 0;
   RunExport({Choose(2),
              [&](HWND saveAs) {
                HWND child = ExportChild(saveAs);
@@ -220,6 +221,7 @@ TEST_F(ExportDialogTest, OptionsSetTheModeNumberAndTheFileName) {
              [&](HWND options) {
                caption = WindowText(options);
                shownAtStart = ItemText(options, IDC_WINCE_MODE);
+               range = SendDlgItemMessageA(options, IDC_WINCE_MODE_SPIN, UDM_GETRANGE, 0, 0);
                SetDlgItemTextA(options, IDC_WINCE_MODE, "7");
                PostClick(options, IDOK);
              },
@@ -229,6 +231,7 @@ TEST_F(ExportDialogTest, OptionsSetTheModeNumberAndTheFileName) {
              }});
   EXPECT_EQ(caption, "WinCE Header File Export Options");
   EXPECT_EQ(shownAtStart, "0");
+  EXPECT_EQ(range, MAKELONG(1000, 0)) << "maximum 1000, minimum 0";
   EXPECT_EQ(nameAfterOk, "mode7.h");
   EXPECT_EQ(nameAfterCancel, "mode7.h");
   EXPECT_EQ(WinCeModeNumber, 7u);
