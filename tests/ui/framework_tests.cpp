@@ -128,21 +128,33 @@ TEST_F(MainWindowTest, ConfigurationErrorsFollowTheMessageAndHighlight) {
   EXPECT_EQ(DiagnosticsText(), "Note: changed.\r\nERROR: SW Power Save is set to a RESERVED value of 2.");
   EXPECT_TRUE(DiagnosticsHighlighted);
   EXPECT_STREQ(LastDiagnosticsText, "Note: changed.\nERROR: SW Power Save is set to a RESERVED value of 2.");
-  // The box is painted yellow while highlighted, button face otherwise.
+  // The box is painted yellow while highlighted, button face otherwise, in
+  // dark blue either way, asked as an edit or as a read-only one.
   HWND box = GetDlgItem(MainWindow, 1102);
   HDC dc = GetDC(box);
-  HBRUSH brush = reinterpret_cast<HBRUSH>(
-      SendMessageA(MainWindow, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
-  LOGBRUSH colour = {};
-  GetObjectA(brush, sizeof colour, &colour);
-  EXPECT_EQ(colour.lbColor, RGB(255, 255, 0));
-  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 175));
+  const auto paint = [&](UINT message, HWND control) {
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkColor(dc, RGB(4, 5, 6));
+    return reinterpret_cast<HBRUSH>(SendMessageA(MainWindow, message, reinterpret_cast<WPARAM>(dc),
+                                                 reinterpret_cast<LPARAM>(control)));
+  };
+  for (const UINT message : {WM_CTLCOLORSTATIC, WM_CTLCOLOREDIT}) {
+    LOGBRUSH colour = {};
+    GetObjectA(paint(message, box), sizeof colour, &colour);
+    EXPECT_EQ(colour.lbColor, RGB(255, 255, 0)) << message;
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 0)) << message;
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 175)) << message;
+  }
+  paint(WM_CTLCOLORSTATIC, TabControl);
+  EXPECT_NE(GetTextColor(dc), RGB(0, 0, 175)) << "other controls keep their colours";
   Config->SetSetting(33, 3);
   WriteDiagnostics(1601, DIAG_UPDATE, nullptr);
   EXPECT_FALSE(DiagnosticsHighlighted);
-  brush = reinterpret_cast<HBRUSH>(
-      SendMessageA(MainWindow, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(box)));
-  EXPECT_EQ(brush, GetSysColorBrush(COLOR_BTNFACE));
+  for (const UINT message : {WM_CTLCOLORSTATIC, WM_CTLCOLOREDIT}) {
+    EXPECT_EQ(paint(message, box), GetSysColorBrush(COLOR_BTNFACE)) << message;
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE)) << message;
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 175)) << message;
+  }
   ReleaseDC(box, dc);
 }
 
