@@ -144,6 +144,15 @@ TEST_F(GeneralPageTest, TypedAddressSurvivesATabChange) {
   EXPECT_EQ(CheckedButtons(), (std::vector<int>{1201, 1203}));
   EXPECT_TRUE(IsWindowEnabled(Field(1208)));
   EXPECT_EQ(WindowText(Field(1208)), "000D0000");
+  // The first platform is not the selected one: choosing it greys the
+  // fields and rewrites the box although neither address changes.
+  MarkBoxStale();
+  Click(1201);
+  EXPECT_TRUE(BoxRewritten());
+  EXPECT_FALSE(IsWindowEnabled(Field(1208)));
+  EXPECT_EQ(Config->GetSetting(4), 0x000D0000u);
+  EXPECT_EQ(Config->GetSetting(3), 0x000DFFE0u);
+  Click(1203);
   Leave(Field(1208), "1234");
   ClickTab(4);
   ClickTab(0);
