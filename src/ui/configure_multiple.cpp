@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "imagefiles/config_file.h"
 #include "resource_ids.h"
@@ -347,9 +348,12 @@ void ConfigureMultipleDialog::Configure() {
   EnableControls(false);
   std::string summary = SummaryHeading;
   const bool preserve = IsDlgButtonChecked(Dialog, IDC_MULTI_PRESERVE) == BST_CHECKED;
+  // The names as they stand now: a drop while the boxes of the loop are up
+  // must not shift the list under it.
+  std::vector<std::string> paths;
+  for (LRESULT i = 0; i < count; ++i) paths.push_back(ListText(list, static_cast<int>(i)));
   WarningBoxes reporter;
-  for (LRESULT i = 0; i < count; ++i) {
-    const std::string path = ListText(list, static_cast<int>(i));
+  for (const std::string& path : paths) {
     const bool saved = SaveConfigFile(Config(), path.c_str(), nullptr, preserve, reporter);
     summary += saved ? "OK" : "Error";
     summary += '\t';

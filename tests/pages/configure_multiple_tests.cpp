@@ -319,6 +319,9 @@ TEST_F(ConfigureMultipleTest, ConfigureSavesEveryFileAndSumsUp) {
   // An S-record name with raw contents: the contents decide.
   for (const std::string& name : {first, last}) WriteFileBytes(name, ImageWithBlock(Order::Little, 7));
   WriteFileBytes(middle, plain);
+  const std::string early = Folder / "e0.exe";
+  const std::string earlyBytes = ImageWithBlock(Order::Little, 7);
+  WriteFileBytes(early, earlyBytes);
   const std::vector<std::string> dropped = {last, middle, first};
   std::vector<bool> greyed;
   const auto seen = Run({[&](HWND dialog) { PostClick(dialog, IDC_MULTI_CONFIGURE); },
@@ -332,6 +335,9 @@ TEST_F(ConfigureMultipleTest, ConfigureSavesEveryFileAndSumsUp) {
                                           IDC_MULTI_FILES_ONLY, IDC_MULTI_PRESERVE,
                                           IDC_MULTI_CONFIGURE, IDCANCEL})
                              greyed.push_back(!IsWindowEnabled(GetDlgItem(dialog, id)));
+                           // A name dropped meanwhile sorts first: the loop goes on
+                           // with the names it started with.
+                           DropFiles(dialog, {early});
                            PressOk(box);
                          },
                          PressOk},
@@ -347,6 +353,7 @@ TEST_F(ConfigureMultipleTest, ConfigureSavesEveryFileAndSumsUp) {
   EXPECT_EQ(seen[2].Title, "62811CFG");
   EXPECT_FALSE(IsWindow(FindWindowA("#32770", "Configure Multiple"))) << "Configure closes";
   EXPECT_EQ(ReadFileBytes(middle), plain);
+  EXPECT_EQ(ReadFileBytes(early), earlyBytes);
   for (const std::string& name : {first, last}) {
     const std::string bytes = ReadFileBytes(name);
     ASSERT_EQ(bytes.size(), 300u);
