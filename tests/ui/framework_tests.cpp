@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, RefusedEntryNamesTheSettingRestoresTheValueAndHoldsTheFoc
     HWND control = GetDlgItem(CurrentPage, c.Control);
     ASSERT_NE(control, nullptr) << c.Control;
     SetWindowTextA(control, c.Typed);
-    ReportInputError(CurrentPage, c.Control, c.WithRange);
+    RefuseEntry(c.Control, c.WithRange);
     EXPECT_EQ(DiagnosticsText(), c.Box);
     EXPECT_TRUE(DiagnosticsHighlighted) << c.Typed;
     EXPECT_EQ(PendingInputError, c.Control);
@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, RefusedEntryNamesTheSettingRestoresTheValueAndHoldsTheFoc
     Pump();
     HWND focus = GetFocus();
     EXPECT_TRUE(focus == control || IsChild(control, focus)) << c.Typed << ": focus held there";
-    AcceptInput(CurrentPage, c.Control);
+    AcceptEntry(c.Control);
     EXPECT_EQ(DiagnosticsText(), "") << "accepted: the error line goes";
   }
 }
@@ -239,7 +239,7 @@ TEST_F(MainWindowTest, WhileClosingOnlyARefusalRewritesTheBox) {
   WriteDiagnostics(1602, DIAG_UPDATE, "Note: late.\n");
   EXPECT_EQ(DiagnosticsText(), "");
   SetWindowTextA(edit, "x");
-  ReportInputError(CurrentPage, 1602, false);
+  RefuseEntry(1602, false);
   EXPECT_EQ(DiagnosticsText(), "ERROR: \"x\" is not a valid LCD Pwr On Time!");
   EXPECT_EQ(PendingInputError, 1602);
 }

@@ -38,6 +38,18 @@ inline std::string WindowText(HWND window) {
 
 inline std::string DiagnosticsText() { return WindowText(GetDlgItem(MainWindow, 1102)); }
 
+// Refuses or accepts an entry as a page does, with this program as the
+// active one: another program of the same Wine session, even on another
+// screen, may take the activation away at any moment.
+inline void RefuseEntry(int control, bool withRange) {
+  AppActive = true;
+  ReportInputError(CurrentPage, control, withRange);
+}
+inline void AcceptEntry(int control) {
+  AppActive = true;
+  AcceptInput(CurrentPage, control);
+}
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

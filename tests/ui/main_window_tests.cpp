@@ -133,7 +133,7 @@ TEST_F(MainWindowTest, TabsSwitchPagesUnlessAnEntryIsRefused) {
 
   // 12x typed into CLKI and refused: error line, old value back, tabs held.
   SetWindowTextA(clki, "12x");
-  ReportInputError(CurrentPage, 1401, false);
+  RefuseEntry(1401, false);
   EXPECT_EQ(DiagnosticsText(), "ERROR: \"12x\" is not a valid CLKI Timing!");
   EXPECT_TRUE(DiagnosticsHighlighted);
   EXPECT_EQ(WindowText(clki), "6.000") << "6000 kHz shown in MHz with three decimals";
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, TabsSwitchPagesUnlessAnEntryIsRefused) {
   WriteDiagnostics(3007, DIAG_UPDATE, nullptr);
   EXPECT_EQ(DiagnosticsText(), "ERROR: \"12x\" is not a valid CLKI Timing!");
 
-  AcceptInput(CurrentPage, 1401);
+  AcceptEntry(1401);
   EXPECT_FALSE(HasPendingInputError());
   EXPECT_EQ(DiagnosticsText(), "");
   EXPECT_FALSE(DiagnosticsHighlighted);
@@ -424,25 +424,45 @@ BOOL CALLBACK FindMainClassWindow(HWND window, LPARAM found) {
 }
 
 // Below 4.71 the update is offered and no window appears, whatever the answer.
-TEST(StartUp, RefusesCommonControlsBelow471) {
+TEST(StartUp, RefusesCommonControlsBelow471WhateverTheAnswer) {
   ConfigContext config;
   SetConfig(&config);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qvd-ui-startup";
+  std::filesystem::create_directories(folder);
+  TemporaryFolderAs temporary(folder.string().c_str());
+  static int starts;
+  starts = 0;
+  SetShellOpener([](const char*, const char*) -> INT_PTR {
+    ++starts;
+    return 33;
+  });
   SetCommonControlsVersionQuery(Version470);
-  BoxAnswerer answerer({IDNO});
-  const int exitCode = RunProgram(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+  const struct {
+    int Answer;
+    int Starts;  // updater started
+  } cases[] = {{IDNO, 0}, {IDYES, 1}};
+  for (const auto& c : cases) {
+    starts = 0;
+    BoxAnswerer answerer({c.Answer});
+    const int exitCode = RunProgram(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(answerer.Seen.size(), 1u) << c.Answer;
+    EXPECT_EQ(answerer.Seen[0].Text, OfferText("4.70"));
+    EXPECT_EQ(answerer.Seen[0].Title, "62811CFG");
+    EXPECT_EQ(answerer.Seen[0].Owner, nullptr);
+    EXPECT_STREQ(answerer.Seen[0].Icon, "question");
+    EXPECT_EQ(starts, c.Starts) << c.Answer;
+    EXPECT_EQ(MainWindow, nullptr);
+    bool mainClassWindow = false;
+    EnumThreadWindows(GetCurrentThreadId(), FindMainClassWindow,
+                      reinterpret_cast<LPARAM>(&mainClassWindow));
+    EXPECT_FALSE(mainClassWindow) << "no main window was created";
+  }
   SetCommonControlsVersionQuery(nullptr);
-  EXPECT_EQ(exitCode, 0);
-  ASSERT_EQ(answerer.Seen.size(), 1u);
-  EXPECT_EQ(answerer.Seen[0].Text, OfferText("4.70"));
-  EXPECT_EQ(answerer.Seen[0].Title, "62811CFG");
-  EXPECT_EQ(answerer.Seen[0].Owner, nullptr);
-  EXPECT_STREQ(answerer.Seen[0].Icon, "question");
-  EXPECT_EQ(MainWindow, nullptr);
-  bool mainClassWindow = false;
-  EnumThreadWindows(GetCurrentThreadId(), FindMainClassWindow,
-                    reinterpret_cast<LPARAM>(&mainClassWindow));
-  EXPECT_FALSE(mainClassWindow) << "no main window was created";
+  SetShellOpener(nullptr);
   SetConfig(nullptr);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace
