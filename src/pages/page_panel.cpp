@@ -1,11 +1,450 @@
-// The Panel page.
-#include "pages/page_shell.h"
+// The Panel page: what kind of LCD panel is attached and its timings. Only
+// the controls that apply to the chosen panel type are enabled; three
+// optional check boxes keep the user's last choice while they do not apply.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+
+#include "pages/clocks_page.h"
 #include "pages/pages.h"
+#include "pages/panel_page.h"
+#include "resource_ids.h"
+#include "ui/app_state.h"
+#include "ui/page_framework.h"
+#include "ui/slider.h"
 
 namespace qvd {
 
+bool RememberedFormat2 = false;
+bool RememberedFrameRepeat = false;
+bool RememberedMaskFpshift = false;
+
+namespace {
+constexpr SettingId PixelClock = 9;
+constexpr SettingId DataFormat = 12;
+constexpr SettingId TftStn = 15;
+constexpr SettingId DualSingle = 16;
+constexpr SettingId ColorMono = 17;
+constexpr SettingId FplinePolarity = 18;
+constexpr SettingId FpframePolarity = 19;
+constexpr SettingId MaskFpshift = 20;
+constexpr SettingId DataWidthSelect = 22;
+constexpr SettingId InputClockDivide = 25;
+constexpr SettingId FrameRepeat = 27;
+constexpr SettingId HorzSize = 34;
+constexpr SettingId VertSize = 35;
+constexpr SettingId FplineStart = 38;
+constexpr SettingId HorzNonDisplay = 39;
+constexpr SettingId FpframeStart = 40;
+constexpr SettingId VertNonDisplay = 42;
+
+constexpr char WidthRoundedNote[] =
+    "NOTE: The panel width was rounded up to the closest allowable value.\n";
+constexpr char TimingClampedNote[] = "NOTE: The %s was set to the closest allowable value.\n";
+constexpr int SizeTextMax = 4;
+constexpr int TimingTextMax = 4;
+constexpr int PanelListDropWidth = 200;  // pixels
+
+// Each timing value: its edit, up-down and slider bar.
+struct TimingRow {
+  SettingId Setting;
+  int Edit;
+  int Spin;
+  int Slider;
+};
+constexpr TimingRow TimingControls[] = {
+    {HorzNonDisplay, IDC_HNDP_EDIT, IDC_HNDP_SPIN, IDC_HNDP_SLIDER},
+    {VertNonDisplay, IDC_VNDP_EDIT, IDC_VNDP_SPIN, IDC_VNDP_SLIDER},
+    {FplineStart, IDC_FPLINE_START_EDIT, IDC_FPLINE_START_SPIN, IDC_FPLINE_START_SLIDER},
+    {FpframeStart, IDC_FPFRAME_START_EDIT, IDC_FPFRAME_START_SPIN, IDC_FPFRAME_START_SLIDER},
+};
+
+// The pixel rows move in steps of 8; the non-display periods set the frame rate.
+bool IsPixelRow(const TimingRow& row) {
+  return row.Setting == HorzNonDisplay || row.Setting == FplineStart;
+}
+bool SetsFrameRate(const TimingRow& row) {
+  return row.Setting == HorzNonDisplay || row.Setting == VertNonDisplay;
+}
+
+// Radio buttons that write one value into one setting.
+struct ChoiceButton {
+  int Control;
+  SettingId Setting;
+  std::uint32_t Value;
+};
+constexpr ChoiceButton ChoiceButtons[] = {
+    {IDC_DATA_WIDTH_NARROW, DataWidthSelect, 0}, {IDC_DATA_WIDTH_WIDE, DataWidthSelect, 1},
+    {IDC_PANEL_MONO, ColorMono, 0},              {IDC_PANEL_COLOR, ColorMono, 1},
+    {IDC_PANEL_SINGLE, DualSingle, 0},           {IDC_PANEL_DUAL, DualSingle, 1},
+    {IDC_FPLINE_LOW, FplinePolarity, 0},         {IDC_FPLINE_HIGH, FplinePolarity, 1},
+    {IDC_FPFRAME_LOW, FpframePolarity, 0},       {IDC_FPFRAME_HIGH, FpframePolarity, 1},
+};
+
+// The three optional check boxes and the choice each remembers.
+struct OptionalBox {
+  int Control;
+  SettingId Setting;
+  bool* Remembered;
+};
+constexpr OptionalBox OptionalBoxes[] = {
+    {IDC_FORMAT2, DataFormat, &RememberedFormat2},
+    {IDC_FRAME_REPEAT, FrameRepeat, &RememberedFrameRepeat},
+    {IDC_MASK_FPSHIFT, MaskFpshift, &RememberedMaskFpshift},
+};
+
+// Unchecked first whenever the page is set from the configuration.
+constexpr int CheckedControls[] = {
+    IDC_PANEL_TFT,    IDC_PANEL_STN,    IDC_PANEL_COLOR,       IDC_PANEL_MONO,
+    IDC_PANEL_DUAL,   IDC_PANEL_SINGLE, IDC_FORMAT2,           IDC_FRAME_REPEAT,
+    IDC_MASK_FPSHIFT, IDC_DATA_WIDTH_NARROW, IDC_DATA_WIDTH_WIDE, IDC_FPLINE_HIGH,
+    IDC_FPLINE_LOW,   IDC_FPFRAME_HIGH, IDC_FPFRAME_LOW,
+};
+constexpr int PassiveOnlyControls[] = {IDC_PANEL_MONO, IDC_PANEL_COLOR, IDC_PANEL_SINGLE,
+                                       IDC_PANEL_DUAL};
+constexpr int TftOnlyControls[] = {
+    IDC_FPLINE_START_LABEL,  IDC_FPLINE_START_EDIT,  IDC_FPLINE_START_SPIN,
+    IDC_FPLINE_START_SLIDER, IDC_FPFRAME_START_LABEL, IDC_FPFRAME_START_EDIT,
+    IDC_FPFRAME_START_SPIN,  IDC_FPFRAME_START_SLIDER,
+};
+
+// What a command or scroll did: whether it changed the configuration, and
+// the note to show (none, a constant, or a TempBuffer text).
+struct Outcome {
+  bool Changed = false;
+  const char* Note = nullptr;
+};
+
+bool IsTft() { return Config().GetSetting(TftStn) == 1; }
+
+void Check(HWND page, int control, bool checked) {
+  CheckDlgButton(page, control, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void SetUnsignedText(HWND page, int control, std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
+  SetDlgItemTextA(page, control, text);
+}
+
+void SetDataWidthCaptions(HWND page, bool tft) {
+  SetDlgItemTextA(page, IDC_DATA_WIDTH_NARROW, tft ? "9-bit" : "4-bit");
+  SetDlgItemTextA(page, IDC_DATA_WIDTH_WIDE, tft ? "12-bit" : "8-bit");
+}
+
+void SetTimingControls(HWND page, const TimingRow& row) {
+  ConfigContext& config = Config();
+  const std::uint32_t low = config.GetSettingMin(row.Setting);
+  const std::uint32_t high = config.GetSettingMax(row.Setting);
+  const std::uint32_t value = config.GetSetting(row.Setting);
+  HWND edit = GetDlgItem(page, row.Edit);
+  HWND spin = GetDlgItem(page, row.Spin);
+  HWND bar = GetDlgItem(page, row.Slider);
+  SendMessageA(spin, UDM_SETRANGE32, low, high);
+  SendMessageA(spin, UDM_SETPOS32, 0, static_cast<LPARAM>(value));
+  SendMessageA(bar, MSG_SLIDER_ATTACH, 1, reinterpret_cast<LPARAM>(edit));
+  SendMessageA(bar, PBM_SETRANGE32, low, high);
+  SendMessageA(bar, PBM_SETPOS, value, 0);
+  if (IsPixelRow(row)) {
+    UDACCEL steps[] = {{0, 8}, {2, 32}};
+    SendMessageA(spin, UDM_SETACCEL, 2, reinterpret_cast<LPARAM>(steps));
+    SendMessageA(bar, PBM_SETSTEP, 8, 0);
+  }
+  SendMessageA(edit, EM_LIMITTEXT, TimingTextMax, 0);
+}
+
+// An optional box that applies comes back on when the user left it on; one
+// that does not apply is turned off. Its remembered choice stays.
+void UpdateOptionalBox(HWND page, const OptionalBox& box, bool applies) {
+  ConfigContext& config = Config();
+  if (applies) {
+    if (config.GetSetting(box.Setting) == 0 && *box.Remembered) {
+      config.SetSetting(box.Setting, 1);
+      Check(page, box.Control, true);
+    }
+  } else {
+    config.SetSetting(box.Setting, 0);
+    Check(page, box.Control, false);
+  }
+  EnableWindow(GetDlgItem(page, box.Control), applies);
+}
+
+// The size fields: the whole number typed or chosen, within the setting's
+// bounds; anything else is refused. False when refused.
+bool ReadSizeField(HWND page, int control, SettingId setting, std::uint32_t* value) {
+  ConfigContext& config = Config();
+  if (!ReadDecimalField(page, control, value, nullptr)) {
+    ReportInputError(page, control, false);
+    return false;
+  }
+  if (*value < config.GetSettingMin(setting) || *value > config.GetSettingMax(setting)) {
+    ReportInputError(page, control, true);
+    return false;
+  }
+  return true;
+}
+
+Outcome OnPanelType(HWND page, bool tft) {
+  ConfigContext& config = Config();
+  Outcome outcome;
+  outcome.Changed = config.SetSetting(TftStn, tft ? 1 : 0);
+  if (outcome.Changed) {
+    SetDataWidthCaptions(page, tft);
+    // TFT signals idle low, passive ones high.
+    const std::uint32_t polarity = tft ? 0 : 1;
+    config.SetSetting(FplinePolarity, polarity);
+    config.SetSetting(FpframePolarity, polarity);
+    CheckRadioButton(page, IDC_FPLINE_LOW, IDC_FPLINE_HIGH, tft ? IDC_FPLINE_LOW : IDC_FPLINE_HIGH);
+    CheckRadioButton(page, IDC_FPFRAME_LOW, IDC_FPFRAME_HIGH,
+                     tft ? IDC_FPFRAME_LOW : IDC_FPFRAME_HIGH);
+  }
+  return outcome;
+}
+
+Outcome OnOptionalBox(HWND page, const OptionalBox& box) {
+  *box.Remembered = IsDlgButtonChecked(page, box.Control) == BST_CHECKED;
+  return {Config().SetSetting(box.Setting, *box.Remembered ? 1 : 0), nullptr};
+}
+
+Outcome OnWidth(HWND page) {
+  ConfigContext& config = Config();
+  std::uint32_t width = 0;
+  if (!ReadSizeField(page, IDC_PANEL_WIDTH, HorzSize, &width)) return {};
+  Outcome outcome;
+  const std::uint32_t step = IsTft() ? 8 : 16;
+  if (width % step != 0) {
+    width = (width / step + 1) * step;
+    SetUnsignedText(page, IDC_PANEL_WIDTH, width);
+    outcome.Note = WidthRoundedNote;
+  }
+  outcome.Changed = config.SetSetting(HorzSize, width);
+  outcome.Changed = outcome.Changed || outcome.Note != nullptr;
+  if (outcome.Changed) {
+    ShowFrameRate(page);
+    config.UpdateLineByteCount();
+  }
+  AcceptInput(page, IDC_PANEL_WIDTH);
+  return outcome;
+}
+
+Outcome OnHeight(HWND page) {
+  ConfigContext& config = Config();
+  std::uint32_t height = 0;
+  if (!ReadSizeField(page, IDC_PANEL_HEIGHT, VertSize, &height)) return {};
+  Outcome outcome;
+  outcome.Changed = config.SetSetting(VertSize, height);
+  if (outcome.Changed) {
+    ShowFrameRate(page);
+    config.UpdateLineByteCount();
+  }
+  AcceptInput(page, IDC_PANEL_HEIGHT);
+  return outcome;
+}
+
+// A timing value out of its bounds is not refused: it becomes the nearest
+// bound, with a note.
+Outcome OnTimingEdit(HWND page, const TimingRow& row) {
+  ConfigContext& config = Config();
+  std::uint32_t value = 0;
+  if (!ReadDecimalField(page, row.Edit, &value, nullptr)) {
+    ReportInputError(page, row.Edit, false);
+    return {};
+  }
+  Outcome outcome;
+  const std::uint32_t low = config.GetSettingMin(row.Setting);
+  const std::uint32_t high = config.GetSettingMax(row.Setting);
+  if (value < low || value > high) {
+    value = value < low ? low : high;
+    char* note = TempBuffer();
+    std::snprintf(note, TempBufferSize(note), TimingClampedNote,
+                  config.GetSettingLabel(row.Setting, LABEL_NAME));
+    outcome.Note = note;
+  }
+  SetUnsignedText(page, row.Edit, value);
+  outcome.Changed = config.SetSetting(row.Setting, value);
+  outcome.Changed = outcome.Changed || outcome.Note != nullptr;
+  if (outcome.Changed) {
+    SendDlgItemMessageA(page, row.Slider, PBM_SETPOS, value, 0);
+    if (SetsFrameRate(row)) ShowFrameRate(page);
+  }
+  AcceptInput(page, row.Edit);
+  return outcome;
+}
+
+// After every change the user makes: the enable rules, a new search of
+// the predefined panels, and the Diagnostics box.
+void AfterChange(HWND page, int control, const char* note) {
+  UpdatePanelControls(page);
+  SelectMatchingPanel(page);
+  if (note != nullptr) {
+    WriteDiagnostics(control, DIAG_UPDATE, "%s", note);
+  } else {
+    WriteDiagnostics(control, DIAG_UPDATE, nullptr);
+  }
+}
+
+const TimingRow* TimingRowOfEdit(int control) {
+  for (const TimingRow& row : TimingControls) {
+    if (row.Edit == control) return &row;
+  }
+  return nullptr;
+}
+
+bool OnCommand(HWND page, int control, int code) {
+  Outcome outcome;
+  if (control == IDC_PANEL_STN || control == IDC_PANEL_TFT) {
+    if (code != BN_CLICKED) return false;
+    outcome = OnPanelType(page, control == IDC_PANEL_TFT);
+  } else if (control == IDC_PANEL_WIDTH || control == IDC_PANEL_HEIGHT) {
+    if (code != CBN_SELCHANGE && code != CBN_KILLFOCUS) return false;
+    outcome = control == IDC_PANEL_WIDTH ? OnWidth(page) : OnHeight(page);
+  } else if (const TimingRow* row = TimingRowOfEdit(control)) {
+    if (code != EN_KILLFOCUS) return false;
+    outcome = OnTimingEdit(page, *row);
+  } else if (control == IDC_PREDEFINED_PANELS) {
+    if (code != CBN_SELENDOK) return false;
+    ApplyChosenPanel(page);
+    return true;
+  } else {
+    bool known = false;
+    for (const OptionalBox& box : OptionalBoxes) {
+      if (box.Control != control) continue;
+      if (code != BN_CLICKED) return false;
+      outcome = OnOptionalBox(page, box);
+      known = true;
+    }
+    for (const ChoiceButton& button : ChoiceButtons) {
+      if (button.Control != control) continue;
+      if (code != BN_CLICKED) return false;
+      outcome.Changed = Config().SetSetting(button.Setting, button.Value);
+      known = true;
+    }
+    if (!known) return false;
+  }
+  if (outcome.Changed) AfterChange(page, control, outcome.Note);
+  return true;
+}
+
+// The up-downs and slider bars report their new position; there is no
+// input check on this path.
+bool OnScroll(HWND page, int code, int position, HWND sender) {
+  if (code != SB_THUMBPOSITION && code != SB_THUMBTRACK) return false;
+  for (const TimingRow& row : TimingControls) {
+    const bool fromSpin = sender == GetDlgItem(page, row.Spin);
+    if (!fromSpin && sender != GetDlgItem(page, row.Slider)) continue;
+    const bool changed = Config().SetSetting(row.Setting, static_cast<std::uint32_t>(position));
+    if (fromSpin) SendDlgItemMessageA(page, row.Slider, PBM_SETPOS, position, 0);
+    if (changed && SetsFrameRate(row)) ShowFrameRate(page);
+    if (changed) AfterChange(page, GetDlgCtrlID(sender), nullptr);
+    break;
+  }
+  return true;
+}
+
+void OnInitDialog(HWND page) {
+  ConfigContext& config = Config();
+  RefreshPanelPage(page);
+  SetMegahertzText(page, IDC_PIXEL_CLOCK,
+                   config.GetSetting(PixelClock) / (config.GetSetting(InputClockDivide) + 1));
+  FillPanelList(page);
+  SelectMatchingPanel(page);
+  for (int control : {IDC_PANEL_WIDTH, IDC_PANEL_HEIGHT}) {
+    HWND combo = GetDlgItem(page, control);
+    HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
+    if (edit != nullptr) {
+      SetWindowLongA(edit, GWL_STYLE, GetWindowLongA(edit, GWL_STYLE) | ES_NUMBER);
+    }
+    SendMessageA(combo, CB_LIMITTEXT, SizeTextMax, 0);
+  }
+  SendDlgItemMessageA(page, IDC_PREDEFINED_PANELS, CB_SETDROPPEDWIDTH, PanelListDropWidth, 0);
+}
+
+INT_PTR OnColourStatic(HDC dc, HWND control) {
+  const int id = GetDlgCtrlID(control);
+  if (id != IDC_FRAME_RATE && id != IDC_PIXEL_CLOCK) return FALSE;
+  return ValueTextColours(dc);
+}
+
+}  // namespace
+
+void RefreshPanelPage(HWND page) {
+  ConfigContext& config = Config();
+  for (int control : CheckedControls) Check(page, control, false);
+  const bool tft = IsTft();
+  const bool passive = !tft;
+  const bool colour = config.GetSetting(ColorMono) == 1;
+  Check(page, tft ? IDC_PANEL_TFT : IDC_PANEL_STN, true);
+  SetDataWidthCaptions(page, tft);
+  Check(page, config.GetSetting(DataWidthSelect) != 0 ? IDC_DATA_WIDTH_WIDE : IDC_DATA_WIDTH_NARROW,
+        true);
+  Check(page, colour ? IDC_PANEL_COLOR : IDC_PANEL_MONO, true);
+  Check(page, config.GetSetting(DualSingle) != 0 ? IDC_PANEL_DUAL : IDC_PANEL_SINGLE, true);
+
+  // Where a box applies, the configuration is the user's choice.
+  if (passive && colour && config.GetSetting(DataWidthSelect) == 1) {
+    RememberedFormat2 = config.GetSetting(DataFormat) != 0;
+  }
+  Check(page, IDC_FORMAT2, RememberedFormat2);
+  if (passive) RememberedFrameRepeat = config.GetSetting(FrameRepeat) != 0;
+  Check(page, IDC_FRAME_REPEAT, RememberedFrameRepeat);
+  if (passive && !colour) RememberedMaskFpshift = config.GetSetting(MaskFpshift) != 0;
+  Check(page, IDC_MASK_FPSHIFT, RememberedMaskFpshift);
+
+  Check(page, config.GetSetting(FplinePolarity) == 0 ? IDC_FPLINE_LOW : IDC_FPLINE_HIGH, true);
+  Check(page, config.GetSetting(FpframePolarity) == 0 ? IDC_FPFRAME_LOW : IDC_FPFRAME_HIGH, true);
+  FillSizeList(page, IDC_PANEL_WIDTH);
+  FillSizeList(page, IDC_PANEL_HEIGHT);
+  for (const TimingRow& row : TimingControls) SetTimingControls(page, row);
+  ShowFrameRate(page);
+  UpdatePanelControls(page);
+}
+
+void FillSizeList(HWND page, int control) {
+  ConfigContext& config = Config();
+  HWND combo = GetDlgItem(page, control);
+  const SettingId setting = config.GetControlSetting(static_cast<std::uint32_t>(control));
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  char current[16];
+  std::snprintf(current, sizeof current, "%u", static_cast<unsigned>(config.GetSetting(setting)));
+  AddNamedValues(combo, setting, current);
+}
+
+void ShowFrameRate(HWND page) {
+  const std::uint32_t rate = Config().RecomputeFrameRate();
+  if (page == nullptr) return;
+  char text[32];
+  std::snprintf(text, sizeof text, " %d Hz", static_cast<int>(rate));
+  SetDlgItemTextA(page, IDC_FRAME_RATE, text);
+}
+
+void UpdatePanelControls(HWND page) {
+  ConfigContext& config = Config();
+  const bool passive = !IsTft();
+  const bool colour = config.GetSetting(ColorMono) == 1;
+  UpdateOptionalBox(page, OptionalBoxes[0],
+                    passive && colour && config.GetSetting(DataWidthSelect) == 1);
+  UpdateOptionalBox(page, OptionalBoxes[1], passive);
+  UpdateOptionalBox(page, OptionalBoxes[2], passive && !colour);
+  for (int control : PassiveOnlyControls) EnableWindow(GetDlgItem(page, control), passive);
+  for (int control : TftOnlyControls) EnableWindow(GetDlgItem(page, control), !passive);
+}
+
 INT_PTR CALLBACK PanelPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefaultPageHandling(page, message, wParam, lParam);
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog(page);
+      return TRUE;
+    case WM_COMMAND:
+      return OnCommand(page, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+    case WM_VSCROLL:
+      return OnScroll(page, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE
+                                                                                            : FALSE;
+    case WM_CTLCOLORSTATIC:
+      return OnColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    default:
+      return FALSE;
+  }
 }
 
 }  // namespace qvd

@@ -4,73 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "gui_fixture.h"
-#include "pages/clocks_page.h"
+#include "clocks_panel_fixture.h"
 
 namespace qvd::test {
 namespace {
 
-constexpr int ClocksTab = 2;
-
-class ClocksPageTest : public MainWindowTest {
+class ClocksPageTest : public LivePageTest {
  protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    ClickTab(ClocksTab);
-    ASSERT_NE(CurrentPage, nullptr);
-  }
-  // The page built anew on the start-up record changed by setup.
-  void Rebuild(const std::function<void(ConfigContext&)>& setup) {
-    DestroyPage();
-    Pump();
-    const ConfigContext fresh;
-    Config->Record = fresh.Record;
-    Config->Format2Requested = false;
-    setup(*Config);
-    Config->RecomputeFrameRate();
-    WriteDiagnostics(1102, DIAG_FORCE, nullptr);
-    ShowPage(ClocksTab);
-    ASSERT_NE(CurrentPage, nullptr);
-  }
-  static std::string Text(int control) { return WindowText(GetDlgItem(CurrentPage, control)); }
-  static std::vector<std::string> Items(int control) {
-    HWND combo = GetDlgItem(CurrentPage, control);
-    std::vector<std::string> items;
-    const int count = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      char item[64] = "";
-      SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
-      items.push_back(item);
-    }
-    return items;
-  }
-  static std::string SelectedItem(int control) {
-    HWND combo = GetDlgItem(CurrentPage, control);
-    const LRESULT selected = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (selected == CB_ERR) return "(none)";
-    char item[64] = "";
-    SendMessageA(combo, CB_GETLBTEXT, selected, reinterpret_cast<LPARAM>(item));
-    return item;
-  }
-  static void Notify(int control, int code) {
-    // The user works in this program (a window of an earlier test may have
-    // sent its late deactivation meanwhile).
-    AppActive = true;
-    SendMessageA(CurrentPage, WM_COMMAND, MAKEWPARAM(control, code),
-                 reinterpret_cast<LPARAM>(GetDlgItem(CurrentPage, control)));
-    Pump();
-  }
-  // Text typed into the CLKI box (no list item selected), then the box left.
-  static void TypeClki(const char* text) {
-    HWND combo = GetDlgItem(CurrentPage, 1401);
-    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    SetWindowTextA(combo, text);
-    Notify(1401, CBN_KILLFOCUS);
-  }
-  static void ChooseClki(int item) {
-    SendMessageA(GetDlgItem(CurrentPage, 1401), CB_SETCURSEL, item, 0);
-    Notify(1401, CBN_SELCHANGE);
-  }
+  ClocksPageTest() : LivePageTest(2) {}
 };
 
 const std::vector<std::string> ClkiChoices = {"6.000",  "10.000", "12.000", "15.000",
@@ -120,7 +61,7 @@ TEST_F(ClocksPageTest, PageShowsTheClocksOfTheConfiguration) {
     SCOPED_TRACE(c.Name);
     Rebuild(c.Setup);
     EXPECT_EQ(Items(1401), c.Items);
-    EXPECT_EQ(SelectedItem(1401), c.Selected);
+    EXPECT_EQ(Selected(1401), c.Selected);
     EXPECT_EQ(IsDlgButtonChecked(CurrentPage, 3007) == BST_CHECKED, c.Halved);
     EXPECT_EQ(Text(1402), c.Actual);
     EXPECT_EQ(Text(1403), " CLKI");
@@ -155,7 +96,7 @@ TEST_F(ClocksPageTest, ClkiEntriesAreTakenInKilohertzOrRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Typed);
     Rebuild([](ConfigContext&) {});
-    TypeClki(c.Typed);
+    Type(1401, c.Typed);
     EXPECT_EQ(Config->GetSetting(2), c.Hz);
     EXPECT_EQ(Text(1401), c.Box);
     EXPECT_EQ(Config->GetSetting(5), c.FrameRate);
@@ -172,7 +113,7 @@ TEST_F(ClocksPageTest, ClkiEntriesAreTakenInKilohertzOrRefused) {
 }
 
 TEST_F(ClocksPageTest, ChoosingAnItemSetsItAndTheSameItemChangesNothing) {
-  ChooseClki(6);
+  Choose(1401, 6, CBN_SELCHANGE);
   EXPECT_EQ(Config->GetSetting(2), 25175000u);
   EXPECT_EQ(Text(1401), "25.175");
   EXPECT_EQ(Text(1402), " 25.175 MHz");
@@ -183,12 +124,12 @@ TEST_F(ClocksPageTest, ChoosingAnItemSetsItAndTheSameItemChangesNothing) {
   // A note retained for another control survives one rewrite from elsewhere.
   // The same choice again must not be that rewrite.
   WriteDiagnostics(1516, DIAG_UPDATE, "Note: A.\n");
-  ChooseClki(6);
+  Choose(1401, 6, CBN_SELCHANGE);
   EXPECT_EQ(Config->GetSetting(2), 25175000u);
   WriteDiagnostics(1519, DIAG_UPDATE, nullptr);
   EXPECT_EQ(DiagnosticsText(), "Note: A.") << "the Diagnostics box was rewritten for no change";
   WriteDiagnostics(1516, DIAG_UPDATE, "Note: A.\n");
-  ChooseClki(0);
+  Choose(1401, 0, CBN_SELCHANGE);
   EXPECT_EQ(Config->GetSetting(2), 6000000u);
   WriteDiagnostics(1519, DIAG_UPDATE, nullptr);
   EXPECT_EQ(DiagnosticsText(), "") << "a real change rewrites the box";
@@ -207,8 +148,7 @@ TEST_F(ClocksPageTest, ClkiHalfHalvesTheClocksAndTheFrameRate) {
   for (const auto& c : clicks) {
     SCOPED_TRACE(c.Name);
     WriteDiagnostics(1516, DIAG_UPDATE, "Note: A.\n");
-    SendDlgItemMessageA(CurrentPage, 3007, BM_CLICK, 0, 0);
-    Pump();
+    Click(3007);
     EXPECT_EQ(Config->GetSetting(25), c.Divide);
     EXPECT_EQ(Text(1402), c.Clock);
     EXPECT_EQ(Text(1405), c.Clock);

@@ -1,0 +1,90 @@
+// The predefined-panel list of the Panel page (control 1530): the run's
+// chooser decides the items, the match and what choosing one does; this
+// file puts that into the drop-down list and the Diagnostics box.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/panel_page.h"
+#include "resource_ids.h"
+#include "ui/app_state.h"
+#include "ui/page_framework.h"
+
+namespace qvd {
+
+namespace {
+std::unique_ptr<PanelChooser> Chooser;
+const PanelList* ChooserList = nullptr;
+
+unsigned NoteFlags(PanelNoteKind kind) {
+  switch (kind) {
+    case PanelNoteKind::Kept:
+      return DIAG_KEEP;
+    case PanelNoteKind::Passing:
+      return DIAG_UPDATE | DIAG_TRANSIENT;
+    case PanelNoteKind::Error:
+      return DIAG_ERROR;
+    case PanelNoteKind::None:
+      break;
+  }
+  return 0;
+}
+
+void SendNote(const PanelNote& note) {
+  if (note.Kind == PanelNoteKind::None) return;
+  WriteDiagnostics(IDC_PREDEFINED_PANELS, NoteFlags(note.Kind), "%s", note.Text.c_str());
+}
+
+HWND PanelListControl(HWND page) { return GetDlgItem(page, IDC_PREDEFINED_PANELS); }
+}  // namespace
+
+PanelChooser& PagePanelChooser() {
+  // One chooser per list: a run has one list, a test may bring another.
+  if (Chooser == nullptr || ChooserList != &Panels()) {
+    ChooserList = &Panels();
+    Chooser = std::make_unique<PanelChooser>(*ChooserList);
+  }
+  return *Chooser;
+}
+
+void ResetPanelPageState() {
+  RememberedFormat2 = false;
+  RememberedFrameRepeat = false;
+  RememberedMaskFpshift = false;
+  Chooser.reset();
+  ChooserList = nullptr;
+}
+
+void FillPanelList(HWND page) {
+  std::vector<std::string> items;
+  SendNote(PagePanelChooser().Fill(&items));
+  if (items.empty()) return;  // no panels: the list stays empty
+  HWND list = PanelListControl(page);
+  SendMessageA(list, CB_RESETCONTENT, 0, 0);
+  for (const std::string& item : items) {
+    SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  }
+}
+
+void SelectMatchingPanel(HWND page) {
+  PanelChooser& chooser = PagePanelChooser();
+  // No search while a chosen panel is being applied.
+  chooser.PrepareSearch();
+  const int item = chooser.SelectMatching(Config());
+  if (item < 0) return;
+  HWND list = PanelListControl(page);
+  if (SendMessageA(list, CB_GETCURSEL, 0, 0) != item) SendMessageA(list, CB_SETCURSEL, item, 0);
+}
+
+void ApplyChosenPanel(HWND page) {
+  HWND list = PanelListControl(page);
+  const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
+  const int item = selected == CB_ERR ? -1 : static_cast<int>(selected);
+  const PanelNote note = PagePanelChooser().Apply(Config(), item, [page, list, item] {
+    RefreshPanelPage(page);
+    SendMessageA(list, CB_SETCURSEL, item, 0);
+  });
+  SendNote(note);
+}
+
+}  // namespace qvd
