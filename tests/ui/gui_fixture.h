@@ -19,6 +19,14 @@
 
 namespace qvd::test {
 
+// Wine with unmanaged windows: once the process's first X window is gone, a
+// later file dialog may fail on it (BadWindow) and end the program. A 1 x 1
+// window off the screen, made before any test and kept for the whole run,
+// is that first window.
+inline const HWND FirstWindow =
+    CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP | WS_VISIBLE,
+                    -20, -20, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+
 // Runs every waiting message of the thread the way the program's loop does.
 inline void Pump() {
   MSG message;
