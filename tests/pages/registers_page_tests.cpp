@@ -546,6 +546,27 @@ TEST_F(RegistersPageTest, OverwrittenRowsAreMarkedExplainedAndCounted) {
   EXPECT_EQ(RowTip(0x1A), ModifiedTip(0x1A, 0x00));
 }
 
+TEST_F(RegistersPageTest, OpeningAFileKeepsTheRowsSetByHand) {
+  // An image of the source tree whose record holds 00 in register 1Ah.
+  std::string image = __FILE__;
+  image = "Z:" + image.substr(0, image.rfind("tests/pages/")) + "tests/imagefiles/fixtures/hal-i686.exe";
+  ClickTab(RegistersTab);
+  {
+    EditorDriver driver({Enter("A5")});
+    PressEnter(0x1A);
+  }
+  {
+    EditorDriver boxes({});  // answers a failure's box instead of waiting
+    ASSERT_TRUE(OpenImageFile(image.c_str())) << image << ": "
+                                              << (boxes.Messages.empty() ? "" : boxes.Messages[0].Text);
+    EXPECT_TRUE(boxes.Messages.empty());
+  }
+  ASSERT_NE(CurrentPage, nullptr);
+  EXPECT_EQ(Config->GetRegister(0x1A, -1), 0u);
+  EXPECT_EQ(Cell(0x1A, 0), "1Ah !");
+  EXPECT_EQ(RowTip(0x1A), OverwrittenTip(0x1A, 0xA5));
+}
+
 TEST_F(RegistersPageTest, UnchangedOkOnAModifiedRowReturnsAsCancel) {
   ClickTab(RegistersTab);
   // An entry wider than a byte: the register keeps the low 8 bits, the row
