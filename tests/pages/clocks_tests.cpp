@@ -112,6 +112,41 @@ TEST_F(ClocksPageTest, ClkiEntriesAreTakenInKilohertzOrRefused) {
   }
 }
 
+TEST_F(ClocksPageTest, RefusedEntryGetsTheFocusBackUntilCorrected) {
+  HWND combo = Item(1401);
+  HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+  const struct {
+    const char* Typed;
+    bool Refused;
+    const char* Box;
+    std::uint32_t Hz;
+  } entries[] = {
+      {"12x", true, "6.000", 6000000},
+      {"24.5", false, "24.500", 24500000},
+  };
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.Typed);
+    AppActive = true;
+    SetFocus(edit);
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SetWindowTextA(edit, e.Typed);
+    SetFocus(TabControl);  // leaving the box
+    Pump();
+    EXPECT_EQ(Text(1401), e.Box);
+    EXPECT_EQ(Config->GetSetting(2), e.Hz);
+    EXPECT_EQ(HasPendingInputError(), e.Refused);
+    EXPECT_EQ(GetFocus() == edit, e.Refused) << "the focus is sent back to the refused box";
+    if (e.Refused) {
+      EXPECT_EQ(DiagnosticsText(), "ERROR: \"12x\" is not a valid CLKI Timing!");
+      DWORD start = 1, end = 0;
+      SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      EXPECT_EQ(start, 0u);
+      EXPECT_EQ(end, 5u) << "the old value is selected";
+    }
+  }
+}
+
 TEST_F(ClocksPageTest, ChoosingAnItemSetsItAndTheSameItemChangesNothing) {
   Choose(1401, 6, CBN_SELCHANGE);
   EXPECT_EQ(Config->GetSetting(2), 25175000u);
