@@ -129,8 +129,10 @@ TEST_F(ClocksPageTest, RefusedEntryGetsTheFocusBackUntilCorrected) {
     SCOPED_TRACE(e.Typed);
     AppActive = true;
     SetFocus(edit);
-    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    SetWindowTextA(edit, e.Typed);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    for (const char* c = e.Typed; *c != '\0'; ++c) SendMessageA(edit, WM_CHAR, *c, 1);
+    Pump();
+    ASSERT_EQ(Text(1401), e.Typed);
     SetFocus(TabControl);  // leaving the box
     Pump();
     EXPECT_EQ(Text(1401), e.Box);
