@@ -588,8 +588,10 @@ TEST_F(RegistersPageTest, UnchangedOkOnAModifiedRowReturnsAsCancel) {
   Revisit([] {});
   EXPECT_EQ(Cell(0x1A, 0), "1Ah !");
   EXPECT_EQ(RowTip(0x1A), OverwrittenTip(0x1A, 0x1A5));
-  ExpectNoteLeads(DiagnosticsText(),
-                  "1 manually modified registers have been overwritten by other tabs.");
+  // Every bit of register 1Ah is the scratch pad, so the checks add nothing:
+  // the box holds the note alone, and a note is no error.
+  EXPECT_EQ(DiagnosticsText(), "1 manually modified registers have been overwritten by other tabs.");
+  EXPECT_FALSE(DiagnosticsHighlighted);
 }
 
 // Counts the requests to hide the tip shown.
