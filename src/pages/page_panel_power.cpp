@@ -48,7 +48,7 @@ bool TakeDelay(HWND page, int control) {
   return changed;
 }
 
-INT_PTR OnCommand(HWND page, int control, int code) {
+void OnCommand(HWND page, int control, int code) {
   bool changed = false;
   if (control == IDC_HW_POWER_SAVE && code == BN_CLICKED) {
     const bool checked = IsDlgButtonChecked(page, control) == BST_CHECKED;
@@ -58,7 +58,6 @@ INT_PTR OnCommand(HWND page, int control, int code) {
     changed = TakeDelay(page, control);
   }
   if (changed) WriteDiagnostics(control, DIAG_UPDATE, nullptr);
-  return FALSE;  // the default processing follows
 }
 
 }  // namespace
@@ -68,7 +67,8 @@ INT_PTR CALLBACK PanelPowerPageProc(HWND page, UINT message, WPARAM wParam, LPAR
     case WM_INITDIALOG:
       return OnInitDialog(page);
     case WM_COMMAND:
-      return OnCommand(page, LOWORD(wParam), HIWORD(wParam));
+      OnCommand(page, LOWORD(wParam), HIWORD(wParam));
+      return FALSE;  // every command goes on to the default processing
     default:
       return FALSE;
   }
