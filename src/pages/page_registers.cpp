@@ -41,6 +41,8 @@ constexpr const char* RowMarkers[] = {"   ", " *", " !"};  // by RegisterRowStat
 
 // The row the pointer rested on last; a new one hides the tip shown.
 int LastHotRow = -1;
+// The list's own procedure, under the watch on the pointer's moves.
+WNDPROC ListProcedure = nullptr;
 
 HWND List(HWND page) { return GetDlgItem(page, IDC_REGISTER_LIST); }
 
@@ -181,6 +183,27 @@ int RowUnderPointer(HWND list) {
   return (hit.flags & LVHT_ONITEM) != 0 ? row : -1;
 }
 
+// The pointer is on row (-1: none): the tip shown is hidden when the row
+// is new, so that the next tip is asked for afresh.
+void PointerOnRow(int row) {
+  if (row == LastHotRow) return;
+  LastHotRow = row;
+  if (TooltipWindow != nullptr) SendMessageA(TooltipWindow, TTM_POP, 0, 0);
+}
+
+// Lists that keep no hot item send no hot-tracking notification either; the
+// pointer's moves over the list tell the same.
+LRESULT CALLBACK WatchListPointer(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEMOVE) {
+    LVHITTESTINFO hit = {};
+    hit.pt.x = static_cast<short>(LOWORD(lParam));
+    hit.pt.y = static_cast<short>(HIWORD(lParam));
+    const int row = static_cast<int>(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    PointerOnRow((hit.flags & LVHT_ONITEM) != 0 ? row : -1);
+  }
+  return CallWindowProcA(ListProcedure, list, message, wParam, lParam);
+}
+
 void OpenEditor(HWND page, int row) {
   if (row < 0) return;
   if (RunRegisterEditor(page, row) != IDOK) return;
@@ -203,6 +226,9 @@ INT_PTR OnInitDialog(HWND page) {
   }
   LastHotRow = -1;
   HWND list = List(page);
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchListPointer)));
+  if (previous != WatchListPointer) ListProcedure = previous;
   SetUpList(list);
   FillList(list);
   UpdateNote();
@@ -223,15 +249,10 @@ INT_PTR OnNotify(HWND page, WPARAM control, NMHDR* header) {
   }
   if (header->idFrom != IDC_REGISTER_LIST) return FALSE;
   switch (header->code) {
-    case LVN_HOTTRACK: {
-      const int row = reinterpret_cast<NMLISTVIEW*>(header)->iItem;
-      if (row != LastHotRow) {
-        LastHotRow = row;
-        if (TooltipWindow != nullptr) SendMessageA(TooltipWindow, TTM_POP, 0, 0);
-      }
+    case LVN_HOTTRACK:
+      PointerOnRow(reinterpret_cast<NMLISTVIEW*>(header)->iItem);
       SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);  // the list goes on tracking
       return TRUE;
-    }
     case NM_DBLCLK:
       OpenEditor(page, reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
       return TRUE;

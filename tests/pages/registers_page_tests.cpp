@@ -620,6 +620,20 @@ TEST_F(RegistersPageTest, NewHotRowHidesTheTipShown) {
     SendMessageA(CurrentPage, WM_NOTIFY, ListId, reinterpret_cast<LPARAM>(&track));
     EXPECT_EQ(TipPops, move.Pops) << move.Row;
   }
+  // The pointer's own moves over the list count alike, for lists that do not
+  // track their hot item.
+  const struct {
+    int Row;  // -1: below the lines
+    int Pops;
+  } pointer[] = {{2, 4}, {2, 4}, {4, 5}, {-1, 6}};
+  for (const auto& move : pointer) {
+    RECT line = {};
+    line.left = LVIR_BOUNDS;
+    SendMessageA(List(), LVM_GETITEMRECT, move.Row < 0 ? 0 : move.Row, reinterpret_cast<LPARAM>(&line));
+    const int y = move.Row < 0 ? line.top - 2 : (line.top + line.bottom) / 2;  // the heading
+    SendMessageA(List(), WM_MOUSEMOVE, 0, MAKELPARAM(line.left + 8, y));
+    EXPECT_EQ(TipPops, move.Pops) << move.Row;
+  }
   SetWindowLongPtrA(TooltipWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TooltipProc));
 }
 
