@@ -2,11 +2,37 @@
 #include <cstring>
 
 #include "imagefiles/image_format.h"
+#include "imagefiles/prc_image.h"
+#include "imagefiles/raw_image.h"
 #include "model/config_context.h"
 
 namespace qvd {
 
 namespace {
+
+// The raw search recognises a block by its first 20 bytes. In a PRC file
+// those can stand as plain bytes in a literal piece of the compressed DATA
+// resource while the rest of the record is encoded differently: the raw
+// "block" then holds code bytes, and a raw save would overwrite compressed
+// data with plain bytes. When the PRC format decodes exactly one block that
+// differs from the raw one, the PRC block is the real one. A block that
+// stands wholly as plain bytes reads the same both ways and stays raw.
+void PreferDecodedPrcBlock(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record,
+                           const char** message, const ImageFormat** format) {
+  for (std::size_t i = 0; i < ImageFormatCount; ++i) {
+    if (ImageFormats[i].FindBlock != FindPrcBlock) continue;
+    HAL_STRUCT decoded;
+    const char* decodedMessage = nullptr;
+    if (FindPrcBlock(image, size, reinterpret_cast<std::uint8_t*>(&decoded), &decodedMessage,
+                     nullptr) == BLOCK_FOUND &&
+        std::memcmp(&decoded, &record, HalStructSize) != 0) {
+      record = decoded;
+      *message = decodedMessage;
+      *format = &ImageFormats[i];
+    }
+    return;
+  }
+}
 
 // Offers the image to each format in order; the first result other than 0
 // decides. *format receives the format that decided (nullptr when none).
@@ -22,6 +48,8 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
       break;
     }
   }
+  if (result == BLOCK_FOUND && (*format)->FindBlock == FindRawBlock)
+    PreferDecodedPrcBlock(image, size, record, message, format);
   return result;
 }
 

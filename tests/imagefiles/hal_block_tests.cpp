@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "block_fixture.h"
+#include "imagefiles/prc_image.h"
+#include "imagefiles/raw_image.h"
 #include "raw_fixture.h"
 #include "imagefiles/image_format.h"
 #include "model/config_context.h"
@@ -144,6 +147,56 @@ TEST(HalBlock, FailuresChangeNothing) {
     EXPECT_EQ(c.Message, stored) << c.What;
     EXPECT_EQ(original, image) << c.What;
   }
+}
+
+// A PRC file whose DATA section holds a block at plain offset `at`; the
+// section is coded as literal pieces of 128 bytes.
+test::Bytes PrcWithBlockAt(std::size_t at, const test::Bytes& block) {
+  test::Bytes plain(at, 0x11);
+  plain.insert(plain.end(), block.begin(), block.end());
+  plain.resize(plain.size() + 40, 0x22);
+  const test::Bytes sections[3] = {plain, {}, {}};
+  return test::MakePrc({{"data", 0, test::DataResource(0, sections, {})}});
+}
+
+// The record as the PRC format decodes it from the file.
+test::Bytes DecodedPrcRecord(const test::Bytes& file) {
+  test::Bytes record(66);
+  const char* message = nullptr;
+  EXPECT_EQ(BLOCK_FOUND, FindPrcBlock(file.data(), file.size(), record.data(), &message, nullptr));
+  return record;
+}
+
+TEST(HalBlock, RawLookAlikeInCompressedPrcDataIsNotTheBlock) {
+  // At plain offset 88 the first 40 bytes of the block end the first literal
+  // piece: ID, byte order and size stand plain in the file, the rest follows
+  // a piece header.
+  const test::Bytes block = test::Block(0x30);
+  test::Bytes file = PrcWithBlockAt(88, block);
+  ASSERT_EQ(BLOCK_FOUND, FindRawBlock(file.data(), file.size(), nullptr, nullptr, nullptr));
+  ConfigContext ctx;
+  ASSERT_TRUE(ctx.LoadHalBlock(file.data(), file.size(), nullptr));
+  EXPECT_EQ(0, std::memcmp(&ctx.Record, block.data(), 66));
+  ctx.SetSetting(34, 640);
+  ASSERT_TRUE(Store(ctx, file, false, nullptr));
+  EXPECT_EQ(0, std::memcmp(&ctx.Record, DecodedPrcRecord(file).data(), 66));
+}
+
+TEST(HalBlock, PlainBlockInsidePrcDataStaysRaw) {
+  // Wholly inside the first literal piece: patched in place, length kept.
+  const test::Bytes block = test::Block(0x30);
+  test::Bytes file = PrcWithBlockAt(10, block);
+  const test::Bytes before = file;
+  ConfigContext ctx;
+  ASSERT_TRUE(ctx.LoadHalBlock(file.data(), file.size(), nullptr));
+  ctx.SetSetting(34, 640);
+  ASSERT_TRUE(Store(ctx, file, false, nullptr));
+  ASSERT_EQ(before.size(), file.size());
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < file.size(); ++i) changed += file[i] != before[i];
+  EXPECT_GT(changed, 0u);
+  EXPECT_LE(changed, 66u);
+  EXPECT_EQ(0, std::memcmp(&ctx.Record, DecodedPrcRecord(file).data(), 66));
 }
 
 }  // namespace
