@@ -150,18 +150,37 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   const char* path = inPlace ? source : target;
   Failure failure;
   bool stored = false;
-  bool copied = false;
+  // A copy onto an existing file is made and patched under a temporary name
+  // beside it and replaces it only once the store succeeded, so that a
+  // failed save leaves the existing file as it was.
+  std::string temporary;
+  const char* made = nullptr;  // the file this save made, gone again on failure
   if (!IsAccepted(path)) {
     failure.Reason = MsgTypeNotSupported;
-  } else if (!inPlace && !files.Copy(source, path)) {
+  } else if (inPlace) {
+    SaveOpenFile(ctx, path, preserve, files, failure, stored);
+  } else if (files.Exists(path) && !files.CreateTemporary(path, &temporary)) {
     failure.FromSystem(files);
   } else {
-    copied = !inPlace;
-    SaveOpenFile(ctx, path, preserve, files, failure, stored);
+    const bool replacing = !temporary.empty();
+    const char* copy = replacing ? temporary.c_str() : path;
+    // The temporary is this save's from its making; a copy under the
+    // target's own name once the copy succeeded.
+    if (replacing) made = copy;
+    if (!files.Copy(source, copy)) {
+      failure.FromSystem(files);
+    } else {
+      made = copy;
+      SaveOpenFile(ctx, copy, preserve, files, failure, stored);
+      if (stored && replacing && !files.Replace(copy, path)) {
+        stored = false;
+        failure.FromSystem(files);
+      }
+    }
   }
   if (!stored) {
     Report(reporter, files, MsgSaveFailed, path, failure);
-    if (copied) files.Delete(path);
+    if (made) files.Delete(made);
   }
   return stored;
 }

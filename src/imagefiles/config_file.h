@@ -39,10 +39,11 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter
                     FileSystem& files = SystemFileSystem());
 
 // Writes ctx's record into target (nullptr or equal to source ignoring case:
-// source in place; otherwise source is copied to target first). preserve
-// keeps the target's display buffer address. True when written; else the
-// reporter has had the warning, an in-place target is as it was and a copy
-// made here is gone.
+// source in place; otherwise source is copied to target first; onto an
+// existing target the copy is patched under a temporary name beside it and
+// then replaces the target). preserve keeps the target's display buffer
+// address. True when written; else the reporter has had the warning, an
+// existing target is as it was and no copy made here is left.
 bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
                     FileReporter& reporter, FileSystem& files = SystemFileSystem());
 

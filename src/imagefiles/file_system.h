@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qvd {
 
@@ -46,6 +47,15 @@ class FileSystem {
   // the target a normal, writable file.
   virtual bool Copy(const char* source, const char* target) = 0;
   virtual bool Delete(const char* path) = 0;
+  // Whether a file (or folder) of that name exists; also true when the
+  // system cannot tell, so that a caller never takes a file for absent.
+  virtual bool Exists(const char* path) = 0;
+  // Creates a new, empty file of a name no other file has, in the folder of
+  // `beside` (so that Replace can later move it there), and gives its name.
+  virtual bool CreateTemporary(const char* beside, std::string* name) = 0;
+  // Moves `from` onto `to` in one step, replacing the file of that name;
+  // as with Copy, a file the user may not write is not replaced.
+  virtual bool Replace(const char* from, const char* to) = 0;
 
   virtual unsigned long LastError() = 0;
   // The system's text for an error code, cut to fit `size` bytes.

@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "imagefiles/file_system.h"
 
@@ -22,6 +24,16 @@ struct FileSystem::File {
 };
 
 namespace {
+
+// The file a name stands for, through symbolic links, so that a file
+// replaced under a link's name is the linked file, as a copy over it was.
+std::string Resolved(const char* path) {
+  char* real = ::realpath(path, nullptr);
+  if (!real) return path;
+  std::string name = real;
+  std::free(real);
+  return name;
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -154,6 +166,30 @@ class PosixFileSystem final : public FileSystem {
 
   bool Delete(const char* path) override {
     if (::unlink(path) != 0) return Fail();
+    return true;
+  }
+
+  bool Exists(const char* path) override {
+    struct stat st;
+    if (::stat(path, &st) == 0) return true;
+    return errno != ENOENT && errno != ENOTDIR;
+  }
+
+  bool CreateTemporary(const char* beside, std::string* name) override {
+    const std::string real = Resolved(beside);
+    const std::size_t slash = real.rfind('/');
+    std::string pattern = (slash == std::string::npos ? std::string() : real.substr(0, slash + 1)) + ".62811cfg-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return Fail();
+    ::close(fd);
+    *name = pattern;
+    return true;
+  }
+
+  bool Replace(const char* from, const char* to) override {
+    const std::string real = Resolved(to);
+    if (::access(real.c_str(), W_OK) != 0 && errno != ENOENT) return Fail();
+    if (::rename(from, real.c_str()) != 0) return Fail();
     return true;
   }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "imagefiles/file_system.h"
 
@@ -124,6 +125,40 @@ class Win32FileSystem final : public FileSystem {
 
   bool Delete(const char* path) override {
     if (!::DeleteFileA(path)) return Fail();
+    return true;
+  }
+
+  bool Exists(const char* path) override {
+    if (::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = ::GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  }
+
+  bool CreateTemporary(const char* beside, std::string* name) override {
+    std::string folder = beside;
+    const std::size_t end = folder.find_last_of("\\/:");
+    folder.resize(end == std::string::npos ? 0 : end + 1);
+    // A new name on every try; a name taken by another file is skipped.
+    DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
+    for (int tries = 0; tries < 100; ++tries, ++seed) {
+      char file[32];
+      std::snprintf(file, sizeof file, "~62811cfg-%08lX.tmp", static_cast<unsigned long>(seed));
+      const std::string candidate = folder + file;
+      HANDLE handle = ::CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        *name = candidate;
+        return true;
+      }
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Fail();
+    }
+    return Fail();
+  }
+
+  bool Replace(const char* from, const char* to) override {
+    if (!::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return Fail();
     return true;
   }
 

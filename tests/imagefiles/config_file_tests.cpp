@@ -74,6 +74,29 @@ class ConfigFile : public ::testing::Test {
     fs::last_write_time(path, old);
     return fs::last_write_time(path);
   }
+  // The names in the test's folder, sorted.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // All the times the file system keeps of a file, read without touching them.
+  static FileTimes Times(const std::string& path) {
+    FileSystem& files = SystemFileSystem();
+    FileTimes times;
+    FileSystem::File* file = files.Open(path.c_str(), false);
+    EXPECT_TRUE(file && files.GetTimes(file, &times)) << path;
+    files.Close(file);
+    return times;
+  }
+  static void ExpectSameTimes(const FileTimes& a, const FileTimes& b, const char* name) {
+    EXPECT_EQ(a.Creation, b.Creation) << name;
+    EXPECT_EQ(a.Access, b.Access) << name;
+    EXPECT_EQ(a.AccessFraction, b.AccessFraction) << name;
+    EXPECT_EQ(a.Write, b.Write) << name;
+    EXPECT_EQ(a.WriteFraction, b.WriteFraction) << name;
+  }
   // Opens the configuration that the saves write (Block(0x5A)).
   Bytes LoadEdited(ConfigContext& ctx, Collect& reporter) const {
     const Bytes edited = Block(0x5A);
@@ -242,30 +265,16 @@ TEST_F(ConfigFile, SaveAsCopiesThenPatchesAndCleansUpOnFailure) {
   ConfigContext ctx;
   Collect reporter;
   const Bytes edited = LoadEdited(ctx, reporter);
-  const Bytes sourceBytes = RawImage(Block(0x11));
-  const std::string source = Write("source.exe", sourceBytes);
+  const std::string source = Write("source.exe", RawImage(Block(0x11)));
 
-  // Onto an existing file: replaced by the patched copy; the source stays.
-  const std::string existing = Write("existing.elf", Filler(999, 3));
-  ASSERT_TRUE(SaveConfigFile(ctx, source.c_str(), existing.c_str(), false, reporter));
-  EXPECT_EQ(Read(existing), RawImage(edited));
-  EXPECT_EQ(Read(source), sourceBytes);
-
-  // A source without a block: the copy is made, the store fails, the copy goes.
+  // A new name from a source without a block: the copy is made, the store
+  // fails, the copy goes.
   const std::string noBlock = Write("noblock.exe", Filler(300, 1));
   const std::string copy = Path("copy.exe");
   EXPECT_FALSE(SaveConfigFile(ctx, noBlock.c_str(), copy.c_str(), false, reporter));
   EXPECT_FALSE(fs::exists(copy));
   ASSERT_EQ(reporter.Texts.size(), 1u);
   EXPECT_EQ(reporter.Texts[0], "File \"" + copy + "\" could not be saved because:\n\nThe file does not contain any configuration data.");
-
-  // A source that is gone: the system's text, and the existing target stays.
-  reporter.Texts.clear();
-  const std::string other = Write("other.exe", Filler(10, 1));
-  EXPECT_FALSE(SaveConfigFile(ctx, Path("gone.exe").c_str(), other.c_str(), false, reporter));
-  EXPECT_EQ(Read(other), Filler(10, 1));
-  ASSERT_EQ(reporter.Texts.size(), 1u);
-  EXPECT_EQ(reporter.Texts[0].rfind("File \"" + other + "\" could not be saved because:\n\n", 0), 0u);
 
   // A target of an unsupported type: refused before any copy.
   reporter.Texts.clear();
@@ -279,6 +288,76 @@ TEST_F(ConfigFile, SaveAsCopiesThenPatchesAndCleansUpOnFailure) {
   upper.replace(upper.size() - 4, 4, ".EXE");
   ASSERT_TRUE(SaveConfigFile(ctx, source.c_str(), upper.c_str(), false, reporter));
   EXPECT_EQ(Read(source), RawImage(edited));
+}
+
+TEST_F(ConfigFile, SaveAsOntoAnExistingFileReplacesItOnlyOnceStored) {
+  ConfigContext ctx;
+  Collect reporter;
+  const Bytes edited = LoadEdited(ctx, reporter);
+  const Bytes sourceBytes = RawImage(Block(0x11));
+  const std::string source = Write("source.exe", sourceBytes);
+
+  // Stored: the existing file is replaced by the patched copy, which has
+  // the times of now; nothing else is left in the folder.
+  const std::string existing = Write("existing.elf", Filler(999, 3));
+  const auto old = MakeOld(existing);
+  const std::vector<std::string> names = {"existing.elf", "loaded.exe", "source.exe"};
+  ASSERT_TRUE(SaveConfigFile(ctx, source.c_str(), existing.c_str(), false, reporter));
+  EXPECT_EQ(Read(existing), RawImage(edited));
+  EXPECT_GT(fs::last_write_time(existing), old + std::chrono::hours(24 * 399));
+  EXPECT_EQ(Read(source), sourceBytes);
+  EXPECT_EQ(Listing(), names);
+  EXPECT_TRUE(reporter.Texts.empty());
+
+#ifndef _WIN32
+  // Onto a symbolic link: the linked file (in another folder) is replaced,
+  // the link stays a link, and neither folder keeps a temporary.
+  fs::create_directory(dir_ / "linked");
+  const std::string linked = Write("linked/file.exe", Filler(99, 5));
+  fs::create_symlink(linked, dir_ / "link.exe");
+  ASSERT_TRUE(SaveConfigFile(ctx, source.c_str(), Path("link.exe").c_str(), false, reporter));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.exe"));
+  EXPECT_EQ(Read(linked), RawImage(edited));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"existing.elf", "link.exe", "linked", "loaded.exe", "source.exe"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "linked"), fs::directory_iterator()), 1);
+  fs::remove(dir_ / "link.exe");
+  fs::remove_all(dir_ / "linked");
+#endif
+
+  // Not stored: the existing file keeps its bytes, length and times, and the
+  // copy made for the save is gone.
+  const Bytes block = Block(0x33);
+  struct Case {
+    const char* Source;
+    Bytes Contents;  // empty with a null reason: no such source
+    const char* Reason;  // nullptr: the system's text
+  } cases[] = {
+      {"noblock.exe", Filler(300, 1), "The file does not contain any configuration data."},
+      {"two.exe", Cat({RawImage(block), block}), "The file contains multiple configuration data structures."},
+      {"empty.exe", {}, "The specified file has a length of zero."},
+      {"gone.exe", {}, nullptr},
+  };
+  const Bytes targetBytes = Filler(777, 9);
+  for (const Case& c : cases) {
+    const std::string from = c.Reason || !c.Contents.empty() ? Write(c.Source, c.Contents) : Path(c.Source);
+    const std::string target = Write("target.exe", targetBytes);
+    MakeOld(target);
+    const FileTimes before = Times(target);
+    const std::vector<std::string> listed = Listing();
+    reporter.Texts.clear();
+    EXPECT_FALSE(SaveConfigFile(ctx, from.c_str(), target.c_str(), false, reporter)) << c.Source;
+    ExpectSameTimes(Times(target), before, c.Source);
+    EXPECT_EQ(Read(target), targetBytes) << c.Source;
+    EXPECT_EQ(Listing(), listed) << c.Source;
+    ASSERT_EQ(reporter.Texts.size(), 1u) << c.Source;
+    const std::string head = "File \"" + target + "\" could not be saved because:\n\n";
+    if (c.Reason) {
+      EXPECT_EQ(reporter.Texts[0], head + c.Reason) << c.Source;
+    } else {
+      EXPECT_EQ(reporter.Texts[0].rfind(head, 0), 0u) << reporter.Texts[0];
+      EXPECT_GT(reporter.Texts[0].size(), head.size()) << c.Source;
+    }
+  }
 }
 
 TEST_F(ConfigFile, PreserveKeepsTheTargetsDisplayBufferAddress) {
@@ -325,7 +404,8 @@ namespace {
 // The system's file operations, one of which fails on request.
 class FailingFiles : public FileSystem {
  public:
-  enum Step { FailNothing, FailOpen, FailSize, FailMap, FailView, FailCopy } FailAt = FailNothing;
+  enum Step { FailNothing, FailOpen, FailSize, FailMap, FailView, FailCopy, FailTemporary, FailReplace } FailAt = FailNothing;
+  std::string Temporary;  // the name CreateTemporary gave, if any
 
   File* Open(const char* path, bool writable) override { return FailAt == FailOpen ? Fail<File*>(nullptr) : real_.Open(path, writable); }
   void Close(File* file) override { real_.Close(file); }
@@ -346,6 +426,16 @@ class FailingFiles : public FileSystem {
     return FailAt == FailCopy ? Fail(false) : real_.Copy(source, target);
   }
   bool Delete(const char* path) override { return real_.Delete(path); }
+  bool Exists(const char* path) override { return real_.Exists(path); }
+  bool CreateTemporary(const char* beside, std::string* name) override {
+    if (FailAt == FailTemporary) return Fail(false);
+    const bool made = real_.CreateTemporary(beside, name);
+    if (made) Temporary = *name;
+    return made;
+  }
+  bool Replace(const char* from, const char* to) override {
+    return FailAt == FailReplace ? Fail(false) : real_.Replace(from, to);
+  }
   unsigned long LastError() override { return failed_ ? 0xBADu : real_.LastError(); }
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     std::snprintf(text, size, code == 0xBADu ? "injected failure" : "other failure");
@@ -400,6 +490,47 @@ TEST_F(ConfigFile, SystemFailuresLeaveTheFileAsItWas) {
   EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), Path("copy.exe").c_str(), false, reporter, files));
   EXPECT_FALSE(fs::exists(Path("copy.exe")));
   EXPECT_EQ(Read(source), before);
+}
+
+TEST_F(ConfigFile, SystemFailuresOfASaveAsLeaveTheExistingFileAsItWas) {
+  ConfigContext ctx;
+  Collect reporter;
+  LoadEdited(ctx, reporter);
+  const std::string source = Write("source.exe", RawImage(Block(0x11)));
+  const Bytes before = Filler(555, 2);
+  struct Case {
+    FailingFiles::Step Step;
+    const char* Name;
+    bool MadeTemporary;
+  } cases[] = {
+      {FailingFiles::FailTemporary, "temporary name", false},
+      {FailingFiles::FailCopy, "copy", true},
+      {FailingFiles::FailOpen, "open", true},
+      {FailingFiles::FailMap, "mapping", true},
+      {FailingFiles::FailView, "view", true},
+      {FailingFiles::FailReplace, "replace (after the store)", true},
+  };
+  for (const Case& c : cases) {
+    const std::string target = Write("target.exe", before);
+    MakeOld(target);
+    const FileTimes times = Times(target);
+    const std::vector<std::string> listed = Listing();
+    FailingFiles files;
+    files.FailAt = c.Step;
+    reporter.Texts.clear();
+    EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), target.c_str(), false, reporter, files)) << c.Name;
+    ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
+    EXPECT_EQ(reporter.Texts[0], "File \"" + target + "\" could not be saved because:\n\ninjected failure") << c.Name;
+    ExpectSameTimes(Times(target), times, c.Name);
+    EXPECT_EQ(Read(target), before) << c.Name;
+    EXPECT_EQ(Listing(), listed) << c.Name;
+    // The temporary was made beside the target, and is gone again.
+    EXPECT_EQ(files.Temporary.empty(), !c.MadeTemporary) << c.Name;
+    if (c.MadeTemporary) {
+      EXPECT_EQ(fs::path(files.Temporary).parent_path(), dir_) << files.Temporary;
+      EXPECT_FALSE(fs::exists(files.Temporary)) << files.Temporary;
+    }
+  }
 }
 
 }  // namespace
