@@ -13,3 +13,10 @@ function(qvd_add_test)
     gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# 62811cli as a test script runs it: under the emulator for the .exe.
+if(CMAKE_CROSSCOMPILING)
+  set(QVD_CLI_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:62811cli>)
+else()
+  set(QVD_CLI_COMMAND $<TARGET_FILE:62811cli>)
+endif()
