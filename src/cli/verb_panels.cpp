@@ -46,13 +46,10 @@ int RunPanels(Args& args) {
   static PanelList list;  // 100 entries: not on the stack
   StderrPanelReporter reporter;
   if (has_def) {
-    std::FILE* file = std::fopen(def.c_str(), "r");
-    if (!file) {
+    if (!list.ReadPanelFileAt(def, IsDebugFile(def), reporter)) {
       std::fprintf(stderr, "62811cli: \"%s\" could not be opened\n", def.c_str());
       return ExitOpenFailed;
     }
-    list.ReadPanelFile(file, IsDebugFile(def), reporter);
-    std::fclose(file);
   } else {
     list.LoadPanelFile(reporter);
   }

@@ -1,8 +1,17 @@
 // Reading DEBUG.DEF / PANELS.DEF and judging the panels they define.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "panels/panel_list.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace qvd {
 
@@ -98,6 +107,44 @@ void Append(char* text, std::size_t room, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text + used, room - used, format, args);
   va_end(args);
+}
+
+// The texts of the definition-file errors.
+constexpr char ReadErrorText[] = "Error reading panel DEF file";
+constexpr char InvalidText[] = "Invalid PANELS.DEF";
+constexpr char NotRegularText[] = "The panel DEF file is not a regular file.";
+constexpr char TooLargeText[] = "The panel DEF file is larger than 1 MiB.";
+
+enum class DefOpen { Opened, Missing, NotRegular, TooLarge, Unreadable };
+
+// Opens a definition file for reading in text mode, when it is a regular
+// file of at most PanelFileSizeMax bytes. Opening a FIFO, a device or a
+// folder never waits, and what is not a regular file is closed unread.
+DefOpen OpenDefFile(const char* path, std::FILE** opened) {
+  *opened = nullptr;
+#ifdef _WIN32
+  // Opening does not wait here; reading a device (CON) would.
+  std::FILE* file = std::fopen(path, "r");
+#else
+  // Without O_NONBLOCK opening a FIFO waits for a writer. Once open the
+  // flag goes again: only a regular file is read, and that as usual.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+  if (fd >= 0 && !file) ::close(fd);
+#endif
+  struct stat st;
+  if (!file) {
+    // A folder does not open everywhere; it is still no definition file.
+    return ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) ? DefOpen::NotRegular : DefOpen::Missing;
+  }
+  DefOpen result = DefOpen::Opened;
+  if (::fstat(fileno(file), &st) != 0) result = DefOpen::Unreadable;
+  else if (!S_ISREG(st.st_mode)) result = DefOpen::NotRegular;
+  else if (static_cast<std::uint64_t>(st.st_size) > PanelFileSizeMax) result = DefOpen::TooLarge;
+  if (result == DefOpen::Opened) *opened = file;
+  else std::fclose(file);
+  return result;
 }
 
 }  // namespace
@@ -207,16 +254,44 @@ void PanelList::Clear() {
   loaded_ = false;
 }
 
+void PanelList::Refuse(bool debug_mode, PanelReporter& reporter, const char* text) {
+  Clear();
+  debug_mode_ = debug_mode;  // the file that was found still decides the mode
+  reporter.ShowError(text);
+}
+
 void PanelList::ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& reporter) {
   Clear();
   debug_mode_ = debug_mode;
+
+  // The whole text first, one byte past the limit at most: a stream that
+  // never ends stops there.
+  std::string text;
+  char chunk[4096];
+  while (text.size() <= PanelFileSizeMax) {
+    const std::size_t want = std::min(sizeof chunk, PanelFileSizeMax + 1 - text.size());
+    const std::size_t got = std::fread(chunk, 1, want, file);
+    text.append(chunk, got);
+    if (got < want) break;
+  }
+  if (text.size() > PanelFileSizeMax) return Refuse(debug_mode, reporter, TooLargeText);
+  // Reading stopped before the end of the file: a read error.
+  if (std::ferror(file) || !std::feof(file)) return Refuse(debug_mode, reporter, ReadErrorText);
+
   char line[LineRoom];
   char reason[PanelReasonRoom];
   PanelDef beyond;  // a panel past the 100th is parsed (its name checked), not kept
-  while (std::fgets(line, sizeof line, file)) {
-    // A piece of a longer line is a line of its own; the line end is not
-    // part of the last field.
-    std::size_t size = std::strlen(line);
+  for (std::size_t at = 0; at < text.size();) {
+    // A line is taken 511 characters at a time: a piece of a longer line
+    // is a line of its own. The line end is not part of the last field,
+    // and a NUL ends the line's text.
+    std::size_t size = std::min(LineRoom - 1, text.size() - at);
+    if (const void* end = std::memchr(text.data() + at, '\n', size))
+      size = static_cast<std::size_t>(static_cast<const char*>(end) - (text.data() + at)) + 1;
+    std::memcpy(line, text.data() + at, size);
+    line[size] = '\0';
+    at += size;
+    size = std::strlen(line);
     while (size > 0 && (line[size - 1] == '\n' || line[size - 1] == '\r')) line[--size] = '\0';
 
     if (std::strncmp(line, "VERSION ", 8) == 0) {
@@ -233,10 +308,7 @@ void PanelList::ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& r
     def = PanelDef{};
     if (ParsePanelLine(line + 5, &def) != PanelLineResult::Ok) {
       def = PanelDef{};
-      Clear();
-      debug_mode_ = debug_mode;  // the file that was found still decides the mode
-      reporter.ShowError("Invalid PANELS.DEF");
-      return;
+      return Refuse(debug_mode, reporter, InvalidText);
     }
     if (!room) continue;
     if (!QualifyPanel(def, reason, sizeof reason)) {
@@ -250,14 +322,30 @@ void PanelList::ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& r
       def = PanelDef{};  // dropped: the next PANEL line reuses its place
     }
   }
-  // Reading stopped before the end of the file: a read error.
-  if (std::ferror(file) || !std::feof(file)) {
-    Clear();
-    debug_mode_ = debug_mode;
-    reporter.ShowError("Error reading panel DEF file");
-    return;
-  }
   loaded_ = true;
+}
+
+bool PanelList::ReadPanelFileAt(const std::string& path, bool debug_mode, PanelReporter& reporter) {
+  Clear();
+  std::FILE* file = nullptr;
+  switch (OpenDefFile(path.c_str(), &file)) {
+    case DefOpen::Missing:
+      return false;
+    case DefOpen::NotRegular:
+      Refuse(debug_mode, reporter, NotRegularText);
+      return true;
+    case DefOpen::TooLarge:
+      Refuse(debug_mode, reporter, TooLargeText);
+      return true;
+    case DefOpen::Unreadable:
+      Refuse(debug_mode, reporter, ReadErrorText);
+      return true;
+    case DefOpen::Opened:
+      break;
+  }
+  ReadPanelFile(file, debug_mode, reporter);
+  std::fclose(file);
+  return true;
 }
 
 void PanelList::LoadPanelFileFrom(const std::string& folder, PanelReporter& reporter) {
@@ -274,14 +362,10 @@ void PanelList::LoadPanelFileFrom(const std::string& folder, PanelReporter& repo
     const char* Name;
     bool Debug;
   } files[] = {{"DEBUG.DEF", true}, {"PANELS.DEF", false}};
-  for (const auto& f : files) {
-    // Text mode, as the file is a plain text file of lines.
-    if (std::FILE* file = std::fopen((base + f.Name).c_str(), "r")) {
-      ReadPanelFile(file, f.Debug, reporter);
-      std::fclose(file);
-      return;
-    }
-  }
+  // A file that does not open counts as not there; one that is refused
+  // (not a regular file, too large, unreadable) still decides.
+  for (const auto& f : files)
+    if (ReadPanelFileAt(base + f.Name, f.Debug, reporter)) return;
 }
 
 void PanelList::LoadPanelFile(PanelReporter& reporter) {

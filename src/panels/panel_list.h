@@ -25,6 +25,7 @@ constexpr std::size_t PanelNameMax = 78;    // characters of a name
 constexpr std::size_t PanelCapacity = 100;  // entries the list holds
 constexpr std::int32_t PanelFileVersionRequired = 2;
 constexpr std::size_t PanelReasonRoom = 256;
+constexpr std::size_t PanelFileSizeMax = 1048576;  // bytes of a definition file (1 MiB)
 
 // One predefined panel; the fields follow the 24 columns of a PANEL line
 // and start with the values a line leaves unset.
@@ -82,14 +83,22 @@ class PanelList {
   bool Loaded() const { return loaded_; }
 
   // Looks for DEBUG.DEF, then PANELS.DEF in the program's folder and reads
-  // the first that opens. Neither: an empty list and no message.
+  // the first that is there (ReadPanelFileAt). Neither: an empty list and
+  // no message.
   void LoadPanelFile(PanelReporter& reporter);
   // The same in the given folder (no separator at its end needed).
   void LoadPanelFileFrom(const std::string& folder, PanelReporter& reporter);
+  // Opens the definition file at path and reads it (ReadPanelFile). Only a
+  // regular file of at most PanelFileSizeMax bytes is read: a FIFO, a
+  // device or a folder (opened without waiting for a writer) or a larger
+  // file empties the list and shows the error. False, with the list empty
+  // and nothing shown, when there is no file to open.
+  bool ReadPanelFileAt(const std::string& path, bool debug_mode, PanelReporter& reporter);
   // Reads an open definition file to its end; debug_mode keeps disqualified
   // entries (marked, with their reason) instead of dropping them. On an
-  // invalid name or a read error the list is emptied (not loaded) and the
-  // error shown; the debug mode stays that of the file found.
+  // invalid name, a read error or more than PanelFileSizeMax bytes (reading
+  // stops there) the list is emptied (not loaded) and the error shown; the
+  // debug mode stays that of the file found.
   void ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& reporter);
 
   // Appends the version error line when a loaded file is not version 2;
@@ -100,6 +109,9 @@ class PanelList {
   void Clear();
 
  private:
+  // Empties the list, keeps the file's debug mode and shows text.
+  void Refuse(bool debug_mode, PanelReporter& reporter, const char* text);
+
   PanelDef entries_[PanelCapacity];
   std::size_t count_ = 0;
   bool debug_mode_ = false;

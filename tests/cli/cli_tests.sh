@@ -7,12 +7,19 @@ work="$1"; shift
 cli=("$@")
 mkdir -p "$work"
 failures=0
+# The cases that need a POSIX system (FIFOs, /dev/full, /dev/zero, ulimit,
+# signals) are left out when the Windows program runs under Wine.
+posix=1
+case " ${cli[*]} " in *wine-run.sh*) posix=0 ;; esac
+limit=120  # seconds a run may take; one that hangs fails with status 124
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # expect STATUS EXPECTED_STDOUT ARGS...  (stdout compared with CR removed)
 expect() {
   local status="$1" want="$2"; shift 2
   local got rc
-  got="$("${cli[@]}" "$@" 2>"$work/stderr" | tr -d '\r'; exit "${PIPESTATUS[0]}")"
+  got="$(timeout "$limit" "${cli[@]}" "$@" 2>"$work/stderr" | tr -d '\r'; exit "${PIPESTATUS[0]}")"
   rc=$?
   if [ "$rc" != "$status" ] || [ "$got" != "$want" ]; then
     echo "FAIL: 62811cli $*"
@@ -98,6 +105,23 @@ expect 2 '' get -s 2=0x100000000 2
 expect 2 '' check -i
 expect 2 '' show extra
 expect_stderr "usage:"
+
+# --- panel definition files: only a regular file of at most 1 MiB is read ----------
+rm -rf "$work/defs" && mkdir -p "$work/defs/folder.def"
+head -c 1048577 /dev/zero | tr '\0' '#' >"$work/defs/big.def"
+limit=10
+expect 3 '' panels --def "$work/defs/folder.def"
+expect_stderr "The panel DEF file is not a regular file."
+expect 3 '' panels --def "$work/defs/big.def"
+expect_stderr "The panel DEF file is larger than 1 MiB."
+if [ $posix = 1 ]; then
+  mkfifo "$work/defs/fifo.def"
+  expect 3 '' panels --def "$work/defs/fifo.def"       # no writer: opening must not wait
+  expect_stderr "The panel DEF file is not a regular file."
+  expect 3 '' panels --def /dev/zero                    # no end: must not be read
+  expect_stderr "The panel DEF file is not a regular file."
+fi
+limit=120
 
 [ $failures -eq 0 ] && echo "cli: all cases passed"
 exit $((failures > 0))

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 
 #include "panel_fixture.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace qvd {
 namespace {
@@ -399,6 +407,160 @@ TEST(PanelFile, ALineLongerThan511CharactersIsReadInPieces) {
   EXPECT_EQ(list->Entry(0).vndp, 2);
   EXPECT_EQ(list->Entry(1).name, "Second");
   EXPECT_EQ(list->Entry(1).width, 160);
+}
+
+// Definition text of exactly size bytes: "First" in its second line,
+// "Last" in its final line, comment lines between.
+std::string TextOfSize(std::size_t size) {
+  const std::string head = std::string("VERSION 2\nPANEL \"First\"") + kGood;
+  const std::string tail = std::string("PANEL \"Last\"") + kGood;
+  std::string text = head;
+  for (std::size_t fill = size - head.size() - tail.size(); fill > 0;) {
+    const std::size_t line = std::min<std::size_t>(fill, 64);
+    text += std::string(line - 1, '#') + '\n';
+    fill -= line;
+  }
+  text += tail;
+  EXPECT_EQ(text.size(), size);
+  return text;
+}
+
+// A read that waits for ever ends the test program instead of hanging it
+// (where the cases that could wait are run).
+struct HangGuard {
+  HangGuard() {
+#ifndef _WIN32
+    alarm(10);
+#endif
+  }
+  ~HangGuard() {
+#ifndef _WIN32
+    alarm(0);
+#endif
+  }
+};
+
+constexpr char kNotRegular[] = "The panel DEF file is not a regular file.";
+constexpr char kTooLarge[] = "The panel DEF file is larger than 1 MiB.";
+
+TEST(PanelFile, OnlyARegularFileOfAtMost1MiBIsRead) {
+  using Make = std::function<std::string(const TempFolder&)>;
+  const struct {
+    const char* What;
+    Make Path;
+    bool Found;
+    std::size_t Count;  // 0: not loaded
+    const char* Message;  // empty: none
+  } cases[] = {
+      {"exactly 1 MiB", [](const TempFolder& f) { return f.Write("A.DEF", TextOfSize(1048576)); },
+       true, 2, ""},
+      {"1 MiB and a byte", [](const TempFolder& f) { return f.Write("A.DEF", TextOfSize(1048577)); },
+       true, 0, kTooLarge},
+      {"a folder",
+       [](const TempFolder& f) {
+         std::filesystem::create_directory(f.Path() + "/A.DEF");
+         return f.Path() + "/A.DEF";
+       },
+       true, 0, kNotRegular},
+      {"no file", [](const TempFolder& f) { return f.Path() + "/MISSING.DEF"; }, false, 0, ""},
+#ifndef _WIN32
+      {"a FIFO without a writer",
+       [](const TempFolder& f) {
+         const std::string path = f.Path() + "/A.DEF";
+         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+         return path;
+       },
+       true, 0, kNotRegular},
+      {"a device without end", [](const TempFolder&) { return std::string("/dev/zero"); }, true, 0,
+       kNotRegular},
+#endif
+  };
+  for (const auto& c : cases) {
+    TempFolder folder("qvd_panel_kinds");
+    const std::string path = c.Path(folder);
+    auto list = std::make_unique<PanelList>();
+    RecordingPanelReporter reporter;
+    bool found;
+    {
+      HangGuard guard;
+      found = list->ReadPanelFileAt(path, true, reporter);
+    }
+    EXPECT_EQ(found, c.Found) << c.What;
+    EXPECT_EQ(list->Loaded(), c.Count > 0) << c.What;
+    EXPECT_EQ(list->Count(), c.Count) << c.What;
+    if (c.Count > 0) {
+      EXPECT_EQ(list->Entry(c.Count - 1).name, "Last") << c.What;
+    }
+    EXPECT_EQ(list->PanelDebugMode(), c.Found) << c.What;  // the file found decides the mode
+    if (*c.Message) {
+      ASSERT_EQ(reporter.Messages.size(), 1u) << c.What;
+      EXPECT_EQ(reporter.Messages[0], c.Message) << c.What;
+    } else {
+      EXPECT_TRUE(reporter.Messages.empty()) << c.What;
+    }
+  }
+}
+
+TEST(PanelFile, AStreamIsReadUpTo1MiB) {
+  auto list = std::make_unique<PanelList>();
+  RecordingPanelReporter reporter;
+  ReadText(*list, TextOfSize(1048576), false, reporter);
+  EXPECT_TRUE(list->Loaded());
+  ASSERT_EQ(list->Count(), 2u);
+  EXPECT_EQ(list->Entry(1).name, "Last");
+  EXPECT_TRUE(reporter.Messages.empty());
+
+  ReadText(*list, TextOfSize(1048577), false, reporter);
+  EXPECT_FALSE(list->Loaded());
+  EXPECT_EQ(list->Count(), 0u);
+  ASSERT_EQ(reporter.Messages.size(), 1u);
+  EXPECT_EQ(reporter.Messages[0], kTooLarge);
+
+#ifndef _WIN32
+  // A stream without end, handed over open, stops past the limit.
+  std::FILE* zero = std::fopen("/dev/zero", "r");
+  ASSERT_NE(zero, nullptr);
+  {
+    HangGuard guard;
+    list->ReadPanelFile(zero, true, reporter);
+  }
+  std::fclose(zero);
+  EXPECT_FALSE(list->Loaded());
+  EXPECT_TRUE(list->PanelDebugMode());
+  ASSERT_EQ(reporter.Messages.size(), 2u);
+  EXPECT_EQ(reporter.Messages[1], kTooLarge);
+#endif
+}
+
+TEST(PanelFile, ADebugDefThatIsNoRegularFileIsReportedAndNothingRead) {
+  const struct {
+    const char* What;
+    std::function<void(const std::string&)> Make;
+  } kinds[] = {
+      {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+#ifndef _WIN32
+      {"a FIFO", [](const std::string& path) { EXPECT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+#endif
+  };
+  for (const auto& kind : kinds) {
+    for (const bool debug : {true, false}) {
+      TempFolder folder("qvd_panel_startup");
+      // PANELS.DEF is good: it is read only when there is no DEBUG.DEF.
+      if (debug) folder.Write("PANELS.DEF", FixtureText("PANELS.DEF"));
+      kind.Make(folder.Path() + (debug ? "/DEBUG.DEF" : "/PANELS.DEF"));
+      auto list = std::make_unique<PanelList>();
+      RecordingPanelReporter reporter;
+      {
+        HangGuard guard;
+        list->LoadPanelFileFrom(folder.Path(), reporter);
+      }
+      EXPECT_FALSE(list->Loaded()) << kind.What << debug;
+      EXPECT_EQ(list->Count(), 0u) << kind.What << debug;
+      EXPECT_EQ(list->PanelDebugMode(), debug) << kind.What;
+      ASSERT_EQ(reporter.Messages.size(), 1u) << kind.What << debug;
+      EXPECT_EQ(reporter.Messages[0], kNotRegular) << kind.What << debug;
+    }
+  }
 }
 
 }  // namespace
