@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,12 @@
 namespace qvd::cli {
 
 namespace {
+
+int output_error = 0;  // errno of the first failed write to standard output
+
+void NoteOutputError() {
+  if (output_error == 0) output_error = errno != 0 ? errno : EIO;
+}
 
 // "ID=VALUE" of -s and "REG=VALUE" of -r. Any setting id or register number
 // is taken: the model ignores the unknown ones.
@@ -85,6 +92,35 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
     }
   }
   return true;
+}
+
+void Print(const char* format, ...) {
+  if (output_error != 0) return;
+  va_list args;
+  va_start(args, format);
+  const int written = std::vprintf(format, args);
+  va_end(args);
+  if (written < 0) NoteOutputError();
+}
+
+void PrintText(const char* text) {
+  if (output_error == 0 && std::fputs(text, stdout) == EOF) NoteOutputError();
+}
+
+void PrintBytes(const void* data, std::size_t size) {
+  if (output_error == 0 && std::fwrite(data, 1, size, stdout) != size) NoteOutputError();
+}
+
+int FinishOutput(int status) {
+  if (output_error == 0) {
+    if (std::fflush(stdout) != 0) NoteOutputError();
+    else if (std::ferror(stdout)) output_error = EIO;  // a write that bypassed Print failed
+  }
+  if (output_error == 0) return status;
+  if (output_error == EPIPE) return ExitBrokenPipe;
+  std::fprintf(stderr, "62811cli: standard output could not be written: %s\n",
+               std::strerror(output_error));
+  return ExitOpenFailed;
 }
 
 void StderrFileReporter::Warning(const char* text) { std::fprintf(stderr, "%s\n", text); }

@@ -2,6 +2,7 @@
 // configuration a verb starts from, and the usage text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -31,7 +32,22 @@ struct Args {
 constexpr int ExitOk = 0;
 constexpr int ExitCheckErrors = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitOpenFailed = 3;
+constexpr int ExitOpenFailed = 3;      // also: standard output could not be written
+constexpr int ExitBrokenPipe = 141;   // the reader of standard output went away, as a shell
+                                      // reports a program that SIGPIPE ended
+
+// Standard output of the verbs: every write goes through these, which keep
+// the reason of the first failure; after it nothing more is written.
+void Print(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+void PrintText(const char* text);
+void PrintBytes(const void* data, std::size_t size);
+
+// Ends the output of a verb that returned status: flushes standard output
+// and returns status when all of it was written. Otherwise prints
+// "62811cli: standard output could not be written: REASON" on standard
+// error and returns ExitOpenFailed, or, when the reader went away (EPIPE),
+// returns ExitBrokenPipe without a word.
+int FinishOutput(int status);
 
 // Splits argv[first..] into the common options and the rest. False with a
 // short explanation in *error when an option is malformed.

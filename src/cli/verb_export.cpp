@@ -74,9 +74,8 @@ int RunExport(Args& args) {
     // The bytes already end their lines in CR LF: no text-mode translation.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-                    std::fflush(stdout) == 0;
-    return ok ? ExitOk : ExitOpenFailed;
+    PrintBytes(bytes.data(), bytes.size());  // a failure is reported once the verb ends
+    return ExitOk;
   }
   if (!has_output) output = ExportFileName(*kind, mode);
   StderrReporter reporter;

@@ -55,17 +55,17 @@ int RunPanels(Args& args) {
   }
   if (reporter.failed) return ExitOpenFailed;
   if (!list.Loaded()) {
-    std::printf("No DEBUG.DEF or PANELS.DEF beside the program.\n");
+    Print("No DEBUG.DEF or PANELS.DEF beside the program.\n");
     return ExitOk;
   }
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const PanelDef& entry = list.Entry(i);
     // Disqualified entries carry "**", as in the Panel page's list.
-    std::printf("%3zu  %s%s\n", i, entry.disqualified ? "**" : "", entry.name.c_str());
-    if (entry.disqualified) std::printf("     %s", entry.reason.c_str());
+    Print("%3zu  %s%s\n", i, entry.disqualified ? "**" : "", entry.name.c_str());
+    if (entry.disqualified) Print("     %s", entry.reason.c_str());
   }
   char version[200];
-  if (list.CheckPanelFileVersion(version, sizeof version)) std::fputs(version, stdout);
+  if (list.CheckPanelFileVersion(version, sizeof version)) PrintText(version);
   return ExitOk;
 }
 

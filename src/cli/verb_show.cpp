@@ -15,10 +15,10 @@ bool PrintChecks(ConfigContext& ctx) {
   std::unique_ptr<char[]> text(new char[capacity]);
   text[0] = '\0';
   const std::size_t errors = ctx.CheckErrors(text.get(), capacity);
-  std::fputs(text.get(), stdout);
+  PrintText(text.get());
   text[0] = '\0';
   ctx.CheckWarnings(text.get(), capacity);
-  std::fputs(text.get(), stdout);
+  PrintText(text.get());
   return errors > 0;
 }
 
@@ -35,20 +35,20 @@ int RunShow(Args& args) {
   ConfigContext ctx;
   if (const int status = Prepare(ctx, args)) return status;
 
-  std::printf("%s\n\nSettings:\n", ctx.GetPanelSummary());
+  Print("%s\n\nSettings:\n", ctx.GetPanelSummary());
   for (const SettingDesc& row : SettingTable) {
     const char* unit = row.Unit ? row.Unit : "";
-    std::printf("  %2d  %-22s %s%s%s\n", row.Id, row.ShortName ? row.ShortName : "",
-                ctx.GetSettingText(row.Id), *unit ? " " : "", unit);
+    Print("  %2d  %-22s %s%s%s\n", row.Id, row.ShortName ? row.ShortName : "",
+          ctx.GetSettingText(row.Id), *unit ? " " : "", unit);
   }
-  std::printf("\nRegisters:\n");
+  Print("\nRegisters:\n");
   for (int index = 0; index < static_cast<int>(RegisterCount); ++index) {
-    std::printf("  REG[%02Xh] = %02Xh  %s\n", index, ctx.GetRegister(index, -1),
-                GetRegisterName(index));
+    Print("  REG[%02Xh] = %02Xh  %s\n", index, ctx.GetRegister(index, -1),
+          GetRegisterName(index));
     const char* breakdown = ctx.GetRegisterBreakdown(index);
-    if (*breakdown) std::printf("%s\n", breakdown);
+    if (*breakdown) Print("%s\n", breakdown);
   }
-  std::printf("\nChecks:\n");
+  Print("\nChecks:\n");
   PrintChecks(ctx);
   return ExitOk;
 }
@@ -63,7 +63,7 @@ int RunGet(Args& args) {
   }
   ConfigContext ctx;
   if (const int status = Prepare(ctx, args)) return status;
-  for (SettingId id : ids) std::printf("%s\n", ctx.GetSettingText(id));
+  for (SettingId id : ids) Print("%s\n", ctx.GetSettingText(id));
   return ExitOk;
 }
 

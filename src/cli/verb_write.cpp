@@ -33,8 +33,8 @@ int RunWrite(Args& args) {
   ApplyEdits(ctx, args);
   if (!SaveConfigFile(ctx, args.Image.c_str(), hasCopy ? copy.c_str() : nullptr, preserve, reporter))
     return ExitOpenFailed;
-  std::printf(MsgSaved, (hasCopy ? copy : args.Image).c_str());
-  std::printf("\n");
+  Print(MsgSaved, (hasCopy ? copy : args.Image).c_str());
+  Print("\n");
   return ExitOk;
 }
 

@@ -123,5 +123,56 @@ if [ $posix = 1 ]; then
 fi
 limit=120
 
+# --- standard output that cannot be written ------------------------------------
+# A full device: the verb's status gives way to 3 and the reason.
+if [ $posix = 1 ]; then
+  cp "$image" "$work/saved.elf"
+  for args in "show" "get 34" "check -r 3=6" "panels" "export csv -o -" "help" \
+              "write -i $work/saved.elf"; do
+    # shellcheck disable=SC2086
+    timeout 10 "${cli[@]}" $args >/dev/full 2>"$work/stderr"
+    rc=$?
+    [ "$rc" = 3 ] || fail "62811cli $args >/dev/full exited $rc, wanted 3"
+    [ "$(cat "$work/stderr")" = "62811cli: standard output could not be written: No space left on device" ] ||
+      { fail "62811cli $args >/dev/full: standard error is"; sed 's/^/  /' "$work/stderr"; }
+  done
+  # Usage errors and file failures keep their status: nothing went to stdout.
+  for case in "2:show extra" "3:get -i $work/plain.exe 2"; do
+    # shellcheck disable=SC2086
+    timeout 10 "${cli[@]}" ${case#*:} >/dev/full 2>"$work/stderr"
+    rc=$?
+    [ "$rc" = "${case%%:*}" ] || fail "62811cli ${case#*:} >/dev/full exited $rc, wanted ${case%%:*}"
+    ! grep -q "standard output" "$work/stderr" || fail "62811cli ${case#*:} >/dev/full blamed standard output"
+  done
+
+  # A file-size limit is a write error, not the end of the program.
+  (ulimit -f 1; exec timeout 10 "${cli[@]}" show >"$work/limited.txt" 2>"$work/stderr")
+  rc=$?
+  [ "$rc" = 3 ] || fail "show beyond the file-size limit exited $rc, wanted 3"
+  expect_stderr "62811cli: standard output could not be written: File too large"
+
+  # A reader that went away ends the program quietly with 141. The output
+  # (12000 lines, 96000 bytes) is more than a pipe holds, so 62811cli is
+  # still writing when head has left.
+  ids=(); for _ in $(seq 12000); do ids+=(2); done
+  timeout 10 "${cli[@]}" get "${ids[@]}" 2>"$work/stderr" | head -c 10 >/dev/null
+  rc="${PIPESTATUS[0]}"
+  [ "$rc" = 141 ] || fail "get ... | head -c 10: 62811cli exited $rc, wanted 141"
+  [ ! -s "$work/stderr" ] || { fail "get ... | head -c 10 printed on standard error"; sed 's/^/  /' "$work/stderr"; }
+  timeout 10 "${cli[@]}" show 2>"$work/stderr" | head -c 10 >/dev/null
+  rc="${PIPESTATUS[0]}"
+  # show's 6 KB may all fit in the pipe before head leaves: 0 or 141, never a word.
+  [ "$rc" = 141 ] || [ "$rc" = 0 ] || fail "show | head -c 10: 62811cli exited $rc, wanted 141"
+  [ ! -s "$work/stderr" ] || { fail "show | head -c 10 printed on standard error"; sed 's/^/  /' "$work/stderr"; }
+  # A FIFO whose only reader is gone before show starts: the first write fails.
+  rm -f "$work/nobody" && mkfifo "$work/nobody"
+  exec 3<>"$work/nobody" 4>"$work/nobody" 3<&-
+  timeout 10 "${cli[@]}" show >&4 2>"$work/stderr"
+  rc=$?
+  exec 4>&-
+  [ "$rc" = 141 ] || fail "show into a pipe without reader exited $rc, wanted 141"
+  [ ! -s "$work/stderr" ] || { fail "show into a pipe without reader printed on standard error"; sed 's/^/  /' "$work/stderr"; }
+fi
+
 [ $failures -eq 0 ] && echo "cli: all cases passed"
 exit $((failures > 0))
