@@ -27,6 +27,10 @@ const struct {
 class StderrReporter : public ExportReporter {
  public:
   void ShowWarning(const char* text) override { std::fprintf(stderr, "%s\n", text); }
+  // The written message and the system's reason on one line.
+  void ShowWriteFailure(const char* text, const char* reason) override {
+    std::fprintf(stderr, "%s: %s\n", text, reason);
+  }
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "export/line_ends.h"
+#include "imagefiles/config_file.h"
 #include "model/config_context.h"
 
 namespace qvd {
@@ -97,17 +98,14 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
 
 bool WriteOutputFile(const char* path, const char* bytes, std::size_t length,
                      ExportReporter& reporter) {
-  bool written = false;
-  if (std::FILE* file = std::fopen(path, "wb")) {
-    written = std::fwrite(bytes, 1, length, file) == length;
-    if (std::fclose(file) != 0) written = false;
-  }
-  if (!written) {
-    char message[1200];
-    std::snprintf(message, sizeof message, "Failed to create file %s", path);
-    reporter.ShowWarning(message);
-  }
-  return written;
+  unsigned long error = 0;
+  if (WriteWholeFile(path, bytes, length, &error)) return true;
+  char message[1200];
+  std::snprintf(message, sizeof message, "Failed to create file %s", path);
+  char reason[ErrorTextSize];
+  FileErrorText(error, reason, sizeof reason);
+  reporter.ShowWriteFailure(message, reason);
+  return false;
 }
 
 bool ExportFile(ConfigContext& ctx, ExportKind kind, const char* path, unsigned mode,

@@ -58,11 +58,15 @@ class ExportReporter {
  public:
   virtual ~ExportReporter() = default;
   virtual void ShowWarning(const char* text) = 0;
+  // A file that could not be written: the written message, and the reason
+  // the system gave, for a reporter that shows it.
+  virtual void ShowWriteFailure(const char* text, const char* /*reason*/) { ShowWarning(text); }
 };
 
-// Creates (or replaces) the file at path and writes all length bytes with
-// one write. On failure reports "Failed to create file %s" with the path and
-// returns false.
+// Makes the file at path hold exactly the length bytes: an existing regular
+// file is replaced only once the new one is complete, so that a failure
+// leaves it as it was; a device or a pipe is written directly. On failure
+// reports "Failed to create file %s" with the path and returns false.
 bool WriteOutputFile(const char* path, const char* bytes, std::size_t length,
                      ExportReporter& reporter);
 

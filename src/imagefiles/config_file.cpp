@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "imagefiles/image_format.h"
@@ -16,11 +18,17 @@ const char MsgZeroLength[] = "The specified file has a length of zero.";
 const char MsgOpenFailed[] = "File \"%s\" could not be opened because:\n\n%s";
 const char MsgSaveFailed[] = "File \"%s\" could not be saved because:\n\n%s";
 const char MsgSaved[] = "Configuration data saved in file \"%s\".";
+const char MsgNotRegularFile[] = "The specified file is not a regular file.";
+const char MsgChangedWhileRead[] = "The file was changed by another program while it was being read.";
+const char MsgChangedWhileSaved[] = "The file was changed by another program while it was being saved.";
+const char MsgFileLocked[] = "Another program has kept the file locked for more than 10 seconds.";
 
 const char* const ConfigFileExtensions[] = {".EXE", ".ELF", ".S9", ".IDP", ".LVB", ".PRC"};
 const std::size_t ConfigFileExtensionCount = sizeof(ConfigFileExtensions) / sizeof(ConfigFileExtensions[0]);
 
 namespace {
+
+using File = FileSystem::File;
 
 bool SameIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
@@ -36,6 +44,13 @@ bool IsAccepted(const char* path) {
   return false;
 }
 
+// Our texts for the error codes of our own.
+const char* OwnReason(unsigned long error) {
+  if (error == ErrorNotRegularFile) return MsgNotRegularFile;
+  if (error == ErrorLockTimeout) return MsgFileLocked;
+  return nullptr;
+}
+
 // Why an operation failed: a fixed text, or else the system's error code
 // taken right when the failing step returned.
 struct Failure {
@@ -43,8 +58,8 @@ struct Failure {
   unsigned long Error = 0;
 
   void FromSystem(FileSystem& files) {
-    Reason = nullptr;
     Error = files.LastError();
+    Reason = OwnReason(Error);
   }
 };
 
@@ -65,45 +80,206 @@ void Report(FileReporter& reporter, FileSystem& files, const char* form, const c
   reporter.Warning(text.c_str());
 }
 
-// Steps of a save once the target exists: open, map with headroom, store,
-// set the true length, the times. Sets stored or failure.
-void SaveOpenFile(ConfigContext& ctx, const char* path, bool preserve, FileSystem& files, Failure& failure,
-                  bool& stored) {
-  FileSystem::File* file = files.Open(path, true);
-  if (!file) {
-    failure.FromSystem(files);
-    return;
+// Closes a file when it goes out of scope.
+class OpenFile {
+ public:
+  OpenFile(FileSystem& files, File* file) : files_(files), file_(file) {}
+  ~OpenFile() { Reset(); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  File* Get() const { return file_; }
+  explicit operator bool() const { return file_ != nullptr; }
+  void Reset(File* file = nullptr) {
+    if (file_) files_.Close(file_);
+    file_ = file;
   }
-  FileTimes times;
-  const bool haveTimes = files.GetTimes(file, &times);
+
+ private:
+  FileSystem& files_;
+  File* file_;
+};
+
+// The whole contents of a file of `size` bytes, read with ordinary reads.
+std::unique_ptr<std::uint8_t[]> ReadWhole(FileSystem& files, File* file, std::uint64_t size, Failure& failure) {
+  if (size > SIZE_MAX) {
+    failure.Reason = MsgOutOfMemory;  // more than this process can hold
+    return nullptr;
+  }
+  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  if (!bytes) {
+    failure.Reason = MsgOutOfMemory;
+    return nullptr;
+  }
+  std::size_t got = 0;
+  if (!files.Read(file, 0, bytes.get(), static_cast<std::size_t>(size), &got)) {
+    failure.FromSystem(files);
+    return nullptr;
+  }
+  if (got != size) {
+    failure.Reason = MsgChangedWhileRead;  // cut by a program that takes no lock
+    return nullptr;
+  }
+  return bytes;
+}
+
+// Opens path, takes its lock and reads it whole. A save opens it writable
+// and locks it exclusively; a file that another save replaced while this one
+// waited for the lock is opened again, so that the newest file is the one
+// read. nullptr with the failure set when the file cannot be read.
+// *times (when asked for) are the file's times before this read.
+std::unique_ptr<std::uint8_t[]> OpenAndRead(FileSystem& files, const char* path, bool forSaving, OpenFile& file,
+                                           std::uint64_t* size, Failure& failure, FileTimes* times = nullptr,
+                                           bool* haveTimes = nullptr) {
+  for (int attempt = 0;; ++attempt) {
+    file.Reset(files.Open(path, forSaving));
+    if (!file) return failure.FromSystem(files), nullptr;
+    if (!files.Lock(file.Get(), forSaving, LockWaitMilliseconds)) return failure.FromSystem(files), nullptr;
+    if (files.Names(file.Get(), path)) break;
+    if (attempt == 3) return failure.Reason = MsgChangedWhileSaved, nullptr;
+  }
+  if (times) *haveTimes = files.GetTimes(file.Get(), times);
+  if (!files.Size(file.Get(), size)) return failure.FromSystem(files), nullptr;
+  if (*size == 0) return failure.Reason = MsgZeroLength, nullptr;
+  return ReadWhole(files, file.Get(), *size, failure);
+}
+
+// A file's new contents as the pieces it is written from: the old bytes
+// before the change, the changed bytes, the old bytes after them.
+struct Pieces {
+  struct Piece {
+    const std::uint8_t* Bytes;
+    std::size_t Length;
+  } Part[3];
+
+  static Pieces Of(const std::uint8_t* old, std::size_t size, const ImageChange& change) {
+    const std::size_t after = change.Offset + change.Removed;
+    return {{{old, change.Offset}, {change.Bytes.data(), change.Bytes.size()}, {old + after, size - after}}};
+  }
+  static Pieces Whole(const void* bytes, std::size_t length) {
+    return {{{static_cast<const std::uint8_t*>(bytes), length}, {nullptr, 0}, {nullptr, 0}}};
+  }
+};
+
+bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Pieces& pieces, int first = 0) {
+  for (int i = first; i < 3; ++i) {
+    const Pieces::Piece& piece = pieces.Part[i];
+    if (piece.Length && !files.Write(file, offset, piece.Bytes, piece.Length)) return false;
+    offset += piece.Length;
+  }
+  return true;
+}
+
+// Writes the pieces into a new file beside path, puts it on the disk and
+// lets it take path's place: replacing `replaced` (path's file, opened and
+// locked by this save, whose attributes the new file keeps) or, when that
+// is nullptr, only where no file has the name yet. `times`, when given, are
+// the new file's times. Nothing is left of the new file when a step fails.
+bool ReplaceWith(FileSystem& files, const char* path, const Pieces& pieces, File* replaced, const FileTimes* times,
+                 Failure& failure) {
+  File* temporary = files.CreateTemporary(path);
+  if (!temporary) return failure.FromSystem(files), false;
+  const bool done = WritePieces(files, temporary, 0, pieces) && files.Flush(temporary) &&
+                    (!replaced || files.KeepAttributes(replaced, temporary)) &&
+                    (!times || files.SetTimes(temporary, *times)) &&
+                    files.Commit(temporary, path, replaced != nullptr, replaced);
+  if (!done) {
+    failure.FromSystem(files);
+    files.Discard(temporary);
+    return false;
+  }
+  files.Close(temporary);
+  return true;
+}
+
+// Writes the change into the file itself: room for a longer file first, so
+// that a full disk stops the save before a byte changes; on a failure the
+// old bytes and length are put back.
+bool RewriteInPlace(FileSystem& files, File* file, const std::uint8_t* old, std::size_t size,
+                    const ImageChange& change, Failure& failure) {
+  const Pieces pieces = Pieces::Of(old, size, change);
+  const std::uint64_t newSize = change.NewSize(size);
+  if (newSize > size && !files.Reserve(file, newSize)) {
+    failure.FromSystem(files);
+    files.SetEnd(file, size);
+    return false;
+  }
+  if (WritePieces(files, file, change.Offset, pieces, 1) && (newSize == size || files.SetEnd(file, newSize)))
+    return true;
+  failure.FromSystem(files);
+  files.Write(file, change.Offset, old + change.Offset, size - change.Offset);
+  files.SetEnd(file, size);
+  return false;
+}
+
+// Puts a worked-out change into the open, locked file at path. *replaced
+// tells whether a new file took the place of the open one.
+bool ApplyChange(FileSystem& files, File* file, const char* path, const std::uint8_t* old, std::size_t size,
+                 const ImageChange& change, const FileTimes& newTimes, bool* replaced, Failure& failure) {
+  *replaced = false;
+  // A program that takes no lock may have cut the file or put another file
+  // in its place since it was read: the change no longer fits it.
+  std::uint64_t now = 0;
+  if (!files.Size(file, &now)) return failure.FromSystem(files), false;
+  if (now != size || !files.Names(file, path)) return failure.Reason = MsgChangedWhileSaved, false;
+  if (change.KeepsLength()) {
+    if (change.Bytes.empty()) return true;
+    if (files.Write(file, change.Offset, change.Bytes.data(), change.Bytes.size())) return true;
+    failure.FromSystem(files);
+    files.Write(file, change.Offset, old + change.Offset, change.Bytes.size());
+    return false;
+  }
+  // A new length: a complete new file replaces this one where that loses
+  // nothing (no other name, a folder that takes new files); else in place.
+  if (files.CanReplace(file, path)) {
+    *replaced = ReplaceWith(files, path, Pieces::Of(old, size, change), file, &newTimes, failure);
+    return *replaced;
+  }
+  return RewriteInPlace(files, file, old, size, change, failure);
+}
+
+// In place: the file is read and written under one exclusive lock.
+bool SaveInPlace(ConfigContext& ctx, const char* path, bool preserve, FileSystem& files, Failure& failure) {
+  OpenFile file(files, nullptr);
   std::uint64_t size = 0;
-  if (!files.Size(file, &size)) {
-    failure.FromSystem(files);
-  } else if (size == 0) {
-    failure.Reason = MsgZeroLength;
-  } else if (size > SIZE_MAX - SaveHeadroom) {
-    failure.Reason = MsgOutOfMemory;  // more than this process can map
-  } else if (!files.CreateMapping(file, size + SaveHeadroom, true)) {
-    failure.FromSystem(files);
-  } else {
-    std::size_t length = static_cast<std::size_t>(size);
-    if (std::uint8_t* view = files.MapView(file)) {
-      stored = ctx.StoreHalBlock(view, &length, length + SaveHeadroom, preserve, &failure.Reason);
-      files.UnmapView(file);
-    } else {
-      failure.FromSystem(files);
-    }
-    files.CloseMapping(file);
-    // The file's true length again, as the rewrite left it or as it was.
-    if (!files.SetEnd(file, length) && stored) {
-      stored = false;
-      failure.FromSystem(files);
-    }
-    if (stored) times = files.Now(times);
+  FileTimes times;
+  bool haveTimes = false;
+  const std::unique_ptr<std::uint8_t[]> old = OpenAndRead(files, path, true, file, &size, failure, &times, &haveTimes);
+  if (!old) {
+    if (haveTimes) files.SetTimes(file.Get(), times);  // as they were before the read
+    return false;
   }
-  // A failed save leaves all three times as they were.
-  if (haveTimes) files.SetTimes(file, times);
-  files.Close(file);
+  ImageChange change;
+  bool stored = ctx.PlanHalStore(old.get(), static_cast<std::size_t>(size), preserve, &change, &failure.Reason);
+  bool replaced = false;
+  if (stored) {
+    stored = ApplyChange(files, file.Get(), path, old.get(), static_cast<std::size_t>(size), change,
+                         files.Now(times), &replaced, failure);
+  }
+  // A failed save leaves all three times as they were; a save changes the
+  // last access and last write to now.
+  if (haveTimes && !replaced) files.SetTimes(file.Get(), stored ? files.Now(times) : times);
+  return stored;
+}
+
+// Into a copy: the source is read under a shared lock, the copy is made
+// complete beside the target and then takes its name.
+bool SaveCopy(ConfigContext& ctx, const char* source, const char* target, bool preserve, FileSystem& files,
+              Failure& failure) {
+  OpenFile from(files, nullptr);
+  std::uint64_t size = 0;
+  const std::unique_ptr<std::uint8_t[]> old = OpenAndRead(files, source, false, from, &size, failure);
+  if (!old) return false;
+  ImageChange change;
+  if (!ctx.PlanHalStore(old.get(), static_cast<std::size_t>(size), preserve, &change, &failure.Reason)) return false;
+  from.Reset();
+  OpenFile existing(files, nullptr);
+  if (files.Exists(target)) {
+    existing.Reset(files.Open(target, true));
+    if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds)) return failure.FromSystem(files), false;
+  }
+  // The copy is a new file: its times are those of its writing.
+  return ReplaceWith(files, target, Pieces::Of(old.get(), static_cast<std::size_t>(size), change), existing.Get(),
+                     nullptr, failure);
 }
 
 }  // namespace
@@ -119,26 +295,11 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter
   bool loaded = false;
   if (!IsAccepted(path)) {
     failure.Reason = MsgTypeNotSupported;
-  } else if (FileSystem::File* file = files.Open(path, false)) {
-    std::uint64_t size = 0;
-    if (!files.Size(file, &size)) {
-      failure.FromSystem(files);
-    } else if (size == 0) {
-      failure.Reason = MsgZeroLength;
-    } else if (size > SIZE_MAX) {
-      failure.Reason = MsgOutOfMemory;  // more than this process can map
-    } else if (!files.CreateMapping(file, size, false)) {
-      failure.FromSystem(files);
-    } else if (const std::uint8_t* view = files.MapView(file)) {
-      loaded = ctx.LoadHalBlock(view, static_cast<std::size_t>(size), &failure.Reason);
-      files.UnmapView(file);
-    } else {
-      failure.FromSystem(files);
-    }
-    files.CloseMapping(file);
-    files.Close(file);
   } else {
-    failure.FromSystem(files);
+    OpenFile file(files, nullptr);
+    std::uint64_t size = 0;
+    if (const std::unique_ptr<std::uint8_t[]> bytes = OpenAndRead(files, path, false, file, &size, failure))
+      loaded = ctx.LoadHalBlock(bytes.get(), static_cast<std::size_t>(size), &failure.Reason);
   }
   if (!loaded) Report(reporter, files, MsgOpenFailed, path, failure);
   return loaded;
@@ -146,43 +307,62 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter
 
 bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
                     FileReporter& reporter, FileSystem& files) {
-  const bool inPlace = !target || SameIgnoringCase(source, target);
+  // The same file under any name, as the file system decides, is saved in
+  // place; a name that only looks alike is another file.
+  const bool inPlace = !target || files.SameFile(source, target);
   const char* path = inPlace ? source : target;
   Failure failure;
   bool stored = false;
-  // A copy onto an existing file is made and patched under a temporary name
-  // beside it and replaces it only once the store succeeded, so that a
-  // failed save leaves the existing file as it was.
-  std::string temporary;
-  const char* made = nullptr;  // the file this save made, gone again on failure
-  if (!IsAccepted(path)) {
-    failure.Reason = MsgTypeNotSupported;
-  } else if (inPlace) {
-    SaveOpenFile(ctx, path, preserve, files, failure, stored);
-  } else if (files.Exists(path) && !files.CreateTemporary(path, &temporary)) {
-    failure.FromSystem(files);
-  } else {
-    const bool replacing = !temporary.empty();
-    const char* copy = replacing ? temporary.c_str() : path;
-    // The temporary is this save's from its making; a copy under the
-    // target's own name once the copy succeeded.
-    if (replacing) made = copy;
-    if (!files.Copy(source, copy)) {
-      failure.FromSystem(files);
-    } else {
-      made = copy;
-      SaveOpenFile(ctx, copy, preserve, files, failure, stored);
-      if (stored && replacing && !files.Replace(copy, path)) {
-        stored = false;
-        failure.FromSystem(files);
-      }
+  if (!IsAccepted(path)) failure.Reason = MsgTypeNotSupported;
+  else if (inPlace) stored = SaveInPlace(ctx, path, preserve, files, failure);
+  else stored = SaveCopy(ctx, source, target, preserve, files, failure);
+  if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
+  return stored;
+}
+
+bool WriteWholeFile(const char* path, const void* bytes, std::size_t length, unsigned long* error,
+                    FileSystem& files) {
+  bool regular = false;
+  if (File* other = files.OpenOther(path, &regular)) {
+    const bool written = files.Write(other, 0, bytes, length);
+    if (!written) *error = files.LastError();
+    files.Close(other);
+    return written;
+  }
+  if (!regular) return *error = files.LastError(), false;
+  Failure failure;
+  OpenFile existing(files, nullptr);
+  bool written = false;
+  if (files.Exists(path)) {
+    existing.Reset(files.Open(path, true));
+    if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds)) {
+      *error = files.LastError();
+      return false;
     }
   }
-  if (!stored) {
-    Report(reporter, files, MsgSaveFailed, path, failure);
-    if (made) files.Delete(made);
+  const Pieces pieces = Pieces::Whole(bytes, length);
+  if (!existing || files.CanReplace(existing.Get(), path)) {
+    written = ReplaceWith(files, path, pieces, existing.Get(), nullptr, failure);
+  } else {
+    // A file that cannot be replaced (another name shares it) is rewritten
+    // in place, its old contents kept to be put back.
+    std::uint64_t size = 0;
+    std::unique_ptr<std::uint8_t[]> old;
+    if (!files.Size(existing.Get(), &size)) failure.FromSystem(files);
+    else if (size == 0 || (old = ReadWhole(files, existing.Get(), size, failure))) {
+      ImageChange change;
+      change.Removed = static_cast<std::size_t>(size);
+      change.Bytes.assign(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + length);
+      written = RewriteInPlace(files, existing.Get(), old.get(), static_cast<std::size_t>(size), change, failure);
+    }
   }
-  return stored;
+  if (!written) *error = failure.Error;
+  return written;
+}
+
+void FileErrorText(unsigned long error, char* text, std::size_t size, FileSystem& files) {
+  if (const char* own = OwnReason(error)) std::snprintf(text, size, "%s", own);
+  else files.ErrorText(error, text, size);
 }
 
 }  // namespace qvd

@@ -2,6 +2,10 @@
 // platform (file_system_posix.cpp, file_system_win32.cpp). Every operation
 // that can fail returns false (or nullptr); the error code of that failure
 // is then available from LastError() until the next operation.
+//
+// Files are worked on with ordinary reads and writes at given offsets; no
+// mapping is ever made, so nothing another process or a full disk does to a
+// file can end this process.
 #pragma once
 
 #include <cstddef>
@@ -20,42 +24,92 @@ struct FileTimes {
   std::int64_t WriteFraction = 0;
 };
 
+// Error codes of our own beside the system's (LastError, ErrorText).
+constexpr unsigned long ErrorNotRegularFile = 0xE0620001ul;  // a folder, device, pipe...
+constexpr unsigned long ErrorLockTimeout = 0xE0620002ul;     // another saver kept the file
+
+// How long a save or a read waits for another program's save to end.
+constexpr unsigned LockWaitMilliseconds = 10000;
+
+// The save lock is one byte far beyond the end of any file, so that locking
+// it keeps no program from reading or writing the file's contents, and the
+// lock of the Windows program (run natively or under Wine) and the lock of
+// the POSIX command-line companion meet on the same byte.
+constexpr std::uint64_t SaveLockOffset = 0x4000000000000000ull;
+
 class FileSystem {
  public:
-  struct File;  // an open file, with at most one mapping and one view
+  struct File;  // an open file
 
   virtual ~FileSystem() = default;
 
-  // Opens an existing file for reading (or reading and writing), sharing
-  // reading and writing with others.
+  // Opens an existing regular file for reading (or reading and writing),
+  // sharing reading and writing with others; anything that is not a regular
+  // file fails with ErrorNotRegularFile, without waiting for a peer (a FIFO
+  // with no writer is refused at once).
   virtual File* Open(const char* path, bool writable) = 0;
+  // Closes the file; its lock goes with it.
   virtual void Close(File* file) = 0;
   virtual bool Size(File* file, std::uint64_t* size) = 0;
+  // Whether path names this very file now (not a copy, not a file that has
+  // since replaced it); false also when path names nothing.
+  virtual bool Names(File* file, const char* path) = 0;
+  // Whether the two names stand for one file (false when either names none).
+  virtual bool SameFile(const char* a, const char* b) = 0;
+
+  // Takes the save lock of the file, shared (readers) or exclusive (a save),
+  // waiting up to waitMilliseconds for another program's lock to go;
+  // ErrorLockTimeout when it does not.
+  virtual bool Lock(File* file, bool exclusive, unsigned waitMilliseconds) = 0;
+
+  // Reads up to length bytes at offset; *got is less than length only at
+  // the end of the file.
+  virtual bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length, std::size_t* got) = 0;
+  // Writes all length bytes at offset, or fails (a full disk, a size limit).
+  virtual bool Write(File* file, std::uint64_t offset, const void* bytes, std::size_t length) = 0;
+  // Makes sure the file can grow to length bytes without running out of
+  // room, before a byte of it changes. May already set the length.
+  virtual bool Reserve(File* file, std::uint64_t length) = 0;
+  virtual bool SetEnd(File* file, std::uint64_t length) = 0;
+  // Puts what was written on the disk.
+  virtual bool Flush(File* file) = 0;
+
   virtual bool GetTimes(File* file, FileTimes* times) = 0;
   virtual bool SetTimes(File* file, const FileTimes& times) = 0;
   // The current system time as last-access and last-write times; the
   // creation time is taken from `creation`.
   virtual FileTimes Now(const FileTimes& creation) = 0;
-  // A mapping of `length` bytes (a writable one enlarges the file to that
-  // length while it exists) and a view of all of it.
-  virtual bool CreateMapping(File* file, std::uint64_t length, bool writable) = 0;
-  virtual std::uint8_t* MapView(File* file) = 0;
-  virtual void UnmapView(File* file) = 0;
-  virtual void CloseMapping(File* file) = 0;
-  virtual bool SetEnd(File* file, std::uint64_t length) = 0;
-  // Copies source over target (replacing a file of that name), then makes
-  // the target a normal, writable file.
-  virtual bool Copy(const char* source, const char* target) = 0;
-  virtual bool Delete(const char* path) = 0;
+
+  // Whether the file at path may be replaced by a new file made beside it
+  // without losing anything the system keeps for it (it has no other name,
+  // and its folder takes new files).
+  virtual bool CanReplace(File* file, const char* path) = 0;
+  // A new, empty, writable file in the folder of the file that `beside`
+  // names (through symbolic links), where no other program sees it until
+  // Commit; temporaries left by an ended program are cleared away here.
+  virtual File* CreateTemporary(const char* beside) = 0;
+  // Gives the temporary the attributes of `from` that outlive its contents
+  // (mode and owner where the system allows, or the file attributes).
+  virtual bool KeepAttributes(File* from, File* temporary) = 0;
+  // Puts the temporary in place under path in one step: replacing the file
+  // there (`replaced`, that file opened by this save, or nullptr), or only
+  // where no file has the name yet when `replace` is false. A file the user
+  // may not write is not replaced. `replaced` may be closed here where the
+  // system cannot replace an open file; it is closed by the caller as usual.
+  // On success the temporary is the file under path; Close it as usual.
+  virtual bool Commit(File* temporary, const char* path, bool replace, File* replaced) = 0;
+  // Closes a temporary that was not committed and removes it.
+  virtual void Discard(File* temporary) = 0;
+
   // Whether a file (or folder) of that name exists; also true when the
   // system cannot tell, so that a caller never takes a file for absent.
   virtual bool Exists(const char* path) = 0;
-  // Creates a new, empty file of a name no other file has, in the folder of
-  // `beside` (so that Replace can later move it there), and gives its name.
-  virtual bool CreateTemporary(const char* beside, std::string* name) = 0;
-  // Moves `from` onto `to` in one step, replacing the file of that name;
-  // as with Copy, a file the user may not write is not replaced.
-  virtual bool Replace(const char* from, const char* to) = 0;
+  // Opens what path names for writing when it is not a regular file (a
+  // device, a pipe that has a reader), without waiting for a peer. nullptr
+  // with *regular true when path is a regular file or names nothing (those
+  // are written through a temporary), with *regular false when it cannot be
+  // opened.
+  virtual File* OpenOther(const char* path, bool* regular) = 0;
 
   virtual unsigned long LastError() = 0;
   // The system's text for an error code, cut to fit `size` bytes.

@@ -1,7 +1,7 @@
 // The file operations on POSIX systems (the command-line companion and the
 // native tests).
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,15 +18,23 @@ namespace qvd {
 
 struct FileSystem::File {
   int Descriptor = -1;
-  bool Writable = false;
-  std::size_t MappedLength = 0;
-  void* View = nullptr;
+  bool Sequential = false;  // a device or pipe: written in order, no offsets
+  bool Unnamed = false;     // a temporary made with O_TMPFILE: no name until Commit
+  std::string Name;         // a named temporary's name, removed by Discard
+  std::string Folder;       // a temporary's folder (with its slash)
 };
 
 namespace {
 
+// Our temporaries, when the system cannot make unnamed ones.
+constexpr char TemporaryPrefix[] = ".62811cfg-";
+// A temporary of ours this old belongs to a save that ended without
+// cleaning up (killed, or the machine stopped).
+constexpr time_t StaleSeconds = 10 * 60;
+
 // The file a name stands for, through symbolic links, so that a file
-// replaced under a link's name is the linked file, as a copy over it was.
+// replaced under a link's name is the linked file, as a write through the
+// link would have been.
 std::string Resolved(const char* path) {
   char* real = ::realpath(path, nullptr);
   if (!real) return path;
@@ -35,27 +43,45 @@ std::string Resolved(const char* path) {
   return name;
 }
 
+// The folder part of a name, with its slash ("" for a bare name).
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+mode_t CreationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool SameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 class PosixFileSystem final : public FileSystem {
  public:
   File* Open(const char* path, bool writable) override {
-    const int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return Fail(), nullptr;
+    // Without O_NONBLOCK opening a FIFO waits for a peer.
+    const int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EISDIR) return error_ = ErrorNotRegularFile, nullptr;
+      return Fail(), nullptr;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      error_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    st.st_mode = 0;
+    errno = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error_ = static_cast<unsigned long>(errno);
+      if (error_ == 0 || !S_ISREG(st.st_mode)) error_ = ErrorNotRegularFile;
       ::close(fd);
       return nullptr;
     }
-    File* file = new File;
-    file->Descriptor = fd;
-    file->Writable = writable;
-    return file;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Wrap(fd);
   }
 
   void Close(File* file) override {
     if (!file) return;
-    UnmapView(file);
-    ::close(file->Descriptor);
+    if (file->Descriptor >= 0) ::close(file->Descriptor);
     delete file;
   }
 
@@ -63,6 +89,93 @@ class PosixFileSystem final : public FileSystem {
     struct stat st;
     if (::fstat(file->Descriptor, &st) != 0) return Fail();
     *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+  }
+
+  bool Names(File* file, const char* path) override {
+    struct stat open, named;
+    if (::fstat(file->Descriptor, &open) != 0 || ::stat(path, &named) != 0) return Fail();
+    return SameNode(open, named);
+  }
+
+  bool SameFile(const char* a, const char* b) override {
+    struct stat first, second;
+    return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && SameNode(first, second);
+  }
+
+  bool Lock(File* file, bool exclusive, unsigned waitMilliseconds) override {
+    struct flock lock = {};
+    lock.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(SaveLockOffset);
+    lock.l_len = 1;
+    struct timespec start;
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+      if (TryLock(file->Descriptor, lock)) return true;
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fail();
+      struct timespec now;
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (waited >= waitMilliseconds) return error_ = ErrorLockTimeout, false;
+      const struct timespec pause = {0, 10 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+
+  bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length, std::size_t* got) override {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(file->Descriptor, static_cast<char*>(bytes) + done, length - done,
+                                static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail();
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    *got = done;
+    return true;
+  }
+
+  bool Write(File* file, std::uint64_t offset, const void* bytes, std::size_t length) override {
+    std::size_t done = 0;
+    while (done < length) {
+      const char* from = static_cast<const char*>(bytes) + done;
+      const ssize_t n = file->Sequential
+                            ? ::write(file->Descriptor, from, length - done)
+                            : ::pwrite(file->Descriptor, from, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail();
+      if (n == 0) return error_ = ENOSPC, false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool Reserve(File* file, std::uint64_t length) override {
+    std::uint64_t size = 0;
+    if (!Size(file, &size)) return false;
+    if (length <= size) return true;
+    const off_t from = static_cast<off_t>(size);
+    const off_t count = static_cast<off_t>(length - size);
+#ifdef FALLOC_FL_KEEP_SIZE
+    // The room only, the length stays until the new bytes are written.
+    if (::fallocate(file->Descriptor, FALLOC_FL_KEEP_SIZE, from, count) == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return Fail();
+#endif
+    const int error = ::posix_fallocate(file->Descriptor, from, count);
+    if (error != 0) return error_ = static_cast<unsigned long>(error), false;
+    return true;
+  }
+
+  bool SetEnd(File* file, std::uint64_t length) override {
+    if (::ftruncate(file->Descriptor, static_cast<off_t>(length)) != 0) return Fail();
+    return true;
+  }
+
+  bool Flush(File* file) override {
+    if (file->Sequential) return true;
+    if (::fsync(file->Descriptor) != 0) return Fail();
     return true;
   }
 
@@ -96,77 +209,87 @@ class PosixFileSystem final : public FileSystem {
     return times;
   }
 
-  bool CreateMapping(File* file, std::uint64_t length, bool writable) override {
-    if (writable && ::ftruncate(file->Descriptor, static_cast<off_t>(length)) != 0) return Fail();
-    file->MappedLength = static_cast<std::size_t>(length);
+  bool CanReplace(File* file, const char* path) override {
+    struct stat st;
+    if (::fstat(file->Descriptor, &st) != 0) return Fail();
+    // Another name would keep the old contents; another owner would lose
+    // the file to us.
+    if (st.st_nlink != 1 || (st.st_uid != ::geteuid() && ::geteuid() != 0)) return false;
+    const std::string folder = FolderOf(Resolved(path));
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+  }
+
+  File* CreateTemporary(const char* beside) override {
+    std::string folder = FolderOf(Resolved(beside));
+    RemoveStaleTemporaries(folder);
+#ifdef O_TMPFILE
+    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+      File* file = Wrap(unnamed);
+      file->Unnamed = true;
+      file->Folder = folder;
+      return file;
+    }
+    // Not every file system makes unnamed files; a named one then.
+#endif
+    std::string name = folder + TemporaryPrefix + "XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return Fail(), nullptr;
+    ::fchmod(fd, CreationMode());
+    File* file = Wrap(fd);
+    file->Name = name;
+    file->Folder = folder;
+    return file;
+  }
+
+  bool KeepAttributes(File* from, File* temporary) override {
+    struct stat st;
+    if (::fstat(from->Descriptor, &st) != 0) return Fail();
+    // The owner where this user may give it (the superuser); then the mode,
+    // which a change of owner may have cut.
+    if (::fchown(temporary->Descriptor, st.st_uid, st.st_gid) != 0 && errno != EPERM) return Fail();
+    if (::fchmod(temporary->Descriptor, st.st_mode & 07777) != 0) return Fail();
     return true;
   }
 
-  std::uint8_t* MapView(File* file) override {
-    const int protection = file->Writable ? PROT_READ | PROT_WRITE : PROT_READ;
-    void* view = ::mmap(nullptr, file->MappedLength, protection, MAP_SHARED, file->Descriptor, 0);
-    if (view == MAP_FAILED) return Fail(), nullptr;
-    file->View = view;
-    return static_cast<std::uint8_t*>(view);
-  }
-
-  void UnmapView(File* file) override {
-    if (!file->View) return;
-    ::munmap(file->View, file->MappedLength);
-    file->View = nullptr;
-  }
-
-  void CloseMapping(File* file) override { file->MappedLength = 0; }
-
-  bool SetEnd(File* file, std::uint64_t length) override {
-    if (::ftruncate(file->Descriptor, static_cast<off_t>(length)) != 0) return Fail();
-    return true;
-  }
-
-  bool Copy(const char* source, const char* target) override {
-    const int in = ::open(source, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Fail();
-    struct stat from, to;
-    // Copying a file onto itself under another name would empty it.
-    if (::fstat(in, &from) == 0 && ::stat(target, &to) == 0 && from.st_dev == to.st_dev &&
-        from.st_ino == to.st_ino) {
-      ::close(in);
-      error_ = EEXIST;
-      return false;
-    }
-    const int out = ::open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-      Fail();
-      ::close(in);
-      return false;
-    }
-    bool ok = true;
-    char chunk[65536];
-    while (ok) {
-      const ssize_t got = ::read(in, chunk, sizeof chunk);
-      if (got == 0) break;
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        ok = Fail();
-        break;
+  bool Commit(File* temporary, const char* path, bool replace, File* /*replaced*/) override {
+    const std::string target = replace ? Resolved(path) : std::string(path);
+    if (replace && ::access(target.c_str(), W_OK) != 0 && errno != ENOENT) return Fail();
+    if (temporary->Unnamed) {
+      // A name for the unnamed file: the target itself when nothing may be
+      // replaced, else a name of ours beside it that then replaces it.
+      char self[64];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", temporary->Descriptor);
+      if (!replace) {
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) return Fail();
+        temporary->Unnamed = false;
+        return true;
       }
-      for (ssize_t done = 0; ok && done < got;) {
-        const ssize_t put = ::write(out, chunk + done, static_cast<std::size_t>(got - done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) ok = Fail();
-        else done += put;
+      for (int tries = 0;; ++tries) {
+        std::string name = temporary->Folder + TemporaryPrefix + RandomSuffix();
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          temporary->Name = name;
+          temporary->Unnamed = false;
+          break;
+        }
+        if (errno != EEXIST || tries == 100) return Fail();
       }
     }
-    // A normal file: readable by all, writable by its owner.
-    if (ok && ::fchmod(out, 0644) != 0) ok = Fail();
-    if (::close(out) != 0 && ok) ok = Fail();
-    ::close(in);
-    return ok;
+    if (!replace) {
+      // link() refuses a name that is taken, where rename() would replace it.
+      if (::link(temporary->Name.c_str(), target.c_str()) != 0) return Fail();
+      ::unlink(temporary->Name.c_str());
+    } else if (::rename(temporary->Name.c_str(), target.c_str()) != 0) {
+      return Fail();
+    }
+    temporary->Name.clear();
+    return true;
   }
 
-  bool Delete(const char* path) override {
-    if (::unlink(path) != 0) return Fail();
-    return true;
+  void Discard(File* temporary) override {
+    if (!temporary) return;
+    if (!temporary->Name.empty()) ::unlink(temporary->Name.c_str());
+    Close(temporary);
   }
 
   bool Exists(const char* path) override {
@@ -175,25 +298,25 @@ class PosixFileSystem final : public FileSystem {
     return errno != ENOENT && errno != ENOTDIR;
   }
 
-  bool CreateTemporary(const char* beside, std::string* name) override {
-    const std::string real = Resolved(beside);
-    const std::size_t slash = real.rfind('/');
-    std::string pattern = (slash == std::string::npos ? std::string() : real.substr(0, slash + 1)) + ".62811cfg-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return Fail();
-    ::close(fd);
-    *name = pattern;
-    return true;
+  File* OpenOther(const char* path, bool* regular) override {
+    *regular = false;
+    struct stat st;
+    const bool device = std::strncmp(path, "/dev/", 5) == 0;
+    if (!device && (::stat(path, &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode))) {
+      *regular = true;
+      return nullptr;
+    }
+    if (!device && S_ISDIR(st.st_mode)) return error_ = EISDIR, nullptr;
+    // A FIFO without a reader fails at once (ENXIO) instead of waiting.
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return Fail(), nullptr;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    File* file = Wrap(fd);
+    file->Sequential = true;
+    return file;
   }
 
-  bool Replace(const char* from, const char* to) override {
-    const std::string real = Resolved(to);
-    if (::access(real.c_str(), W_OK) != 0 && errno != ENOENT) return Fail();
-    if (::rename(from, real.c_str()) != 0) return Fail();
-    return true;
-  }
-
-  unsigned long LastError() override { return static_cast<unsigned long>(error_); }
+  unsigned long LastError() override { return error_; }
 
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     if (size == 0) return;
@@ -201,11 +324,55 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  static File* Wrap(int fd) {
+    File* file = new File;
+    file->Descriptor = fd;
+    return file;
+  }
+
+  // Open file description locks where the system has them: they belong to
+  // this open file, not to the process, so no other descriptor of the same
+  // file (closed by a library, say) gives them up.
+  static bool TryLock(int fd, struct flock& lock) {
+#ifdef F_OFD_SETLK
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EINVAL) return false;
+#endif
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
+  }
+
+  static std::string RandomSuffix() {
+    static unsigned counter = 0;
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%05x%06lx%02x", static_cast<unsigned>(::getpid()) & 0xFFFFF,
+                  static_cast<unsigned long>(now.tv_nsec) & 0xFFFFFF, ++counter & 0xFF);
+    return suffix;
+  }
+
+  // Removes the named temporaries of ours in folder that a save left behind
+  // when it ended without cleaning up; a live save's temporary is young.
+  static void RemoveStaleTemporaries(const std::string& folder) {
+    const std::string where = folder.empty() ? "." : folder;
+    DIR* dir = ::opendir(where.c_str());
+    if (!dir) return;
+    const time_t now = ::time(nullptr);
+    while (const struct dirent* entry = ::readdir(dir)) {
+      if (std::strncmp(entry->d_name, TemporaryPrefix, sizeof TemporaryPrefix - 1) != 0) continue;
+      struct stat st;
+      if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (st.st_uid != ::geteuid() || now - st.st_mtime < StaleSeconds) continue;
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+  }
+
   bool Fail() {
-    error_ = errno;
+    error_ = static_cast<unsigned long>(errno);
     return false;
   }
-  int error_ = 0;
+  unsigned long error_ = 0;
 };
 
 }  // namespace

@@ -11,12 +11,23 @@ namespace qvd {
 
 struct FileSystem::File {
   HANDLE Handle = INVALID_HANDLE_VALUE;
-  bool Writable = false;
-  HANDLE Mapping = nullptr;
-  void* View = nullptr;
+  bool Sequential = false;  // a device or pipe: written in order, no offsets
+  bool Locked = false;
+  std::string Name;  // a temporary's name, for Commit and Discard
 };
 
 namespace {
+
+// Our temporaries beside the files they replace.
+constexpr char TemporaryPattern[] = "~62811cfg-*.tmp";
+// A temporary of ours this old (in 100 ns units) belongs to a save that
+// ended without cleaning up.
+constexpr ULONGLONG StaleAge = 10ull * 60 * 10000000;
+// Reads and writes go in pieces the system takes in one call.
+constexpr std::size_t PieceSize = 1u << 24;
+// Every handle of ours lets others read, write, and rename or delete the
+// file, so that a save of another program can replace it meanwhile.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::int64_t FromFileTime(const FILETIME& t) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
@@ -28,24 +39,66 @@ FILETIME ToFileTime(std::int64_t v) {
   return t;
 }
 
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED place = {};
+  place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return place;
+}
+
+// The folder part of a name, with its separator ("" for a bare name).
+std::string FolderOf(const char* path) {
+  std::string folder = path;
+  const std::size_t end = folder.find_last_of("\\/:");
+  folder.resize(end == std::string::npos ? 0 : end + 1);
+  return folder;
+}
+
+// The identity of the file a handle is open on.
+bool Identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) { return ::GetFileInformationByHandle(handle, info); }
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The identity of the file a name stands for, without opening its contents.
+bool IdentifyName(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE handle = ::CreateFileA(path, 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = Identify(handle, info);
+  ::CloseHandle(handle);
+  return known;
+}
+
 class Win32FileSystem final : public FileSystem {
  public:
   File* Open(const char* path, bool writable) override {
     const DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    HANDLE handle = ::CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return Fail(), nullptr;
-    File* file = new File;
-    file->Handle = handle;
-    file->Writable = writable;
-    return file;
+    HANDLE handle = ::CreateFileA(path, access, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      Fail();
+      const DWORD attributes = ::GetFileAttributesA(path);
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) error_ = ErrorNotRegularFile;
+      return nullptr;
+    }
+    // Devices and pipes have no file information (asking for their type
+    // instead would, under Wine, count as an access of a regular file).
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Identify(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ::CloseHandle(handle);
+      error_ = ErrorNotRegularFile;
+      return nullptr;
+    }
+    return Wrap(handle);
   }
 
   void Close(File* file) override {
     if (!file) return;
-    UnmapView(file);
-    CloseMapping(file);
-    ::CloseHandle(file->Handle);
+    if (file->Handle != INVALID_HANDLE_VALUE) {
+      Unlock(file);
+      ::CloseHandle(file->Handle);
+    }
     delete file;
   }
 
@@ -53,6 +106,89 @@ class Win32FileSystem final : public FileSystem {
     LARGE_INTEGER length;
     if (!::GetFileSizeEx(file->Handle, &length)) return Fail();
     *size = static_cast<std::uint64_t>(length.QuadPart);
+    return true;
+  }
+
+  bool Names(File* file, const char* path) override {
+    BY_HANDLE_FILE_INFORMATION open, named;
+    if (!Identify(file->Handle, &open) || !IdentifyName(path, &named)) return Fail();
+    return SameIdentity(open, named);
+  }
+
+  bool SameFile(const char* a, const char* b) override {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return IdentifyName(a, &first) && IdentifyName(b, &second) && SameIdentity(first, second);
+  }
+
+  bool Lock(File* file, bool exclusive, unsigned waitMilliseconds) override {
+    const DWORD start = ::GetTickCount();
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    for (;;) {
+      OVERLAPPED place = At(SaveLockOffset);
+      if (::LockFileEx(file->Handle, flags, 0, 1, 0, &place)) {
+        file->Locked = true;
+        return true;
+      }
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return Fail();
+      if (::GetTickCount() - start >= waitMilliseconds) return error_ = ErrorLockTimeout, false;
+      ::Sleep(10);
+    }
+  }
+
+  bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length, std::size_t* got) override {
+    std::size_t done = 0;
+    while (done < length) {
+      const DWORD piece = static_cast<DWORD>(length - done < PieceSize ? length - done : PieceSize);
+      OVERLAPPED place = At(offset + done);
+      DWORD n = 0;
+      if (!::ReadFile(file->Handle, static_cast<char*>(bytes) + done, piece, &n, &place)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) break;
+        return Fail();
+      }
+      if (n == 0) break;
+      done += n;
+    }
+    *got = done;
+    return true;
+  }
+
+  bool Write(File* file, std::uint64_t offset, const void* bytes, std::size_t length) override {
+    std::size_t done = 0;
+    while (done < length) {
+      const DWORD piece = static_cast<DWORD>(length - done < PieceSize ? length - done : PieceSize);
+      OVERLAPPED place = At(offset + done);
+      DWORD n = 0;
+      if (!::WriteFile(file->Handle, static_cast<const char*>(bytes) + done, piece, &n,
+                       file->Sequential ? nullptr : &place))
+        return Fail();
+      if (n == 0) return error_ = ERROR_DISK_FULL, false;
+      done += n;
+    }
+    return true;
+  }
+
+  bool Reserve(File* file, std::uint64_t length) override {
+    FILE_ALLOCATION_INFO room;
+    room.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+    if (::SetFileInformationByHandle(file->Handle, FileAllocationInfo, &room, sizeof room)) return true;
+    const DWORD error = ::GetLastError();
+    // Where the system keeps no room ahead, the writes find a full disk.
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_CALL_NOT_IMPLEMENTED)
+      return true;
+    return Fail();
+  }
+
+  bool SetEnd(File* file, std::uint64_t length) override {
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    if (!::SetFileInformationByHandle(file->Handle, FileEndOfFileInfo, &end, sizeof end)) return Fail();
+    return true;
+  }
+
+  bool Flush(File* file) override {
+    if (file->Sequential) return true;
+    if (!::FlushFileBuffers(file->Handle)) return Fail();
     return true;
   }
 
@@ -81,51 +217,67 @@ class Win32FileSystem final : public FileSystem {
     return times;
   }
 
-  bool CreateMapping(File* file, std::uint64_t length, bool writable) override {
-    const std::uint64_t size = length;
-    file->Mapping = ::CreateFileMappingA(file->Handle, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,
-                                         static_cast<DWORD>(size >> 32), static_cast<DWORD>(size & 0xFFFFFFFFu),
-                                         nullptr);
-    if (!file->Mapping) return Fail();
+  bool CanReplace(File* file, const char* /*path*/) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Identify(file->Handle, &info)) return Fail();
+    return info.nNumberOfLinks == 1;
+  }
+
+  File* CreateTemporary(const char* beside) override {
+    const std::string folder = FolderOf(beside);
+    RemoveStaleTemporaries(folder);
+    // A new name on every try; a name taken by another file is skipped.
+    DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
+    for (int tries = 0; tries < 100; ++tries, ++seed) {
+      char name[32];
+      std::snprintf(name, sizeof name, "~62811cfg-%08lX.tmp", static_cast<unsigned long>(seed));
+      const std::string candidate = folder + name;
+      HANDLE handle = ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        File* file = Wrap(handle);
+        file->Name = candidate;
+        return file;
+      }
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Fail(), nullptr;
+    }
+    return Fail(), nullptr;
+  }
+
+  bool KeepAttributes(File* from, File* temporary) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Identify(from->Handle, &info)) return Fail();
+    constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic = {};  // times of 0: left as they are
+    basic.FileAttributes = (info.dwFileAttributes & kept) ? info.dwFileAttributes & kept : FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(temporary->Handle, FileBasicInfo, &basic, sizeof basic)) return Fail();
     return true;
   }
 
-  std::uint8_t* MapView(File* file) override {
-    file->View = ::MapViewOfFile(file->Mapping, file->Writable ? FILE_MAP_WRITE : FILE_MAP_READ, 0, 0, 0);
-    if (!file->View) return Fail(), nullptr;
-    return static_cast<std::uint8_t*>(file->View);
-  }
-
-  void UnmapView(File* file) override {
-    if (!file->View) return;
-    ::UnmapViewOfFile(file->View);
-    file->View = nullptr;
-  }
-
-  void CloseMapping(File* file) override {
-    if (!file->Mapping) return;
-    ::CloseHandle(file->Mapping);
-    file->Mapping = nullptr;
-  }
-
-  bool SetEnd(File* file, std::uint64_t length) override {
-    LARGE_INTEGER position;
-    position.QuadPart = static_cast<LONGLONG>(length);
-    if (!::SetFilePointerEx(file->Handle, position, nullptr, FILE_BEGIN) || !::SetEndOfFile(file->Handle))
-      return Fail();
+  bool Commit(File* temporary, const char* path, bool replace, File* replaced) override {
+    // The file being replaced gives up its handle (and with it the lock)
+    // first: a file held open cannot be renamed onto everywhere.
+    if (replaced && replaced->Handle != INVALID_HANDLE_VALUE) {
+      Unlock(replaced);
+      ::CloseHandle(replaced->Handle);
+      replaced->Handle = INVALID_HANDLE_VALUE;
+    }
+    ::CloseHandle(temporary->Handle);
+    temporary->Handle = INVALID_HANDLE_VALUE;
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!::MoveFileExA(temporary->Name.c_str(), path, flags)) return Fail();
+    temporary->Name.clear();
     return true;
   }
 
-  bool Copy(const char* source, const char* target) override {
-    if (!::CopyFileA(source, target, FALSE)) return Fail();
-    // A read-only source must not give a read-only copy.
-    if (!::SetFileAttributesA(target, FILE_ATTRIBUTE_NORMAL)) return Fail();
-    return true;
-  }
-
-  bool Delete(const char* path) override {
-    if (!::DeleteFileA(path)) return Fail();
-    return true;
+  void Discard(File* temporary) override {
+    if (!temporary) return;
+    if (temporary->Handle != INVALID_HANDLE_VALUE) ::CloseHandle(temporary->Handle);
+    temporary->Handle = INVALID_HANDLE_VALUE;
+    if (!temporary->Name.empty()) ::DeleteFileA(temporary->Name.c_str());
+    Close(temporary);
   }
 
   bool Exists(const char* path) override {
@@ -134,32 +286,29 @@ class Win32FileSystem final : public FileSystem {
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
   }
 
-  bool CreateTemporary(const char* beside, std::string* name) override {
-    std::string folder = beside;
-    const std::size_t end = folder.find_last_of("\\/:");
-    folder.resize(end == std::string::npos ? 0 : end + 1);
-    // A new name on every try; a name taken by another file is skipped.
-    DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
-    for (int tries = 0; tries < 100; ++tries, ++seed) {
-      char file[32];
-      std::snprintf(file, sizeof file, "~62811cfg-%08lX.tmp", static_cast<unsigned long>(seed));
-      const std::string candidate = folder + file;
-      HANDLE handle = ::CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        ::CloseHandle(handle);
-        *name = candidate;
-        return true;
-      }
+  File* OpenOther(const char* path, bool* regular) override {
+    *regular = false;
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return error_ = ErrorNotRegularFile, nullptr;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = ::GetLastError();
-      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Fail();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return *regular = true, nullptr;
     }
-    return Fail();
-  }
-
-  bool Replace(const char* from, const char* to) override {
-    if (!::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return Fail();
-    return true;
+    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      // Not there (after all), or a file this user may not open: the
+      // careful way says which.
+      if (attributes != INVALID_FILE_ATTRIBUTES) return *regular = true, nullptr;
+      return Fail(), nullptr;
+    }
+    if (::GetFileType(handle) == FILE_TYPE_DISK) {
+      ::CloseHandle(handle);
+      return *regular = true, nullptr;
+    }
+    File* file = Wrap(handle);
+    file->Sequential = true;
+    return file;
   }
 
   unsigned long LastError() override { return error_; }
@@ -173,6 +322,37 @@ class Win32FileSystem final : public FileSystem {
   }
 
  private:
+  static File* Wrap(HANDLE handle) {
+    File* file = new File;
+    file->Handle = handle;
+    return file;
+  }
+
+  static void Unlock(File* file) {
+    if (!file->Locked) return;
+    OVERLAPPED place = At(SaveLockOffset);
+    ::UnlockFileEx(file->Handle, 0, 1, 0, &place);
+    file->Locked = false;
+  }
+
+  // Removes the temporaries of ours in folder that a save left behind when
+  // it ended without cleaning up; a live save's temporary is young, and
+  // open, so that the system would refuse to delete it anyway.
+  static void RemoveStaleTemporaries(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((folder + TemporaryPattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME nowTime;
+    ::GetSystemTimeAsFileTime(&nowTime);
+    const ULONGLONG now = static_cast<ULONGLONG>(FromFileTime(nowTime));
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const ULONGLONG written = static_cast<ULONGLONG>(FromFileTime(found.ftLastWriteTime));
+      if (now > written && now - written >= StaleAge) ::DeleteFileA((folder + found.cFileName).c_str());
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+  }
+
   bool Fail() {
     error_ = ::GetLastError();
     return false;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qvd {
 
@@ -38,7 +39,19 @@ struct ImageFormat {
 extern const ImageFormat ImageFormats[];
 extern const std::size_t ImageFormatCount;
 
-// Room a rewrite may add to an image (the file layer maps this much more).
+// Room a rewrite may add to an image.
 constexpr std::size_t SaveHeadroom = 65536;
+
+// What a store changes in an image, worked out in memory before the file is
+// touched: the Removed bytes at Offset give way to Bytes, and nothing else
+// differs. A change that keeps the length is only the bytes that differ.
+struct ImageChange {
+  std::size_t Offset = 0;
+  std::size_t Removed = 0;
+  std::vector<std::uint8_t> Bytes;
+
+  std::size_t NewSize(std::size_t oldSize) const { return oldSize - Removed + Bytes.size(); }
+  bool KeepsLength() const { return Removed == Bytes.size(); }
+};
 
 }  // namespace qvd

@@ -259,6 +259,12 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
   const int result = FindPrcBlock(bytes, *size, nullptr, message, &location);
   if (result != BLOCK_FOUND) return result;
   auto& image = static_cast<PrcImage&>(*location);
+  // The rewrite moves the bytes behind the DATA resource and the offsets of
+  // the entries listed after it. A resource listed before it must therefore
+  // also lie before it, or its offset would be left pointing at moved bytes.
+  for (std::size_t k = 0; k < image.DataIndex; ++k) {
+    if (EntryOffset(bytes, k) > image.ResourceOffset) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+  }
 
   std::vector<std::uint8_t> rebuilt(PrcBufferSize);
   Output out{rebuilt.data(), rebuilt.size()};

@@ -17,6 +17,8 @@
 
 namespace qvd {
 
+struct ImageChange;  // imagefiles/image_format.h
+
 constexpr std::size_t ScratchTextSize = 1024;
 constexpr std::size_t ScratchTextCount = 16;
 constexpr std::size_t TextBufferSize = 4096;
@@ -95,6 +97,10 @@ class ConfigContext {
   // size + 65,536); *size is updated when a format rebuilds the image.
   bool StoreHalBlock(std::uint8_t* image, std::size_t* size, std::size_t capacity,
                      bool preserve, const char** message);
+  // What StoreHalBlock would change in the image, without changing it: the
+  // file layer writes only that. False with the message when it would fail.
+  bool PlanHalStore(const std::uint8_t* image, std::size_t size, bool preserve, ImageChange* change,
+                    const char** message);
 
   // --- Export builders (defined in src/export) ----------------------------
   // Each composes one export file with "\n" line ends into buffer (capacity

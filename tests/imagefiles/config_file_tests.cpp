@@ -283,11 +283,28 @@ TEST_F(ConfigFile, SaveAsCopiesThenPatchesAndCleansUpOnFailure) {
   ASSERT_EQ(reporter.Texts.size(), 1u);
   EXPECT_EQ(reporter.Texts[0], "File \"" + Path("copy.bak") + "\" could not be saved because:\n\nThe file type is not supported.");
 
-  // The same name in other case is the file itself, patched in place.
+  // The same name in other case: on a file system that ignores case it is
+  // the file itself, patched in place; where case matters it is another
+  // file, made as a copy.
   std::string upper = source;
   upper.replace(upper.size() - 4, 4, ".EXE");
+  const Bytes sourceBefore = Read(source);
   ASSERT_TRUE(SaveConfigFile(ctx, source.c_str(), upper.c_str(), false, reporter));
+#ifdef _WIN32
   EXPECT_EQ(Read(source), RawImage(edited));
+#else
+  EXPECT_EQ(Read(source), sourceBefore);
+  EXPECT_EQ(Read(upper), RawImage(edited));
+#endif
+  // Another name of the same file (a second link) is the file itself.
+#ifndef _WIN32
+  const std::string second = Path("second.elf");
+  fs::create_hard_link(source, second);
+  ASSERT_TRUE(SaveConfigFile(ctx, Write("other.exe", RawImage(Block(0x44))).c_str(), nullptr, false, reporter) &&
+              SaveConfigFile(ctx, source.c_str(), second.c_str(), false, reporter));
+  EXPECT_EQ(Read(source), RawImage(edited));
+  EXPECT_TRUE(fs::equivalent(source, second));
+#endif
 }
 
 TEST_F(ConfigFile, SaveAsOntoAnExistingFileReplacesItOnlyOnceStored) {
@@ -401,95 +418,182 @@ TEST_F(ConfigFile, ReadOnlySource) {
 namespace qvd {
 namespace {
 
-// The system's file operations, one of which fails on request.
+// The system's file operations, one of which fails on request (the first
+// call of that step, or a later one).
 class FailingFiles : public FileSystem {
  public:
-  enum Step { FailNothing, FailOpen, FailSize, FailMap, FailView, FailCopy, FailTemporary, FailReplace } FailAt = FailNothing;
-  std::string Temporary;  // the name CreateTemporary gave, if any
+  enum Step {
+    FailNothing, FailOpen, FailLock, FailSize, FailRead, FailWrite, FailReserve, FailSetEnd, FailFlush,
+    FailTemporary, FailAttributes, FailSetTimes, FailCommit
+  } FailAt = FailNothing;
+  int FailCall = 1;           // which call of the step fails (1: the first)
+  bool Replaceable = true;    // what CanReplace answers when the system says yes
+  std::vector<std::string> Temporaries;  // every temporary made
 
-  File* Open(const char* path, bool writable) override { return FailAt == FailOpen ? Fail<File*>(nullptr) : real_.Open(path, writable); }
+  File* Open(const char* path, bool writable) override { return Hit(FailOpen) ? Fail<File*>(nullptr) : real_.Open(path, writable); }
   void Close(File* file) override { real_.Close(file); }
-  bool Size(File* file, std::uint64_t* size) override { return FailAt == FailSize ? Fail(false) : real_.Size(file, size); }
+  bool Size(File* file, std::uint64_t* size) override { return Hit(FailSize) ? Fail(false) : real_.Size(file, size); }
+  bool Names(File* file, const char* path) override { return real_.Names(file, path); }
+  bool SameFile(const char* a, const char* b) override { return real_.SameFile(a, b); }
+  bool Lock(File* file, bool exclusive, unsigned wait) override {
+    return Hit(FailLock) ? Fail(false) : real_.Lock(file, exclusive, wait);
+  }
+  bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length, std::size_t* got) override {
+    return Hit(FailRead) ? Fail(false) : real_.Read(file, offset, bytes, length, got);
+  }
+  bool Write(File* file, std::uint64_t offset, const void* bytes, std::size_t length) override {
+    return Hit(FailWrite) ? Fail(false) : real_.Write(file, offset, bytes, length);
+  }
+  bool Reserve(File* file, std::uint64_t length) override {
+    return Hit(FailReserve) ? Fail(false) : real_.Reserve(file, length);
+  }
+  bool SetEnd(File* file, std::uint64_t length) override {
+    return Hit(FailSetEnd) ? Fail(false) : real_.SetEnd(file, length);
+  }
+  bool Flush(File* file) override { return Hit(FailFlush) ? Fail(false) : real_.Flush(file); }
   bool GetTimes(File* file, FileTimes* times) override { return real_.GetTimes(file, times); }
-  bool SetTimes(File* file, const FileTimes& times) override { return real_.SetTimes(file, times); }
+  bool SetTimes(File* file, const FileTimes& times) override {
+    return Hit(FailSetTimes) ? Fail(false) : real_.SetTimes(file, times);
+  }
   FileTimes Now(const FileTimes& creation) override { return real_.Now(creation); }
-  bool CreateMapping(File* file, std::uint64_t length, bool writable) override {
-    return FailAt == FailMap ? Fail(false) : real_.CreateMapping(file, length, writable);
-  }
-  std::uint8_t* MapView(File* file) override {
-    return FailAt == FailView ? Fail<std::uint8_t*>(nullptr) : real_.MapView(file);
-  }
-  void UnmapView(File* file) override { real_.UnmapView(file); }
-  void CloseMapping(File* file) override { real_.CloseMapping(file); }
-  bool SetEnd(File* file, std::uint64_t length) override { return real_.SetEnd(file, length); }
-  bool Copy(const char* source, const char* target) override {
-    return FailAt == FailCopy ? Fail(false) : real_.Copy(source, target);
-  }
-  bool Delete(const char* path) override { return real_.Delete(path); }
-  bool Exists(const char* path) override { return real_.Exists(path); }
-  bool CreateTemporary(const char* beside, std::string* name) override {
-    if (FailAt == FailTemporary) return Fail(false);
-    const bool made = real_.CreateTemporary(beside, name);
-    if (made) Temporary = *name;
+  bool CanReplace(File* file, const char* path) override { return Replaceable && real_.CanReplace(file, path); }
+  File* CreateTemporary(const char* beside) override {
+    if (Hit(FailTemporary)) return Fail<File*>(nullptr);
+    const auto before = Listed(beside);
+    File* made = real_.CreateTemporary(beside);
+    // A temporary the system makes without a name leaves none to record.
+    for (const std::string& name : Listed(beside))
+      if (std::find(before.begin(), before.end(), name) == before.end()) Temporaries.push_back(name);
     return made;
   }
-  bool Replace(const char* from, const char* to) override {
-    return FailAt == FailReplace ? Fail(false) : real_.Replace(from, to);
+  bool KeepAttributes(File* from, File* temporary) override {
+    return Hit(FailAttributes) ? Fail(false) : real_.KeepAttributes(from, temporary);
   }
+  bool Commit(File* temporary, const char* path, bool replace, File* replaced) override {
+    return Hit(FailCommit) ? Fail(false) : real_.Commit(temporary, path, replace, replaced);
+  }
+  void Discard(File* temporary) override { real_.Discard(temporary); }
+  bool Exists(const char* path) override { return real_.Exists(path); }
+  File* OpenOther(const char* path, bool* regular) override { return real_.OpenOther(path, regular); }
   unsigned long LastError() override { return failed_ ? 0xBADu : real_.LastError(); }
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     std::snprintf(text, size, code == 0xBADu ? "injected failure" : "other failure");
   }
 
  private:
+  bool Hit(Step step) { return FailAt == step && ++calls_ == FailCall; }
   template <typename T>
   T Fail(T value) {
     failed_ = true;
     return value;
   }
+  static std::vector<std::string> Listed(const char* beside) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(beside).parent_path(), ec)) names.push_back(entry.path().string());
+    return names;
+  }
   FileSystem& real_ = SystemFileSystem();
   bool failed_ = false;
+  int calls_ = 0;
 };
 
+// Each step of opening and of every kind of save fails once; the file keeps
+// its bytes, length and times, nothing new is left beside it, and the one
+// warning names the file and the injected reason.
 TEST_F(ConfigFile, SystemFailuresLeaveTheFileAsItWas) {
   ConfigContext ctx;
   Collect reporter;
-  LoadEdited(ctx, reporter);
-  const Bytes before = RawImage(Block(0x11));
+  const Bytes edited = LoadEdited(ctx, reporter);
+  const Bytes raw = RawImage(Block(0x11));
+  // Grows by one byte when rewritten: a new file replaces it, or (when that
+  // cannot be) it is rewritten in place.
+  const Bytes srecord = Text(SRecordText(Cat({Filler(20, 9), Block(0x11)})));
+  using F = FailingFiles;
   struct Case {
-    FailingFiles::Step Step;
     const char* Name;
+    Bytes Contents;
+    bool Save;
+    bool Replaceable;
+    F::Step Step;
+    int Call;
   } cases[] = {
-      {FailingFiles::FailOpen, "open"},
-      {FailingFiles::FailSize, "size"},
-      {FailingFiles::FailMap, "mapping"},
-      {FailingFiles::FailView, "view (after the mapping enlarged the file)"},
+      {"open: open", raw, false, true, F::FailOpen, 1},
+      {"open: lock", raw, false, true, F::FailLock, 1},
+      {"open: size", raw, false, true, F::FailSize, 1},
+      {"open: read", raw, false, true, F::FailRead, 1},
+      {"raw: open", raw, true, true, F::FailOpen, 1},
+      {"raw: lock", raw, true, true, F::FailLock, 1},
+      {"raw: size", raw, true, true, F::FailSize, 1},
+      {"raw: read", raw, true, true, F::FailRead, 1},
+      {"raw: size before writing", raw, true, true, F::FailSize, 2},
+      {"raw: write", raw, true, true, F::FailWrite, 1},
+      {"new file: temporary", srecord, true, true, F::FailTemporary, 1},
+      {"new file: write", srecord, true, true, F::FailWrite, 1},
+      {"new file: flush", srecord, true, true, F::FailFlush, 1},
+      {"new file: attributes", srecord, true, true, F::FailAttributes, 1},
+      {"new file: times", srecord, true, true, F::FailSetTimes, 1},
+      {"new file: replace", srecord, true, true, F::FailCommit, 1},
+      {"in place: room", srecord, true, false, F::FailReserve, 1},
+      {"in place: first write", srecord, true, false, F::FailWrite, 1},
+      {"in place: length", srecord, true, false, F::FailSetEnd, 1},
   };
   for (const Case& c : cases) {
-    const std::string path = Write("target.exe", before);
-    const auto old = MakeOld(path);
-    for (const bool save : {false, true}) {
-      FailingFiles files;
-      files.FailAt = c.Step;
-      reporter.Texts.clear();
-      ConfigContext other;
-      const bool ok = save ? SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)
+    const std::string path = Write("target.exe", c.Contents);
+    MakeOld(path);
+    const FileTimes before = Times(path);
+    const std::vector<std::string> listed = Listing();
+    FailingFiles files;
+    files.FailAt = c.Step;
+    files.FailCall = c.Call;
+    files.Replaceable = c.Replaceable;
+    reporter.Texts.clear();
+    ConfigContext other;
+    const bool ok = c.Save ? SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)
                            : OpenConfigFile(other, path.c_str(), reporter, files);
-      EXPECT_FALSE(ok) << c.Name;
-      ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
-      EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be " + (save ? "saved" : "opened") +
-                                       " because:\n\ninjected failure") << c.Name;
-      EXPECT_EQ(Read(path), before) << c.Name;
-      EXPECT_EQ(fs::last_write_time(path), old) << c.Name;
-    }
+    EXPECT_FALSE(ok) << c.Name;
+    ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
+    EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be " + (c.Save ? "saved" : "opened") +
+                                     " because:\n\ninjected failure") << c.Name;
+    ExpectSameTimes(Times(path), before, c.Name);  // before reading it here
+    EXPECT_EQ(Read(path), c.Contents) << c.Name;
+    EXPECT_EQ(Listing(), listed) << c.Name;
+    EXPECT_EQ(std::memcmp(&other.Record, &DefaultRecord, HalStructSize), 0) << c.Name;
   }
-  // A failed copy leaves nothing to delete and no target.
+  // Unhindered, both ways of a new length give the same file.
+  const Bytes grown = Text(SRecordText(Cat({Filler(20, 9), edited})) + "\n");
+  for (const bool replaceable : {true, false}) {
+    const std::string path = Write("target.exe", srecord);
+    FailingFiles files;
+    files.Replaceable = replaceable;
+    ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << replaceable;
+    EXPECT_EQ(Read(path), grown) << replaceable;
+  }
+}
+
+// A write that fails after part of the new bytes went in: the old bytes
+// are put back.
+TEST_F(ConfigFile, AWriteThatFailsHalfWayIsUndone) {
+  ConfigContext ctx;
+  Collect reporter;
+  LoadEdited(ctx, reporter);
+  // A blank line behind the block's records goes on rewriting: the change
+  // ends there and the rest of the file is written back as it was.
+  std::string text = SRecordText(Cat({Filler(2000, 9), Block(0x11), Filler(300, 4)})) + "\n";
+  std::size_t at = 0;
+  for (int line = 0; line < 131; ++line) at = text.find('\n', at) + 1;
+  text = text.substr(0, at) + "\n" + text.substr(at);
+  const Bytes srecord = Text(text);
+  const std::string path = Write("target.s9", srecord);
+  MakeOld(path);
+  const FileTimes before = Times(path);
   FailingFiles files;
-  files.FailAt = FailingFiles::FailCopy;
-  const std::string source = Write("source.exe", before);
-  EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), Path("copy.exe").c_str(), false, reporter, files));
-  EXPECT_FALSE(fs::exists(Path("copy.exe")));
-  EXPECT_EQ(Read(source), before);
+  files.Replaceable = false;  // rewritten in place, piece by piece
+  files.FailAt = FailingFiles::FailWrite;
+  files.FailCall = 2;         // the changed records went in; the tail does not
+  EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files));
+  ExpectSameTimes(Times(path), before, "after the undo");
+  EXPECT_EQ(Read(path), srecord);
 }
 
 TEST_F(ConfigFile, SystemFailuresOfASaveAsLeaveTheExistingFileAsItWas) {
@@ -498,37 +602,52 @@ TEST_F(ConfigFile, SystemFailuresOfASaveAsLeaveTheExistingFileAsItWas) {
   LoadEdited(ctx, reporter);
   const std::string source = Write("source.exe", RawImage(Block(0x11)));
   const Bytes before = Filler(555, 2);
+  using F = FailingFiles;
   struct Case {
-    FailingFiles::Step Step;
+    F::Step Step;
+    int Call;
     const char* Name;
-    bool MadeTemporary;
   } cases[] = {
-      {FailingFiles::FailTemporary, "temporary name", false},
-      {FailingFiles::FailCopy, "copy", true},
-      {FailingFiles::FailOpen, "open", true},
-      {FailingFiles::FailMap, "mapping", true},
-      {FailingFiles::FailView, "view", true},
-      {FailingFiles::FailReplace, "replace (after the store)", true},
+      {F::FailOpen, 1, "source open"},
+      {F::FailLock, 1, "source lock"},
+      {F::FailRead, 1, "source read"},
+      {F::FailOpen, 2, "target open"},
+      {F::FailLock, 2, "target lock"},
+      {F::FailTemporary, 1, "temporary"},
+      {F::FailWrite, 1, "write"},
+      {F::FailFlush, 1, "flush"},
+      {F::FailAttributes, 1, "attributes"},
+      {F::FailCommit, 1, "replace"},
   };
-  for (const Case& c : cases) {
-    const std::string target = Write("target.exe", before);
-    MakeOld(target);
-    const FileTimes times = Times(target);
-    const std::vector<std::string> listed = Listing();
-    FailingFiles files;
-    files.FailAt = c.Step;
-    reporter.Texts.clear();
-    EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), target.c_str(), false, reporter, files)) << c.Name;
-    ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
-    EXPECT_EQ(reporter.Texts[0], "File \"" + target + "\" could not be saved because:\n\ninjected failure") << c.Name;
-    ExpectSameTimes(Times(target), times, c.Name);
-    EXPECT_EQ(Read(target), before) << c.Name;
-    EXPECT_EQ(Listing(), listed) << c.Name;
-    // The temporary was made beside the target, and is gone again.
-    EXPECT_EQ(files.Temporary.empty(), !c.MadeTemporary) << c.Name;
-    if (c.MadeTemporary) {
-      EXPECT_EQ(fs::path(files.Temporary).parent_path(), dir_) << files.Temporary;
-      EXPECT_FALSE(fs::exists(files.Temporary)) << files.Temporary;
+  for (const bool existing : {true, false}) {
+    for (const Case& c : cases) {
+      if (!existing && (c.Step == F::FailAttributes || c.Call == 2)) continue;  // no target to open
+      const std::string target = Path("target.exe");
+      if (existing) {
+        Write("target.exe", before);
+        MakeOld(target);
+      } else {
+        fs::remove(target);
+      }
+      const FileTimes times = existing ? Times(target) : FileTimes{};
+      const std::vector<std::string> listed = Listing();
+      FailingFiles files;
+      files.FailAt = c.Step;
+      files.FailCall = c.Call;
+      reporter.Texts.clear();
+      EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), target.c_str(), false, reporter, files)) << c.Name;
+      ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
+      EXPECT_EQ(reporter.Texts[0], "File \"" + target + "\" could not be saved because:\n\ninjected failure") << c.Name;
+      EXPECT_EQ(Listing(), listed) << c.Name << " " << existing;
+      if (existing) {
+        ExpectSameTimes(Times(target), times, c.Name);
+        EXPECT_EQ(Read(target), before) << c.Name;
+      }
+      // Any temporary made beside the target is gone again.
+      for (const std::string& name : files.Temporaries) {
+        EXPECT_EQ(fs::path(name).parent_path(), dir_) << name;
+        EXPECT_FALSE(fs::exists(name)) << name;
+      }
     }
   }
 }
