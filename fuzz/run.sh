@@ -17,7 +17,7 @@ status=0
 for t in "${targets[@]}"; do
   clang++ "${flags[@]}" -o "$out/${t}_fuzz" "$root/fuzz/${t}_fuzz.cpp" \
     "$root/src/imagefiles/raw_image.cpp" "$root/src/imagefiles/srecord_image.cpp" \
-    "$root/src/imagefiles/prc_image.cpp" || { echo "fuzz: building $t failed"; exit 1; }
+    "$root/src/imagefiles/prc_image.cpp" "$root/src/imagefiles/image_change.cpp" || { echo "fuzz: building $t failed"; exit 1; }
   corpus="$out/corpus-$t"
   mkdir -p "$corpus"
   cp -n "$root"/fuzz/seeds/* "$corpus"/ 2>/dev/null || true

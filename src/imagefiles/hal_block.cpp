@@ -1,7 +1,5 @@
 // Moving the record between an image and the configuration.
-#include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "imagefiles/image_format.h"
 #include "imagefiles/prc_image.h"
@@ -21,42 +19,41 @@ namespace {
 // differs from the raw one, the PRC block is the real one. A block that
 // stands wholly as plain bytes reads the same both ways and stays raw.
 void PreferDecodedPrcBlock(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record,
-                           const char** message, const ImageFormat** format) {
+                           const char** message, const ImageFormat** format,
+                           std::unique_ptr<BlockLocation>* location) {
   for (std::size_t i = 0; i < ImageFormatCount; ++i) {
     if (ImageFormats[i].FindBlock != FindPrcBlock) continue;
     HAL_STRUCT decoded;
     const char* decodedMessage = nullptr;
+    std::unique_ptr<BlockLocation> decodedLocation;
     if (FindPrcBlock(image, size, reinterpret_cast<std::uint8_t*>(&decoded), &decodedMessage,
-                     nullptr) == BLOCK_FOUND &&
+                     &decodedLocation) == BLOCK_FOUND &&
         std::memcmp(&decoded, &record, HalStructSize) != 0) {
       record = decoded;
       *message = decodedMessage;
       *format = &ImageFormats[i];
+      if (location) *location = std::move(decodedLocation);
     }
     return;
   }
 }
 
 // Offers the image to each format in order; the first result other than 0
-// decides. *format receives the format that decided (nullptr when none);
-// *offset the block's offset when that is the raw format.
-int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record,
-                  const char** message, const ImageFormat** format, std::size_t* offset = nullptr) {
+// decides. *format receives the format that decided (nullptr when none),
+// *location what it found on result 1.
+int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record, const char** message,
+                  const ImageFormat** format, std::unique_ptr<BlockLocation>* location) {
   int result = BLOCK_NONE;
   *format = nullptr;
   for (std::size_t i = 0; i < ImageFormatCount; ++i) {
-    std::unique_ptr<BlockLocation> location;
-    const bool raw = ImageFormats[i].FindBlock == FindRawBlock;
-    result = ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record),
-                                       message, raw && offset ? &location : nullptr);
+    result = ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
     if (result != BLOCK_NONE) {
       *format = &ImageFormats[i];
-      if (result == BLOCK_FOUND && location) *offset = static_cast<const RawLocation&>(*location).Offset;
       break;
     }
   }
   if (result == BLOCK_FOUND && (*format)->FindBlock == FindRawBlock)
-    PreferDecodedPrcBlock(image, size, record, message, format);
+    PreferDecodedPrcBlock(image, size, record, message, format, location);
   return result;
 }
 
@@ -70,28 +67,25 @@ HAL_STRUCT StoredRecord(const HAL_STRUCT& configured, const HAL_STRUCT& found, b
   return local;
 }
 
-// The part of `after` that differs from `before`: the longest common start
-// and then the longest common end are left out.
-void Difference(const std::uint8_t* before, std::size_t beforeSize, const std::uint8_t* after,
-                std::size_t afterSize, ImageChange* change) {
-  const std::size_t shorter = std::min(beforeSize, afterSize);
-  const std::size_t start =
-      static_cast<std::size_t>(std::mismatch(before, before + shorter, after).first - before);
-  std::size_t end = 0;
-  while (end < shorter - start && before[beforeSize - 1 - end] == after[afterSize - 1 - end]) ++end;
-  change->Offset = start;
-  change->Removed = beforeSize - start - end;
-  change->Bytes.assign(after + start, after + afterSize - end);
-}
-
 }  // namespace
 
 bool ConfigContext::LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message) {
+  return LoadHalBlock(image, size, message, nullptr);
+}
+
+bool ConfigContext::LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message,
+                                 FoundBlock* found) {
   const char* text = nullptr;
   HAL_STRUCT local;
   const ImageFormat* format = nullptr;
-  const int result = FindInFormats(image, size, local, &text, &format);
+  std::unique_ptr<BlockLocation> location;
+  const int result = FindInFormats(image, size, local, &text, &format, found ? &location : nullptr);
   if (result == BLOCK_FOUND) {
+    if (found) {
+      found->Format = format;
+      found->Location = std::move(location);
+      std::memcpy(found->Stored, &local, HalStructSize);
+    }
     if (IsBigEndianRecord(local)) SwapRecordOrder(local);
     std::memcpy(&Record, &local, HalStructSize);
   }
@@ -104,7 +98,7 @@ bool ConfigContext::StoreHalBlock(std::uint8_t* image, std::size_t* size, std::s
   const char* text = nullptr;
   HAL_STRUCT local;
   const ImageFormat* format = nullptr;
-  int result = FindInFormats(image, *size, local, &text, &format);
+  int result = FindInFormats(image, *size, local, &text, &format, nullptr);
   if (result == BLOCK_FOUND) {
     local = StoredRecord(Record, local, preserve);
     result = format->WriteBlock(reinterpret_cast<const std::uint8_t*>(&local), image, size,
@@ -115,38 +109,22 @@ bool ConfigContext::StoreHalBlock(std::uint8_t* image, std::size_t* size, std::s
 }
 
 bool ConfigContext::PlanHalStore(const std::uint8_t* image, std::size_t size, bool preserve,
-                                 ImageChange* change, const char** message) {
+                                 ImageChange* change, const char** message, const FoundBlock* found) {
   const char* text = nullptr;
-  HAL_STRUCT found;
-  const ImageFormat* format = nullptr;
-  std::size_t offset = 0;
-  int result = FindInFormats(image, size, found, &text, &format, &offset);
-  if (result == BLOCK_FOUND) {
-    const HAL_STRUCT stored = StoredRecord(Record, found, preserve);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&stored);
-    if (format->FindBlock == FindRawBlock) {
-      // The 66 bytes in place: nothing to rebuild.
-      Difference(image + offset, HalStructSize, bytes, HalStructSize, change);
-      change->Offset += offset;
-    } else if (size > SIZE_MAX - SaveHeadroom) {
-      text = MsgOutOfMemory;
-      result = BLOCK_INVALID;
-    } else {
-      // The format rebuilds the image in a buffer of its own; what differs
-      // from the image is the change.
-      const std::size_t capacity = size + SaveHeadroom;
-      std::unique_ptr<std::uint8_t[]> rebuilt(new (std::nothrow) std::uint8_t[capacity]);
-      if (!rebuilt) {
-        text = MsgOutOfMemory;
-        result = BLOCK_INVALID;
-      } else {
-        std::memcpy(rebuilt.get(), image, size);
-        std::size_t newSize = size;
-        result = format->WriteBlock(bytes, rebuilt.get(), &newSize, capacity, &text);
-        if (result == BLOCK_FOUND) Difference(image, size, rebuilt.get(), newSize, change);
-      }
-    }
+  FoundBlock searched;
+  if (!found || !found->Format || !found->Location) {
+    HAL_STRUCT local;
+    const int result = FindInFormats(image, size, local, &text, &searched.Format, &searched.Location);
+    if (message) *message = text;
+    if (result != BLOCK_FOUND) return false;
+    std::memcpy(searched.Stored, &local, HalStructSize);
+    found = &searched;
   }
+  HAL_STRUCT stored;
+  std::memcpy(&stored, found->Stored, HalStructSize);
+  stored = StoredRecord(Record, stored, preserve);
+  const int result = found->Format->PlanWrite(reinterpret_cast<const std::uint8_t*>(&stored), image, size,
+                                              *found->Location, change, &text);
   if (message) *message = text;
   return result == BLOCK_FOUND;
 }

@@ -29,10 +29,20 @@ using FindBlockFn = int (*)(const std::uint8_t* bytes, std::size_t size, std::ui
 using WriteBlockFn = int (*)(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                              std::size_t capacity, const char** message);
 
+struct ImageChange;
+
+// What writing record (66 bytes in the image's byte order) into the block
+// would change in the image, worked out without changing it. location is
+// what this format's FindBlock handed over for these very bytes, so that
+// nothing is searched again.
+using PlanWriteFn = int (*)(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+                            const BlockLocation& location, ImageChange* change, const char** message);
+
 struct ImageFormat {
   const char* Name;
   FindBlockFn FindBlock;
   WriteBlockFn WriteBlock;
+  PlanWriteFn PlanWrite;
 };
 
 // The formats in the order they are tried: raw, PRC, S-record.
@@ -52,6 +62,25 @@ struct ImageChange {
 
   std::size_t NewSize(std::size_t oldSize) const { return oldSize - Removed + Bytes.size(); }
   bool KeepsLength() const { return Removed == Bytes.size(); }
+};
+
+// The part of `after` that differs from `before` as a change: the longest
+// common start and then the longest common end are left out.
+void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize, const std::uint8_t* after,
+                        std::size_t afterSize, ImageChange* change);
+
+// The plan of a format that rebuilds its image: the WriteBlock of format on
+// a copy of the image, and the difference. For small images, or where a
+// format has no plan of its own.
+int PlanByRewriting(WriteBlockFn write, const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+                    ImageChange* change, const char** message);
+
+// A block found in an image by LoadHalBlock, kept so that a store into the
+// same bytes (an edit of an image read once) need not search again.
+struct FoundBlock {
+  const ImageFormat* Format = nullptr;
+  std::unique_ptr<BlockLocation> Location;
+  std::uint8_t Stored[66] = {};  // the record as the image stores it
 };
 
 }  // namespace qvd

@@ -7,9 +7,9 @@ namespace qvd {
 
 // Tried in this order; the first result other than 0 decides.
 const ImageFormat ImageFormats[] = {
-    {"raw", FindRawBlock, WriteRawBlock},
-    {"PRC", FindPrcBlock, WritePrcBlock},
-    {"S-record", FindSRecordBlock, WriteSRecordBlock},
+    {"raw", FindRawBlock, WriteRawBlock, PlanRawWrite},
+    {"PRC", FindPrcBlock, WritePrcBlock, PlanPrcWrite},
+    {"S-record", FindSRecordBlock, WriteSRecordBlock, PlanSRecordWrite},
 };
 const std::size_t ImageFormatCount = sizeof(ImageFormats) / sizeof(ImageFormats[0]);
 

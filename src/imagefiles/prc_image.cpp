@@ -309,4 +309,9 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
   return BLOCK_FOUND;
 }
 
+int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+                 const BlockLocation& /*location*/, ImageChange* change, const char** message) {
+  return PlanByRewriting(WritePrcBlock, record, bytes, size, change, message);
+}
+
 }  // namespace qvd

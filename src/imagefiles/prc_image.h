@@ -54,4 +54,8 @@ int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
 int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                   std::size_t capacity, const char** message);
 
+// A PRC file is small: its plan is the rewrite on a copy.
+int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+                 const BlockLocation& location, ImageChange* change, const char** message);
+
 }  // namespace qvd

@@ -126,6 +126,14 @@ int FindRawBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
   return result;
 }
 
+int PlanRawWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t /*size*/,
+                 const BlockLocation& location, ImageChange* change, const char** /*message*/) {
+  const std::size_t offset = static_cast<const RawLocation&>(location).Offset;
+  DescribeDifference(bytes + offset, HalStructSize, record, HalStructSize, change);
+  change->Offset += offset;
+  return BLOCK_FOUND;
+}
+
 int WriteRawBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                   std::size_t /*capacity*/, const char** message) {
   std::unique_ptr<BlockLocation> location;

@@ -29,4 +29,8 @@ int FindRawBlockOffset(const std::uint8_t* bytes, std::size_t size, const char**
 int WriteRawBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                   std::size_t capacity, const char** message);
 
+// The 66 bytes at the found offset, as far as they differ.
+int PlanRawWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+                 const BlockLocation& location, ImageChange* change, const char** message);
+
 }  // namespace qvd

@@ -382,4 +382,9 @@ int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size
   return BLOCK_FOUND;
 }
 
+int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+                     const BlockLocation& /*location*/, ImageChange* change, const char** message) {
+  return PlanByRewriting(WriteSRecordBlock, record, bytes, size, change, message);
+}
+
 }  // namespace qvd

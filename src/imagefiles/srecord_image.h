@@ -81,4 +81,7 @@ int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* 
 int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                       std::size_t capacity, const char** message);
 
+int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+                     const BlockLocation& location, ImageChange* change, const char** message);
+
 }  // namespace qvd

@@ -18,6 +18,7 @@
 namespace qvd {
 
 struct ImageChange;  // imagefiles/image_format.h
+struct FoundBlock;   // imagefiles/image_format.h
 
 constexpr std::size_t ScratchTextSize = 1024;
 constexpr std::size_t ScratchTextCount = 16;
@@ -93,14 +94,17 @@ class ConfigContext {
   // --- Moving the record in and out of an image (file layer) --------------
   // message: a fixed text explaining a result (may be nullptr to ignore).
   bool LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message);
+  // The same, keeping what was found in *found for a store into these bytes.
+  bool LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message, FoundBlock* found);
   // The image buffer has room for capacity bytes (the file layer gives
   // size + 65,536); *size is updated when a format rebuilds the image.
   bool StoreHalBlock(std::uint8_t* image, std::size_t* size, std::size_t capacity,
                      bool preserve, const char** message);
   // What StoreHalBlock would change in the image, without changing it: the
   // file layer writes only that. False with the message when it would fail.
+  // found: what LoadHalBlock found in these very bytes, or nullptr to search.
   bool PlanHalStore(const std::uint8_t* image, std::size_t size, bool preserve, ImageChange* change,
-                    const char** message);
+                    const char** message, const FoundBlock* found = nullptr);
 
   // --- Export builders (defined in src/export) ----------------------------
   // Each composes one export file with "\n" line ends into buffer (capacity
