@@ -1,0 +1,589 @@
+#!/bin/bash
+# Makes the file-system faults around opening and saving program images
+# happen for real and checks what 62811cli does then: a full disk (tmpfs),
+# a file-size limit, FIFOs, devices and folders in place of images, names
+# that differ only in case, a PRC whose resources lie out of table order,
+# standard output on /dev/full, kill -9 in the middle of a save, a second
+# process truncating the image, and two saves of one file at once.
+# Usage: file_faults.sh WORKDIR CLI [ARGS...]
+#   (CLI may be an emulator followed by the program)
+# QVD_FULL=1 makes the files bigger and the rounds more.
+set -u
+work="$1"; shift
+cli=("$@")
+rm -rf "$work"; mkdir -p "$work"
+work="$(cd "$work" && pwd)"
+heavy="${QVD_FULL:-0}"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+mounts=()
+cleanup() {
+  local m
+  for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null; done
+}
+trap cleanup EXIT
+trap "exit 1" INT TERM
+
+# --- images ----------------------------------------------------------------------
+# The record is 480 pixels wide (register 04h = 3Bh); the edits set 640
+# (4Fh) or 320 (27h), so every edit changes bytes.
+cat >"$work/make_images.py" <<'PY'
+import random
+import struct
+import sys
+
+
+def record(big, width):
+    regs = bytes([0x00, 0x04, 0x20, 0x07, width // 8 - 1, 0xEF, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0, 0,
+                  0, 0, 0, 0xFF, 0x03] + [0] * 11)
+    order = ">" if big else "<"
+    return (b"6281 HAL EXE\0\0\0\0" + struct.pack(order + "HH", 0x1234, 66) + regs +
+            struct.pack(order + "IIIH", 6000, 0x000D0000, 0x00000046, 70))
+
+
+def raw(size, at, width):
+    """Pseudo-random bytes (the same for the same size) with the record at at."""
+    b = bytearray(random.Random(size).randbytes(size))
+    b[at:at + 66] = record(False, width)
+    return bytes(b)
+
+
+def srecord(data, header=b"qvd", end_line=False):
+    """S0, S3 lines of 32 bytes, S7; LF line ends, none after the last line
+    unless end_line (which is what a rewrite adds)."""
+    def line(kind, address, payload):
+        if kind == "S0":
+            body = bytes([len(payload) + 3]) + b"\0\0" + payload
+        else:
+            body = bytes([len(payload) + 5]) + struct.pack(">I", address) + payload
+        return kind + (body + bytes([0xFF - sum(body) & 0xFF])).hex().upper()
+    lines = [line("S0", 0, header)]
+    lines += [line("S3", a, data[a:a + 32]) for a in range(0, len(data), 32)]
+    lines.append(line("S7", 0, b""))
+    return ("\n".join(lines) + ("\n" if end_line else "")).encode()
+
+
+def paged_srecord(size, at, width, end_line):
+    """An S-record file of whole 4096-byte pages (before the line end a
+    rewrite adds) over raw(n, at, width) for the first fitting n >= size."""
+    for n in range(size, size + 8192):
+        for h in range(1, 60):
+            length = len(srecord(b"", b"q" * h)) + n // 32 * 79 + (n % 32 and 15 + 2 * (n % 32))
+            if length % 4096 == 0:
+                return srecord(raw(n, at, width), b"q" * h, end_line)
+    raise SystemExit("no S-record file of whole pages found")
+
+
+def literal_pieces(plain, n):
+    """A section as literal pieces of n bytes and the closing 0x00: longer
+    than what the encoder makes of the record's zero runs."""
+    out = bytearray()
+    for i in range(0, len(plain), n):
+        piece = plain[i:i + n]
+        out += bytes([0x80 + len(piece) - 1]) + piece
+    return bytes(out) + b"\0"
+
+
+def prc(misordered):
+    """Code 0, code 1, DATA (the big-endian record in section 0), pref 0.
+    misordered: the table keeps that order, but code 1's bytes lie behind
+    the DATA resource's."""
+    section0 = b"QVD62811 globals" + record(True, 480) + b"tail of globals!"
+    data = struct.pack(">I", 0x100)
+    data += struct.pack(">I", 0xFFFFFF70) + literal_pieces(section0, 4)
+    data += struct.pack(">I", 0xFFFFFFF0) + literal_pieces(b"\x12\x34\x56\x78", 4)
+    data += struct.pack(">I", 0) + b"\0"
+    data += bytes(4)
+    table = [(b"code", 0, struct.pack(">II", 0x24, 0x100)),
+             (b"code", 1, bytes.fromhex("4e560000487a000a4e4f4e5e4e75") * 4),
+             (b"data", 0, data),
+             (b"pref", 0, bytes.fromhex("001e0000100000001000"))]
+    placed = [table[0], table[2], table[1], table[3]] if misordered else table
+    header = bytearray(78)
+    header[0:10] = b"FaultTests"
+    header[60:68] = b"applQvdF"
+    struct.pack_into(">H", header, 76, len(table))
+    offset = 78 + 10 * len(table) + 2
+    where = {}
+    for kind, rid, contents in placed:
+        where[kind, rid] = offset
+        offset += len(contents)
+    entries = b"".join(kind + struct.pack(">HI", rid, where[kind, rid]) for kind, rid, _ in table)
+    return bytes(header) + entries + b"\0\0" + b"".join(c for _, _, c in placed)
+
+
+# KIND PATH ARGS: raw SIZE AT [WIDTH] | srec SIZE AT [WIDTH [END_LINE]] |
+# paged-srec SIZE AT [WIDTH [END_LINE]] | prc [MISORDERED]
+kind, path = sys.argv[1], sys.argv[2]
+a = [int(x, 0) for x in sys.argv[3:]] + [0] * 4
+width = a[2] or 480
+if kind == "raw":
+    out = raw(a[0], a[1], width)
+elif kind == "srec":
+    out = srecord(raw(a[0], a[1], width), end_line=a[3] == 1)
+elif kind == "paged-srec":
+    out = paged_srecord(a[0], a[1], width, a[3] == 1)
+elif kind == "prc":
+    out = prc(a[0] == 1)
+else:
+    raise SystemExit("unknown image kind " + kind)
+with open(path, "wb") as f:
+    f.write(out)
+PY
+make() { python3 "$work/make_images.py" "$@" || { echo "FAIL: cannot make image $*"; exit 1; }; }
+
+# --- running and judging ---------------------------------------------------------
+# run SECONDS ARGS...: 62811cli under timeout; the status in rc, standard
+# output and error (CR removed) in $work/out and $work/err. (The shell's own
+# word on a signal goes to /dev/null: the checks say it.)
+run() {
+  local limit="$1"; shift
+  { timeout "$limit" "${cli[@]}" "$@" >"$work/out.bytes" 2>"$work/err.bytes"; } 2>/dev/null
+  rc=$?
+  tr -d '\r' <"$work/out.bytes" >"$work/out"
+  tr -d '\r' <"$work/err.bytes" >"$work/err"
+}
+# run_limited KIB SECONDS ARGS...: run with files limited to KIB KiB.
+run_limited() {
+  local kib="$1" limit="$2"; shift 2
+  { bash -c 'ulimit -f "$1"; shift; exec "$@"' limit "$kib" timeout "$limit" "${cli[@]}" "$@" \
+      >"$work/out.bytes" 2>"$work/err.bytes"; } 2>/dev/null
+  rc=$?
+  tr -d '\r' <"$work/out.bytes" >"$work/out"
+  tr -d '\r' <"$work/err.bytes" >"$work/err"
+}
+
+# how STATUS: an exit status in words.
+how() {
+  case "$1" in
+    124) echo "hung (killed by timeout)" ;;
+    135) echo "SIGBUS (exit 135)" ;;
+    137) echo "SIGKILL (exit 137)" ;;
+    153) echo "SIGXFSZ (exit 153)" ;;
+    *) if [ "$1" -gt 128 ]; then echo "signal $(($1 - 128)) (exit $1)"; else echo "exit $1"; fi ;;
+  esac
+}
+said() { echo "stdout '$(head -c 300 "$work/out")', stderr '$(head -c 300 "$work/err")'"; }
+
+# expect_saved WHAT PATH: the last run saved PATH and said so.
+expect_saved() {
+  [ "$rc" = 0 ] && [ "$(cat "$work/out")" = "Configuration data saved in file \"$2\"." ] ||
+    { fail "$1: $(how "$rc"), wanted exit 0; $(said)"; return 1; }
+}
+
+# expect_refused WHAT ACTION PATH REASON: the last run exited with 3 and
+# printed only 'File "PATH" could not be ACTION because:', an empty line
+# and REASON (any non-empty reason when REASON is empty: the system's text).
+expect_refused() {
+  local what="$1" action="$2" path="$3" reason="$4"
+  [ "$rc" = 3 ] || { fail "$what: $(how "$rc"), wanted exit 3; $(said)"; return 1; }
+  if [ "$(sed -n 1p "$work/err")" != "File \"$path\" could not be $action because:" ] ||
+     [ -n "$(sed -n 2p "$work/err")" ] || [ -z "$(sed -n 3p "$work/err")" ] ||
+     [ -n "$(sed -n '4,$p' "$work/err")" ] ||
+     { [ -n "$reason" ] && [ "$(sed -n 3p "$work/err")" != "$reason" ]; }; then
+    fail "$what: message is '$(cat "$work/err")'"
+    return 1
+  fi
+  [ -s "$work/out" ] && fail "$what: printed '$(cat "$work/out")' on standard output"
+  return 0
+}
+
+# snapshot FILE: its bytes, its modification time and the names in its
+# folder, kept outside that folder; unchanged WHAT FILE compares with them.
+mkdir -p "$work/snap"
+snapshot() {
+  local key; key="$(echo "$1" | tr / _)"
+  cp "$1" "$work/snap/$key"
+  stat -c '%Y %y' "$1" >"$work/snap/$key.time"
+  ls -a "$(dirname "$1")" >"$work/snap/$key.names"
+}
+unchanged() {
+  local what="$1" file="$2" key; key="$(echo "$2" | tr / _)"
+  if [ ! -f "$file" ]; then
+    fail "$what: $file is gone or no regular file"
+  elif ! cmp -s "$work/snap/$key" "$file"; then
+    fail "$what: $file changed: $(stat -c %s "$file") bytes, were $(stat -c %s "$work/snap/$key"); $(cmp "$work/snap/$key" "$file" 2>&1 | head -1)"
+  elif [ "$(stat -c '%Y %y' "$file")" != "$(cat "$work/snap/$key.time")" ]; then
+    fail "$what: $file has a new time $(stat -c %y "$file")"
+  fi
+  same_names "$what" "$(dirname "$file")" "$work/snap/$key.names"
+}
+# same_names WHAT FOLDER LIST: FOLDER holds just the names in LIST.
+same_names() {
+  local now was; now="$(ls -a "$2" | LC_ALL=C sort)"; was="$(LC_ALL=C sort "$3")"
+  [ "$now" = "$was" ] ||
+    fail "$1: in $2 $(diff <(echo "$was") <(echo "$now") | sed -n 's/^> / added /p; s/^< / gone /p' | tr -d '\n')"
+}
+# same_bytes WHAT FILE WANT: FILE holds exactly WANT's bytes.
+same_bytes() {
+  [ -f "$2" ] || { fail "$1: $2 is missing"; return 1; }
+  cmp -s "$2" "$3" ||
+    { fail "$1: $2 is $(stat -c %s "$2") bytes, wanted $(stat -c %s "$3"); $(cmp "$2" "$3" 2>&1 | head -1)"; return 1; }
+}
+
+# full_disk NAME: a 2 MiB tmpfs at $work/NAME (in disk); false after a
+# SKIP line where it cannot be mounted. fill_disk fills it to the last page.
+full_disk() {
+  disk="$work/$1"
+  mkdir -p "$disk"
+  if ! mount -t tmpfs -o size=2m tmpfs "$disk" 2>"$work/mount.err"; then
+    echo "SKIP: $1: no tmpfs can be mounted here ($(head -1 "$work/mount.err"))"
+    return 1
+  fi
+  mounts+=("$disk")
+}
+fill_disk() {
+  # Never more than the tmpfs could hold, and only on the tmpfs.
+  mountpoint -q "$disk" || { fail "$disk is no mount point any more"; return 1; }
+  dd if=/dev/zero of="$disk/fill" bs=4k count=1024 2>/dev/null
+  sync
+  [ "$(df --output=avail "$disk" | tail -1 | tr -d ' ')" = 0 ] || echo "note: $disk is not quite full"
+}
+
+# now_ms: the clock in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# --- the images of the cases, and their results worked out here ------------------
+img="$work/images"
+mkdir -p "$img"
+make raw "$img/raw.elf" 100000 5000
+make raw "$img/raw-640.elf" 100000 5000 640
+make paged-srec "$img/paged.s9" 60000 3000
+make paged-srec "$img/paged-640.s9" 60000 3000 640 1
+make srec "$img/copyable.s9" 100000 3000
+make prc "$img/plain.prc"
+make prc "$img/misordered.prc" 1
+make raw "$img/block.bin" 4096 100
+# The rewrite of this PRC is shorter (the encoder compresses the record's
+# zero runs); of the page-sized S-record file, one byte longer.
+cp "$img/plain.prc" "$work/probe.prc"
+run 10 write -i "$work/probe.prc" -s 34=640
+[ "$rc" = 0 ] && [ "$(stat -c %s "$work/probe.prc")" != "$(stat -c %s "$img/plain.prc")" ] ||
+  fail "setup: the PRC rewrite should change its length ($(how "$rc"), $(stat -c %s "$work/probe.prc") bytes)"
+[ $(($(stat -c %s "$img/paged-640.s9") - $(stat -c %s "$img/paged.s9"))) = 1 ] &&
+  [ $(($(stat -c %s "$img/paged.s9") % 4096)) = 0 ] || fail "setup: page-sized S-record files"
+
+# --- a full disk -------------------------------------------------------------------
+# In-place saves that change the length need room for a whole new file:
+# refused, and the file keeps its bytes and its time. The S-record file
+# fills whole pages, so even its one byte more needs a page the disk lacks.
+for name in paged.s9 plain.prc; do
+  full_disk "full-$name" || continue
+  cp "$img/$name" "$disk/$name"
+  touch -d '2001-02-03 04:05:06.789' "$disk/$name"
+  fill_disk
+  snapshot "$disk/$name"
+  run 20 write -i "$disk/$name" -s 34=640
+  expect_refused "full disk, in-place write of $name" saved "$disk/$name" ""
+  unchanged "full disk, in-place write of $name" "$disk/$name"
+done
+# A raw image keeps its length: the record's bytes change in place.
+if full_disk full-raw; then
+  cp "$img/raw.elf" "$disk/raw.elf"
+  fill_disk
+  ls -a "$disk" >"$work/snap/full-raw.names"
+  run 20 write -i "$disk/raw.elf" -s 34=640
+  expect_saved "full disk, in-place write of raw.elf" "$disk/raw.elf" &&
+    same_bytes "full disk, in-place write of raw.elf" "$disk/raw.elf" "$img/raw-640.elf"
+  same_names "full disk, in-place write of raw.elf" "$disk" "$work/snap/full-raw.names"
+fi
+# Save As into the full disk: refused, no copy and no temporary left.
+if full_disk full-copy; then
+  fill_disk
+  ls -a "$disk" >"$work/snap/full-copy.names"
+  run 20 write -i "$img/copyable.s9" -s 34=640 -o "$disk/new.s9"
+  expect_refused "full disk, Save As" saved "$disk/new.s9" ""
+  same_names "full disk, Save As" "$disk" "$work/snap/full-copy.names"
+fi
+# An export over an existing file: refused, the file keeps its bytes.
+if full_disk full-export; then
+  printf 'old bytes\n' >"$disk/old.csv"
+  fill_disk
+  snapshot "$disk/old.csv"
+  run 20 export csv -o "$disk/old.csv"
+  [ "$rc" = 3 ] && [ -s "$work/err" ] || fail "full disk, export csv over old.csv: $(how "$rc"), wanted exit 3 and a message; $(said)"
+  unchanged "full disk, export csv over old.csv" "$disk/old.csv"
+fi
+# Reading a sparse image (1 MiB, one written block) needs no room at all.
+if full_disk full-sparse; then
+  truncate -s 1M "$disk/sparse.exe"
+  dd if="$img/block.bin" of="$disk/sparse.exe" bs=4096 seek=128 conv=notrunc 2>/dev/null
+  fill_disk
+  run 20 show -i "$disk/sparse.exe"
+  [ "$rc" = 0 ] && [ -s "$work/out" ] || fail "full disk, show of a sparse image: $(how "$rc"); $(said)"
+  run 20 get -i "$disk/sparse.exe" 34
+  [ "$rc" = 0 ] && [ "$(cat "$work/out")" = 480 ] || fail "full disk, get of a sparse image: $(how "$rc"); $(said)"
+fi
+
+# --- a file-size limit -------------------------------------------------------------
+# Save As of a 250 KB S-record file under a 64 KiB limit: refused (no
+# signal), no partial copy, no temporary.
+mkdir -p "$work/limit"
+cp "$img/copyable.s9" "$work/limit/big.s9"
+snapshot "$work/limit/big.s9"
+run_limited 64 20 write -i "$work/limit/big.s9" -s 34=640 -o "$work/limit/copy.s9"
+expect_refused "64 KiB limit, Save As" saved "$work/limit/copy.s9" ""
+unchanged "64 KiB limit, Save As" "$work/limit/big.s9"
+# In place: the file is exactly at the limit, its rewrite one byte longer.
+mkdir -p "$work/limit-grow"
+cp "$img/paged.s9" "$work/limit-grow/grow.s9"
+snapshot "$work/limit-grow/grow.s9"
+run_limited $(($(stat -c %s "$img/paged.s9") / 1024)) 20 write -i "$work/limit-grow/grow.s9" -s 34=640
+expect_refused "limit at the file's size, in-place write that grows" saved "$work/limit-grow/grow.s9" ""
+unchanged "limit at the file's size, in-place write that grows" "$work/limit-grow/grow.s9"
+
+# --- FIFOs, devices and folders in place of images ----------------------------------
+odd="$work/odd"
+mkdir -p "$odd/d.exe"
+mkfifo "$odd/pipe.exe" "$odd/target.elf" "$odd/export.csv"
+ln -s /dev/zero "$odd/zero.exe"
+cp "$img/raw.elf" "$odd/src.elf"
+snapshot "$odd/src.elf"
+not_regular="The specified file is not a regular file."
+# verb, image, -o target or -, the failing step, the file named, reason
+# (- for the system's text or ours)
+while read -r verb image target action named reason; do
+  args=(-i "$odd/$image" -s "34=640")
+  [ "$target" != - ] && args+=(-o "$odd/$target")
+  [ "$reason" = - ] && reason="" || reason="$not_regular"
+  run 5 "$verb" "${args[@]}"
+  what="$verb -i $image$([ "$target" != - ] && echo " -o $target")"
+  expect_refused "$what" "$action" "$odd/$named" "$reason" && [ "$reason" = "" ] &&
+    case "$(sed -n 3p "$work/err")" in "$not_regular" | *[Dd]irectory*) ;; *) fail "$what: reason '$(sed -n 3p "$work/err")'" ;; esac
+done <<'LIST'
+show pipe.exe - opened pipe.exe ours
+write pipe.exe - opened pipe.exe ours
+show zero.exe - opened zero.exe ours
+write zero.exe - opened zero.exe ours
+show d.exe - opened d.exe -
+write src.elf target.elf saved target.elf ours
+write src.elf d.exe saved d.exe -
+LIST
+[ -p "$odd/pipe.exe" ] && [ -p "$odd/target.elf" ] && [ -d "$odd/d.exe" ] && [ -z "$(ls -A "$odd/d.exe")" ] ||
+  fail "FIFOs or folder replaced or filled: $(ls -l "$odd" | tr '\n' ' ')"
+unchanged "write into a FIFO or folder" "$odd/src.elf"
+# An export into a FIFO nobody reads: refused at once, the FIFO stays.
+start=$(now_ms)
+run 5 export csv -o "$odd/export.csv"
+[ "$rc" = 3 ] && [ -s "$work/err" ] && [ $(($(now_ms) - start)) -lt 3000 ] ||
+  fail "export csv -o FIFO: $(how "$rc") after $(($(now_ms) - start)) ms, wanted exit 3 at once with a message; $(said)"
+[ -p "$odd/export.csv" ] || fail "export csv -o FIFO: the FIFO was replaced"
+# An export into /dev/null: done, and nothing made beside it or here.
+mkdir -p "$work/devnull"
+find /dev -maxdepth 1 -type f | sort >"$work/snap/dev.files"
+ls -a "$work/devnull" >"$work/snap/devnull.names"
+(cd "$work/devnull" && run 10 export csv -o /dev/null; echo "$rc" >"$work/rc")
+[ "$(cat "$work/rc")" = 0 ] || fail "export csv -o /dev/null: $(how "$(cat "$work/rc")"); $(said)"
+[ -c /dev/null ] || fail "export csv -o /dev/null: /dev/null is no device any more"
+[ "$(find /dev -maxdepth 1 -type f | sort)" = "$(cat "$work/snap/dev.files")" ] ||
+  fail "export csv -o /dev/null: new files in /dev: $(find /dev -maxdepth 1 -type f | tr '\n' ' ')"
+same_names "export csv -o /dev/null" "$work/devnull" "$work/snap/devnull.names"
+
+# --- names differing only in case (Linux tells them apart) ---------------------------
+mkdir -p "$work/case"
+cp "$img/raw.elf" "$work/case/a.elf"
+snapshot "$work/case/a.elf"
+run 10 write -i "$work/case/a.elf" -s 34=640 -o "$work/case/A.ELF"
+expect_saved "write -i a.elf -o A.ELF" "$work/case/A.ELF"
+same_bytes "write -i a.elf -o A.ELF" "$work/case/A.ELF" "$img/raw-640.elf"
+cmp -s "$work/case/a.elf" "$work/snap/$(echo "$work/case/a.elf" | tr / _)" ||
+  fail "write -i a.elf -o A.ELF: a.elf changed"
+
+# --- a PRC whose resources lie out of table order ------------------------------------
+# Code 1 is listed before DATA but lies behind it: a rewrite that changes the
+# DATA resource's length cannot move it right, so it is refused.
+mkdir -p "$work/prc"
+cp "$img/misordered.prc" "$work/prc/misordered.prc"
+snapshot "$work/prc/misordered.prc"
+run 10 show -i "$work/prc/misordered.prc"
+[ "$rc" = 0 ] && [ -s "$work/out" ] || fail "show of the misordered PRC: $(how "$rc"); $(said)"
+run 10 write -i "$work/prc/misordered.prc" -s 34=640
+expect_refused "write of the misordered PRC" saved "$work/prc/misordered.prc" "The PRC file cannot be successfully decoded."
+unchanged "write of the misordered PRC" "$work/prc/misordered.prc"
+
+# --- standard output on a full device -------------------------------------------------
+for args in "show" "get 34"; do
+  # shellcheck disable=SC2086
+  { timeout 10 "${cli[@]}" $args >/dev/full 2>"$work/err"; } 2>/dev/null
+  rc=$?
+  [ "$rc" = 3 ] && [ -s "$work/err" ] || fail "$args > /dev/full: $(how "$rc"), wanted exit 3 and a message; stderr '$(cat "$work/err")'"
+done
+{ timeout 10 "${cli[@]}" export csv -o - >/dev/full 2>/dev/null; } 2>/dev/null
+rc=$?
+[ "$rc" = 3 ] || fail "export csv -o - > /dev/full: $(how "$rc"), wanted exit 3"
+
+# --- kill -9 in the middle of a save ----------------------------------------------------
+# A 20 MB S-record file (50 MB with QVD_FULL=1) whose rewrite grows it;
+# killed at delays spread over the time a whole save takes. After each kill
+# the file is the old one or the saved one, and nothing else lies beside it.
+kill_bytes=$((heavy == 1 ? 20000000 : 8000000))
+make srec "$img/kill.s9" $kill_bytes $((kill_bytes / 2))
+make srec "$img/kill-640.s9" $kill_bytes $((kill_bytes / 2)) 640 1
+mkdir -p "$work/kill-time" "$work/kill"
+cp "$img/kill.s9" "$work/kill-time/kill.s9"
+start=$(now_ms)
+run 60 write -i "$work/kill-time/kill.s9" -s 34=640
+took=$(($(now_ms) - start))
+if expect_saved "write of the big S-record file" "$work/kill-time/kill.s9" &&
+   same_bytes "write of the big S-record file" "$work/kill-time/kill.s9" "$img/kill-640.s9"; then
+  rm -rf "$work/kill-time"
+  cp "$img/kill.s9" "$work/kill/kill.s9"
+  ls -a "$work/kill" >"$work/snap/kill.names"
+  killed=0
+  for round in $(seq 0 9); do
+    cp "$img/kill.s9" "$work/kill/kill.s9"
+    # 5% to 95% of the save's time, and a little at random
+    delay=$((took * (10 * round + 5) / 100 + RANDOM % (took / 20 + 1) + 1))
+    { timeout -s KILL "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))" \
+        "${cli[@]}" write -i "$work/kill/kill.s9" -s 34=640 >/dev/null 2>&1; } 2>/dev/null
+    status=$?
+    [ "$status" = 137 ] && killed=$((killed + 1))
+    [ "$status" = 0 ] || [ "$status" = 137 ] || fail "kill -9 after $delay ms: $(how "$status")"
+    cmp -s "$work/kill/kill.s9" "$img/kill.s9" || cmp -s "$work/kill/kill.s9" "$img/kill-640.s9" ||
+      fail "kill -9 after $delay ms ($(how "$status")): the file is neither old nor saved: $(stat -c %s "$work/kill/kill.s9") bytes (old $(stat -c %s "$img/kill.s9"), saved $(stat -c %s "$img/kill-640.s9")); $(cmp "$work/kill/kill.s9" "$img/kill.s9" 2>&1 | head -1)"
+    same_names "kill -9 after $delay ms ($(how "$status"))" "$work/kill" "$work/snap/kill.names"
+    find "$work/kill" -mindepth 1 ! -name kill.s9 -exec rm -rf {} +   # for the next round
+  done
+  echo "kill -9: a save takes $took ms; $killed of 10 rounds killed it"
+fi
+
+# --- a second process truncating the image ----------------------------------------------
+# Rounds of: the image restored, a process that, a random time after the
+# program starts, cuts the file to a third of its size again and again, and
+# a write or get of it. The program exits with 0 or 3 (never by a signal);
+# the file is the old image, the saved one, or what the cut leaves of either.
+cat >"$work/cutter.py" <<'PY'
+import os
+import sys
+import time
+
+# PATH SIZE DELAY_MS FOLDER: says "ready" in FOLDER, waits for "go" there,
+# then after DELAY_MS cuts PATH to SIZE every half millisecond until "stop"
+# appears (two seconds at most).
+path, size, delay, folder = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) / 1000, sys.argv[4]
+open(os.path.join(folder, "ready"), "w").close()
+deadline = time.monotonic() + 10
+while not os.path.exists(os.path.join(folder, "go")) and time.monotonic() < deadline:
+    time.sleep(0.0001)
+time.sleep(delay)
+deadline = time.monotonic() + 2
+while not os.path.exists(os.path.join(folder, "stop")) and time.monotonic() < deadline:
+    try:
+        os.truncate(path, size)
+    except OSError:
+        pass
+    time.sleep(0.0005)
+PY
+cut_rounds=$((heavy == 1 ? 30 : 15))
+cut_raw=$((heavy == 1 ? 12000000 : 6000000)) cut_srec=$((heavy == 1 ? 1600000 : 800000))
+make raw "$img/cut.elf" $cut_raw 4096
+make raw "$img/cut-640.elf" $cut_raw 4096 640
+make srec "$img/cut.s9" $cut_srec 4096
+make srec "$img/cut-640.s9" $cut_srec 4096 640 1
+for name in cut.elf cut.s9; do
+  old="$img/$name" new="$img/${name%.*}-640.${name##*.}"
+  folder="$work/cut-$name"
+  mkdir -p "$folder"
+  file="$folder/$name"
+  third=$(($(stat -c %s "$old") / 3))
+  longest=$(stat -c %s "$old"); [ "$(stat -c %s "$new")" -gt "$longest" ] && longest=$(stat -c %s "$new")
+  cp "$old" "$file"
+  start=$(now_ms); run 20 write -i "$file" -s 34=640; span=$(($(now_ms) - start + 1))
+  statuses=""
+  for verb in write get; do
+    for round in $(seq 1 $cut_rounds); do
+      cp "$old" "$file"
+      rm -f "$folder/ready" "$folder/go" "$folder/stop"
+      delay=$((RANDOM % span))
+      python3 "$work/cutter.py" "$file" "$third" "$delay" "$folder" &
+      cutter=$!
+      for _ in $(seq 1 500); do [ -e "$folder/ready" ] && break; sleep 0.01; done
+      touch "$folder/go"
+      if [ "$verb" = write ]; then run 20 write -i "$file" -s 34=640; else run 20 get -i "$file" 34; fi
+      touch "$folder/stop"
+      wait "$cutter"
+      statuses+=" $verb:$rc"
+      what="$verb of $name cut to $third bytes after $delay ms"
+      [ "$rc" = 0 ] || [ "$rc" = 3 ] || fail "$what: $(how "$rc"); $(said)"
+      [ "$verb" = get ] && [ "$rc" = 0 ] && [ "$(cat "$work/out")" != 480 ] && fail "$what: got '$(cat "$work/out")'"
+      size=$(stat -c %s "$file")
+      if [ "$size" -gt "$longest" ]; then
+        fail "$what: the file grew to $size bytes (old $(stat -c %s "$old"), saved $(stat -c %s "$new"))"
+      elif ! cmp -s -n "$size" "$file" "$old" && { [ "$verb" = get ] || ! cmp -s -n "$size" "$file" "$new"; }; then
+        fail "$what: $size bytes, neither the old nor the saved image nor a cut of them; $(cmp "$file" "$old" 2>&1 | head -1)"
+      fi
+    done
+  done
+  echo "truncation of $name (a write takes $span ms):$(echo "$statuses" | tr ' ' '\n' | grep . | sort | uniq -c | awk '{printf " %s x%s", $2, $1}')"
+  same_names "cut $name" "$folder" <(printf '%s\n' . .. "$name" ready go stop)
+done
+
+# --- two saves of one file at once ---------------------------------------------------------
+# A sets 320 pixels, B 640. Both succeed (one after the other) or one is
+# refused with a message; the file is then what A then B, or B then A, or
+# the one that succeeded alone makes of it.
+pair_rounds=$((heavy == 1 ? 100 : 50))
+make raw "$img/pair.elf" 1000000 500000
+make raw "$img/pair-320.elf" 1000000 500000 320
+make raw "$img/pair-640.elf" 1000000 500000 640
+make srec "$img/pair.s9" 300000 150000
+make srec "$img/pair-320.s9" 300000 150000 320 1
+make srec "$img/pair-640.s9" 300000 150000 640 1
+# The PRC's serial results, made by saving copies one after the other.
+cp "$img/plain.prc" "$img/pair.prc"
+cp "$img/plain.prc" "$img/pair-640.prc"
+cp "$img/plain.prc" "$img/pair-320.prc"
+for order in "34=320 34=640 pair-640.prc" "34=640 34=320 pair-320.prc"; do
+  read -r first second result <<<"$order"
+  run 10 write -i "$img/$result" -s "$first" && run 10 write -i "$img/$result" -s "$second"
+  [ "$rc" = 0 ] || fail "setup: serial PRC saves: $(how "$rc"); $(said)"
+done
+mkdir -p "$work/pair"
+for name in pair.elf pair.s9 pair.prc; do
+  base="${name%.*}" ext="${name##*.}"
+  file="$work/pair/$name"
+  after_b="$img/$base-640.$ext" after_a="$img/$base-320.$ext"   # A then B, B then A
+  cmp -s "$after_a" "$after_b" && fail "setup: the two serial results of $name are the same"
+  bad=0 signals=0 wrong=0
+  for round in $(seq 1 $pair_rounds); do
+    cp "$img/$name" "$file"
+    for who in a b; do
+      width=320; [ $who = b ] && width=640
+      ( { timeout 20 "${cli[@]}" write -i "$file" -s 34=$width >"$work/pair/$who.out" 2>"$work/pair/$who.err"; } 2>/dev/null
+        echo $? >"$work/pair/$who.rc" ) &
+    done
+    wait
+    a=$(cat "$work/pair/a.rc") b=$(cat "$work/pair/b.rc")
+    problem=""
+    for who in a b; do
+      s=$(cat "$work/pair/$who.rc")
+      { [ "$s" = 0 ] || { [ "$s" = 3 ] && [ -s "$work/pair/$who.err" ]; }; } ||
+        problem+="$who: $(how "$s") $(head -c 200 "$work/pair/$who.err"); "
+      [ "$s" -gt 128 ] && signals=$((signals + 1))
+    done
+    before="$problem"
+    if [ "$a" = 0 ] && [ "$b" = 0 ]; then
+      cmp -s "$file" "$after_a" || cmp -s "$file" "$after_b" || problem+="both saved, the file is neither serial result ($(stat -c %s "$file") bytes; $(cmp "$file" "$after_b" 2>&1 | head -1)); "
+    elif [ "$a" = 0 ]; then
+      cmp -s "$file" "$after_a" || problem+="A saved alone, the file is not A's result ($(stat -c %s "$file") bytes); "
+    elif [ "$b" = 0 ]; then
+      cmp -s "$file" "$after_b" || problem+="B saved alone, the file is not B's result ($(stat -c %s "$file") bytes); "
+    else
+      problem+="neither saved; "
+    fi
+    [ "$problem" != "$before" ] && wrong=$((wrong + 1))
+    if [ -n "$problem" ]; then
+      bad=$((bad + 1))
+      [ $bad -le 3 ] && fail "two saves of $name at once, round $round: A $(how "$a"), B $(how "$b"): $problem"
+    fi
+  done
+  [ $bad -gt 3 ] && fail "two saves of $name at once: $bad of $pair_rounds rounds went wrong (first 3 shown): $signals saves ended by a signal, $wrong rounds left wrong bytes"
+  rm -f "$work/pair/"*.out "$work/pair/"*.err "$work/pair/"*.rc
+  same_names "two saves of $name at once" "$work/pair" <(printf '%s\n' . .. "$name")
+  rm -f "$file"
+done
+
+rm -rf "$img" "$work/snap"   # the big images; the files of the cases stay to be looked at
+[ $failures -eq 0 ] && echo "file faults: all cases passed"
+exit $((failures > 0))
