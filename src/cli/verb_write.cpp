@@ -29,9 +29,9 @@ int RunWrite(Args& args) {
 
   ConfigContext ctx;
   StderrFileReporter reporter;
-  if (!OpenConfigFile(ctx, args.Image.c_str(), reporter)) return ExitOpenFailed;
-  ApplyEdits(ctx, args);
-  if (!SaveConfigFile(ctx, args.Image.c_str(), hasCopy ? copy.c_str() : nullptr, preserve, reporter))
+  // One read of the image: opened, edited and saved under one lock.
+  if (!EditConfigFile(ctx, args.Image.c_str(), hasCopy ? copy.c_str() : nullptr, preserve,
+                      [&args](ConfigContext& edited) { ApplyEdits(edited, args); }, reporter))
     return ExitOpenFailed;
   Print(MsgSaved, (hasCopy ? copy : args.Image).c_str());
   Print("\n");

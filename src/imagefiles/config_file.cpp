@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -237,49 +238,59 @@ bool ApplyChange(FileSystem& files, File* file, const char* path, const std::uin
   return RewriteInPlace(files, file, old, size, change, failure);
 }
 
-// In place: the file is read and written under one exclusive lock.
-bool SaveInPlace(ConfigContext& ctx, const char* path, bool preserve, FileSystem& files, Failure& failure) {
-  OpenFile file(files, nullptr);
-  std::uint64_t size = 0;
-  FileTimes times;
-  bool haveTimes = false;
-  const std::unique_ptr<std::uint8_t[]> old = OpenAndRead(files, path, true, file, &size, failure, &times, &haveTimes);
-  if (!old) {
-    if (haveTimes) files.SetTimes(file.Get(), times);  // as they were before the read
-    return false;
-  }
+// An image read whole under its lock, with its times from before the read.
+struct ImageFile {
+  explicit ImageFile(FileSystem& files) : Handle(files, nullptr) {}
+  OpenFile Handle;
+  std::uint64_t Size = 0;
+  std::unique_ptr<std::uint8_t[]> Bytes;
+  FileTimes Times;
+  bool HaveTimes = false;
+
+  std::size_t Length() const { return static_cast<std::size_t>(Size); }
+};
+
+// Reads path for saving in place (writable, locked exclusively until the
+// image goes) or for reading (locked shared). On a failure the times are
+// put back as they were.
+bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& image, Failure& failure) {
+  image.Bytes = OpenAndRead(files, path, forSaving, image.Handle, &image.Size, failure, &image.Times, &image.HaveTimes);
+  if (image.Bytes) return true;
+  if (forSaving && image.HaveTimes) files.SetTimes(image.Handle.Get(), image.Times);
+  return false;
+}
+
+// Stores ctx's record into the image read for saving in place at path.
+bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image, bool preserve,
+                  const FoundBlock* found, Failure& failure) {
   ImageChange change;
-  bool stored = ctx.PlanHalStore(old.get(), static_cast<std::size_t>(size), preserve, &change, &failure.Reason);
+  bool stored = ctx.PlanHalStore(image.Bytes.get(), image.Length(), preserve, &change, &failure.Reason, found);
   bool replaced = false;
   if (stored) {
-    stored = ApplyChange(files, file.Get(), path, old.get(), static_cast<std::size_t>(size), change,
-                         files.Now(times), &replaced, failure);
+    stored = ApplyChange(files, image.Handle.Get(), path, image.Bytes.get(), image.Length(), change,
+                         files.Now(image.Times), &replaced, failure);
   }
   // A failed save leaves all three times as they were; a save changes the
   // last access and last write to now.
-  if (haveTimes && !replaced) files.SetTimes(file.Get(), stored ? files.Now(times) : times);
+  if (image.HaveTimes && !replaced) files.SetTimes(image.Handle.Get(), stored ? files.Now(image.Times) : image.Times);
   return stored;
 }
 
-// Into a copy: the source is read under a shared lock, the copy is made
-// complete beside the target and then takes its name.
-bool SaveCopy(ConfigContext& ctx, const char* source, const char* target, bool preserve, FileSystem& files,
-              Failure& failure) {
-  OpenFile from(files, nullptr);
-  std::uint64_t size = 0;
-  const std::unique_ptr<std::uint8_t[]> old = OpenAndRead(files, source, false, from, &size, failure);
-  if (!old) return false;
+// Stores ctx's record into a copy of the source image at target: the copy
+// is made complete beside the target and then takes its name.
+bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageFile& source, bool preserve,
+               const FoundBlock* found, Failure& failure) {
   ImageChange change;
-  if (!ctx.PlanHalStore(old.get(), static_cast<std::size_t>(size), preserve, &change, &failure.Reason)) return false;
-  from.Reset();
+  if (!ctx.PlanHalStore(source.Bytes.get(), source.Length(), preserve, &change, &failure.Reason, found)) return false;
+  source.Handle.Reset();  // the source's lock is not needed any more
   OpenFile existing(files, nullptr);
   if (files.Exists(target)) {
     existing.Reset(files.Open(target, true));
     if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds)) return failure.FromSystem(files), false;
   }
   // The copy is a new file: its times are those of its writing.
-  return ReplaceWith(files, target, Pieces::Of(old.get(), static_cast<std::size_t>(size), change), existing.Get(),
-                     nullptr, failure);
+  return ReplaceWith(files, target, Pieces::Of(source.Bytes.get(), source.Length(), change), existing.Get(), nullptr,
+                     failure);
 }
 
 }  // namespace
@@ -313,11 +324,52 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   const char* path = inPlace ? source : target;
   Failure failure;
   bool stored = false;
+  ImageFile image(files);
   if (!IsAccepted(path)) failure.Reason = MsgTypeNotSupported;
-  else if (inPlace) stored = SaveInPlace(ctx, path, preserve, files, failure);
-  else stored = SaveCopy(ctx, source, target, preserve, files, failure);
+  else if (!ReadImage(files, source, inPlace, image, failure)) stored = false;
+  else if (inPlace) stored = StoreInPlace(ctx, files, path, image, preserve, nullptr, failure);
+  else stored = StoreCopy(ctx, files, target, image, preserve, nullptr, failure);
   if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
   return stored;
+}
+
+bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
+                    const std::function<void(ConfigContext&)>& edit, FileReporter& reporter, FileSystem& files) {
+  const bool inPlace = !target || files.SameFile(source, target);
+  const char* path = inPlace ? source : target;
+  Failure failure;
+  if (inPlace && IsAccepted(source)) {
+    // A file that cannot be opened for writing is opened as for reading,
+    // so that the user learns what opening it says, and then fails to save
+    // as a save of it would.
+    if (File* writable = files.Open(source, true)) {
+      files.Close(writable);
+    } else {
+      failure.FromSystem(files);
+      if (!OpenConfigFile(ctx, source, reporter, files)) return false;
+      edit(ctx);
+      Report(reporter, files, MsgSaveFailed, path, failure);
+      return false;
+    }
+  }
+  ImageFile image(files);
+  FoundBlock found;
+  if (!IsAccepted(source)) {
+    failure.Reason = MsgTypeNotSupported;
+  } else if (ReadImage(files, source, inPlace, image, failure) &&
+             ctx.LoadHalBlock(image.Bytes.get(), image.Length(), &failure.Reason, &found)) {
+    edit(ctx);
+    bool stored = false;
+    failure = Failure();
+    if (!IsAccepted(path)) failure.Reason = MsgTypeNotSupported;
+    else if (inPlace) stored = StoreInPlace(ctx, files, path, image, preserve, &found, failure);
+    else stored = StoreCopy(ctx, files, target, image, preserve, &found, failure);
+    if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
+    return stored;
+  }
+  if (inPlace && image.Bytes && image.HaveTimes) files.SetTimes(image.Handle.Get(), image.Times);
+  Report(reporter, files, MsgOpenFailed, source, failure);
+  return false;
 }
 
 bool WriteWholeFile(const char* path, const void* bytes, std::size_t length, unsigned long* error,

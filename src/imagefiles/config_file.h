@@ -10,6 +10,8 @@
 // leaves the file's bytes, length and times as they were and no new file.
 #pragma once
 
+#include <functional>
+
 #include "imagefiles/file_system.h"
 #include "model/config_context.h"
 
@@ -55,6 +57,15 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter
 // warning, an existing target is as it was and no copy made here is left.
 bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
                     FileReporter& reporter, FileSystem& files = SystemFileSystem());
+
+// Opens source as OpenConfigFile does, lets edit change ctx, and saves into
+// target as SaveConfigFile does, reading the file once (in place: under one
+// exclusive lock from the read to the write, so that no other save comes
+// between). True when written; else the reporter has had the one warning of
+// the open or of the save that failed.
+bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
+                    const std::function<void(ConfigContext&)>& edit, FileReporter& reporter,
+                    FileSystem& files = SystemFileSystem());
 
 // Makes bytes the whole contents of path: a regular file (or a new name)
 // through a new file beside it that replaces it once complete, so that a

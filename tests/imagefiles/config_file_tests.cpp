@@ -654,3 +654,73 @@ TEST_F(ConfigFile, SystemFailuresOfASaveAsLeaveTheExistingFileAsItWas) {
 
 }  // namespace
 }  // namespace qvd
+
+namespace qvd {
+namespace {
+
+// An edit reads the image once: what it opens, it edits and saves; each
+// failure is the one warning of the step that failed.
+TEST_F(ConfigFile, EditOpensEditsAndSavesInOneRead) {
+  const Bytes older = Block(0x11);
+  const Bytes edited = Block(0x5A);
+  auto setRecord = [&](ConfigContext& c) { std::memcpy(&c.Record, edited.data(), HalStructSize); };
+  Collect reporter;
+
+  // In place and into a copy: the record loaded, edited, written.
+  for (const bool copy : {false, true}) {
+    ConfigContext ctx;
+    const std::string source = Write("source.exe", RawImage(BigEndian(older)));
+    const std::string target = copy ? Path("copy.elf") : source;
+    ASSERT_TRUE(EditConfigFile(ctx, source.c_str(), copy ? target.c_str() : nullptr, false, setRecord, reporter));
+    EXPECT_EQ(Read(target), RawImage(BigEndian(edited))) << copy;
+    EXPECT_EQ(Read(source), copy ? RawImage(BigEndian(older)) : RawImage(BigEndian(edited))) << copy;
+    EXPECT_TRUE(reporter.Texts.empty());
+  }
+
+  struct Case {
+    const char* Name;
+    const char* Source;
+    Bytes Contents;
+    const char* Target;  // nullptr: in place
+    FailingFiles::Step Step;
+    const char* Expected;  // the warning, %s the source or target path
+    bool Edited;           // whether the edit ran
+  } cases[] = {
+      {"no block", "none.exe", Filler(300, 1), nullptr, FailingFiles::FailNothing,
+       "File \"%s\" could not be opened because:\n\nThe file does not contain any configuration data.", false},
+      {"source type", "source.bak", RawImage(older), nullptr, FailingFiles::FailNothing,
+       "File \"%s\" could not be opened because:\n\nThe file type is not supported.", false},
+      {"target type", "source.exe", RawImage(older), "copy.bak", FailingFiles::FailNothing,
+       "File \"%s\" could not be saved because:\n\nThe file type is not supported.", true},
+      {"read", "source.exe", RawImage(older), nullptr, FailingFiles::FailRead,
+       "File \"%s\" could not be opened because:\n\ninjected failure", false},
+      {"write", "source.exe", RawImage(older), nullptr, FailingFiles::FailWrite,
+       "File \"%s\" could not be saved because:\n\ninjected failure", true},
+      {"copy", "source.exe", RawImage(older), "copy.elf", FailingFiles::FailTemporary,
+       "File \"%s\" could not be saved because:\n\ninjected failure", true},
+  };
+  for (const Case& c : cases) {
+    const std::string source = Write(c.Source, c.Contents);
+    const std::string target = c.Target ? Path(c.Target) : source;
+    fs::remove(Path("copy.elf"));
+    FailingFiles files;
+    files.FailAt = c.Step;
+    ConfigContext ctx;
+    bool edited = false;
+    reporter.Texts.clear();
+    EXPECT_FALSE(EditConfigFile(ctx, source.c_str(), c.Target ? target.c_str() : nullptr, false,
+                                [&](ConfigContext& e) { edited = true; setRecord(e); }, reporter, files))
+        << c.Name;
+    EXPECT_EQ(edited, c.Edited) << c.Name;
+    EXPECT_EQ(Read(source), c.Contents) << c.Name;
+    EXPECT_FALSE(fs::exists(Path("copy.elf"))) << c.Name;
+    const bool saving = std::string(c.Expected).find("saved") != std::string::npos;
+    char expected[1024];
+    std::snprintf(expected, sizeof expected, c.Expected, (saving ? target : source).c_str());
+    ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
+    EXPECT_EQ(reporter.Texts[0], expected) << c.Name;
+  }
+}
+
+}  // namespace
+}  // namespace qvd
