@@ -1,5 +1,6 @@
 #include "imagefiles/config_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +11,10 @@
 #include <string>
 
 #include "imagefiles/image_format.h"
+#include "imagefiles/prc_image.h"
+#include "imagefiles/raw_image.h"
 #include "imagefiles/srecord_image.h"
+#include "model/hal_struct.h"
 
 namespace qvd {
 
@@ -123,48 +127,159 @@ std::unique_ptr<std::uint8_t[]> ReadWhole(FileSystem& files, File* file, std::ui
   return bytes;
 }
 
-// Opens path, takes its lock and reads it whole. A save opens it writable
-// and locks it exclusively; a file that another save replaced while this one
-// waited for the lock is opened again, so that the newest file is the one
-// read. nullptr with the failure set when the file cannot be read.
-// *times (when asked for) are the file's times before this read.
-std::unique_ptr<std::uint8_t[]> OpenAndRead(FileSystem& files, const char* path, bool forSaving, OpenFile& file,
-                                           std::uint64_t* size, Failure& failure, FileTimes* times = nullptr,
-                                           bool* haveTimes = nullptr) {
-  for (int attempt = 0;; ++attempt) {
-    file.Reset(files.Open(path, forSaving));
-    if (!file) return failure.FromSystem(files), nullptr;
-    if (!files.Lock(file.Get(), forSaving, LockWaitMilliseconds)) return failure.FromSystem(files), nullptr;
-    if (files.Names(file.Get(), path)) break;
-    if (attempt == 3) return failure.Reason = MsgChangedWhileSaved, nullptr;
+// Images are read in pieces of this size; an image that can only be raw
+// is searched piece by piece in one reused buffer and never held whole.
+constexpr std::size_t ReadPiece = std::size_t{1} << 20;
+constexpr std::size_t Overlap = HalStructSize - 1;  // what a block may reach into the next piece
+
+// An image read under its lock: the whole file, or (for an image that can
+// only be raw: neither PRC nor text) just the 66 bytes of its block.
+struct ImageFile {
+  explicit ImageFile(FileSystem& files) : Handle(files, nullptr) {}
+  OpenFile Handle;
+  std::uint64_t Size = 0;                  // of the file
+  std::unique_ptr<std::uint8_t[]> Bytes;   // the file's bytes from Base on
+  std::uint64_t Base = 0;
+  std::size_t Length = 0;
+  FileTimes Times;  // from before the read
+  bool HaveTimes = false;
+
+  bool Whole() const { return Base == 0 && Length == Size; }
+};
+
+// Reads the image's contents in pieces, searching them for a raw block as
+// they come. The pieces go straight into one buffer for the whole file as
+// long as the file may still be PRC or S-record text (the formats that need
+// all of it); once a byte shows that it can only be raw, the search goes on
+// in a reused buffer and only the block is kept. False with the failure set
+// when the file cannot be read, or holds no usable raw block and could not
+// be held whole.
+bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
+  File* file = image.Handle.Get();
+  const std::uint64_t size = image.Size;
+  std::unique_ptr<std::uint8_t[]> whole;
+  if (size <= SIZE_MAX) whole.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  // Without the whole file: the last Overlap bytes of the piece before,
+  // then the piece.
+  std::unique_ptr<std::uint8_t[]> piece;
+  auto inPieces = [&]() {
+    if (!piece) piece.reset(new (std::nothrow) std::uint8_t[Overlap + ReadPiece]);
+    return piece != nullptr;
+  };
+  if (!whole && !inPieces()) return failure.Reason = MsgOutOfMemory, false;
+  RawBlockScan raw;
+  bool prc = false;
+  bool text = true;
+  for (std::uint64_t at = 0; at < size;) {
+    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
+    std::uint8_t* into = whole ? whole.get() + at : piece.get() + Overlap;
+    std::size_t got = 0;
+    if (!files.Read(file, at, into, length, &got)) return failure.FromSystem(files), false;
+    if (got != length) return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
+    if (at == 0) prc = HasPrcType(into, length);
+    if (text) text = IsSRecordText(into, length);
+    // Each window reaches back over the end of the piece before.
+    const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(at, Overlap));
+    raw.Scan(into - back, back + length, at - back);
+    at += length;
+    if (at == size) break;
+    if (whole && !prc && !text) {
+      // Only raw from here: the search goes on in a reused buffer.
+      if (!inPieces()) return failure.Reason = MsgOutOfMemory, false;
+      std::memcpy(piece.get(), whole.get() + at - Overlap, Overlap);
+      whole.reset();
+    } else if (!whole) {
+      std::memmove(piece.get(), piece.get() + length, Overlap);
+    }
   }
-  if (times) *haveTimes = files.GetTimes(file.Get(), times);
-  if (!files.Size(file.Get(), size)) return failure.FromSystem(files), nullptr;
-  if (*size == 0) return failure.Reason = MsgZeroLength, nullptr;
-  return ReadWhole(files, file.Get(), *size, failure);
+  if (whole) {
+    image.Bytes = std::move(whole);
+    image.Base = 0;
+    image.Length = static_cast<std::size_t>(size);
+    return true;
+  }
+  // Read piece by piece: the raw search decides, unless the file could
+  // still have been PRC or S-record text, which need it whole.
+  if ((raw.Result() == BLOCK_FOUND && prc) || (raw.Result() == BLOCK_NONE && (prc || text)))
+    return failure.Reason = MsgOutOfMemory, false;
+  if (raw.Result() != BLOCK_FOUND) return failure.Reason = raw.Message(), false;
+  image.Bytes.reset(new (std::nothrow) std::uint8_t[HalStructSize]);
+  if (!image.Bytes) return failure.Reason = MsgOutOfMemory, false;
+  std::size_t got = 0;
+  if (!files.Read(file, raw.Offset(), image.Bytes.get(), HalStructSize, &got)) return failure.FromSystem(files), false;
+  if (got != HalStructSize) return failure.Reason = MsgChangedWhileRead, false;
+  image.Base = raw.Offset();
+  image.Length = HalStructSize;
+  return true;
+}
+
+// Opens path, takes its lock and reads it (ReadContents). A save opens it
+// writable and locks it exclusively; a file that another save replaced while
+// this one waited for the lock is opened again, so that the newest file is
+// the one read. False with the failure set when the file cannot be read.
+bool OpenAndRead(FileSystem& files, const char* path, bool forSaving, ImageFile& image, Failure& failure) {
+  for (int attempt = 0;; ++attempt) {
+    image.Handle.Reset(files.Open(path, forSaving));
+    if (!image.Handle) return failure.FromSystem(files), false;
+    if (!files.Lock(image.Handle.Get(), forSaving, LockWaitMilliseconds)) return failure.FromSystem(files), false;
+    if (files.Names(image.Handle.Get(), path)) break;
+    if (attempt == 3) return failure.Reason = MsgChangedWhileSaved, false;
+  }
+  image.HaveTimes = files.GetTimes(image.Handle.Get(), &image.Times);
+  if (!files.Size(image.Handle.Get(), &image.Size)) return failure.FromSystem(files), false;
+  if (image.Size == 0) return failure.Reason = MsgZeroLength, false;
+  return ReadContents(files, image, failure);
 }
 
 // A file's new contents as the pieces it is written from: the old bytes
-// before the change, the changed bytes, the old bytes after them.
+// before the change, the changed bytes, the old bytes after them. Old bytes
+// come from memory, or from the old file itself where it is not held whole.
 struct Pieces {
   struct Piece {
-    const std::uint8_t* Bytes;
-    std::size_t Length;
+    const std::uint8_t* Bytes;  // nullptr: From's bytes at Offset
+    File* From;
+    std::uint64_t Offset;
+    std::uint64_t Length;
   } Part[3];
 
   static Pieces Of(const std::uint8_t* old, std::size_t size, const ImageChange& change) {
     const std::size_t after = change.Offset + change.Removed;
-    return {{{old, change.Offset}, {change.Bytes.data(), change.Bytes.size()}, {old + after, size - after}}};
+    return {{{old, nullptr, 0, change.Offset},
+             {change.Bytes.data(), nullptr, 0, change.Bytes.size()},
+             {old + after, nullptr, 0, size - after}}};
+  }
+  // change at offsets of the file.
+  static Pieces Of(const ImageFile& image, const ImageChange& change) {
+    if (image.Whole()) return Of(image.Bytes.get(), image.Length, change);
+    const std::uint64_t after = change.Offset + change.Removed;
+    return {{{nullptr, image.Handle.Get(), 0, change.Offset},
+             {change.Bytes.data(), nullptr, 0, change.Bytes.size()},
+             {nullptr, image.Handle.Get(), after, image.Size - after}}};
   }
   static Pieces Whole(const void* bytes, std::size_t length) {
-    return {{{static_cast<const std::uint8_t*>(bytes), length}, {nullptr, 0}, {nullptr, 0}}};
+    return {{{static_cast<const std::uint8_t*>(bytes), nullptr, 0, length}, {nullptr, nullptr, 0, 0},
+             {nullptr, nullptr, 0, 0}}};
   }
 };
 
 bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Pieces& pieces, int first = 0) {
+  std::unique_ptr<std::uint8_t[]> buffer;
   for (int i = first; i < 3; ++i) {
     const Pieces::Piece& piece = pieces.Part[i];
-    if (piece.Length && !files.Write(file, offset, piece.Bytes, piece.Length)) return false;
+    if (piece.Bytes) {
+      if (piece.Length && !files.Write(file, offset, piece.Bytes, static_cast<std::size_t>(piece.Length))) return false;
+    } else {
+      // Copied from the old file through one buffer.
+      if (piece.Length && !buffer) buffer.reset(new (std::nothrow) std::uint8_t[ReadPiece]);
+      for (std::uint64_t done = 0; done < piece.Length;) {
+        if (!buffer) return false;
+        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, piece.Length - done));
+        std::size_t got = 0;
+        if (!files.Read(piece.From, piece.Offset + done, buffer.get(), length, &got)) return false;
+        if (got != length || !files.Write(file, offset + done, buffer.get(), length)) return false;
+        done += length;
+      }
+    }
     offset += piece.Length;
   }
   return true;
@@ -212,50 +327,47 @@ bool RewriteInPlace(FileSystem& files, File* file, const std::uint8_t* old, std:
   return false;
 }
 
-// Puts a worked-out change into the open, locked file at path. *replaced
-// tells whether a new file took the place of the open one.
-bool ApplyChange(FileSystem& files, File* file, const char* path, const std::uint8_t* old, std::size_t size,
-                 const ImageChange& change, const FileTimes& newTimes, bool* replaced, Failure& failure) {
+// Puts a worked-out change (at offsets of the file) into the open, locked
+// image at path. *replaced tells whether a new file took its place.
+bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image, const ImageChange& change,
+                 const FileTimes& newTimes, bool* replaced, Failure& failure) {
   *replaced = false;
+  File* file = image.Handle.Get();
   // A program that takes no lock may have cut the file or put another file
   // in its place since it was read: the change no longer fits it.
   std::uint64_t now = 0;
   if (!files.Size(file, &now)) return failure.FromSystem(files), false;
-  if (now != size || !files.Names(file, path)) return failure.Reason = MsgChangedWhileSaved, false;
+  if (now != image.Size || !files.Names(file, path)) return failure.Reason = MsgChangedWhileSaved, false;
   if (change.KeepsLength()) {
     if (change.Bytes.empty()) return true;
     if (files.Write(file, change.Offset, change.Bytes.data(), change.Bytes.size())) return true;
     failure.FromSystem(files);
-    files.Write(file, change.Offset, old + change.Offset, change.Bytes.size());
+    files.Write(file, change.Offset, image.Bytes.get() + (change.Offset - image.Base), change.Bytes.size());
     return false;
   }
   // A new length: a complete new file replaces this one where that loses
   // nothing (no other name, a folder that takes new files); else in place.
   if (files.CanReplace(file, path)) {
-    *replaced = ReplaceWith(files, path, Pieces::Of(old, size, change), file, &newTimes, failure);
+    *replaced = ReplaceWith(files, path, Pieces::Of(image, change), file, &newTimes, failure);
     return *replaced;
   }
-  return RewriteInPlace(files, file, old, size, change, failure);
+  if (!image.Whole()) return failure.Reason = MsgOutOfMemory, false;  // (only a rebuilt image changes length)
+  return RewriteInPlace(files, file, image.Bytes.get(), image.Length, change, failure);
 }
 
-// An image read whole under its lock, with its times from before the read.
-struct ImageFile {
-  explicit ImageFile(FileSystem& files) : Handle(files, nullptr) {}
-  OpenFile Handle;
-  std::uint64_t Size = 0;
-  std::unique_ptr<std::uint8_t[]> Bytes;
-  FileTimes Times;
-  bool HaveTimes = false;
-
-  std::size_t Length() const { return static_cast<std::size_t>(Size); }
-};
+// The change of storing ctx's record into the image, at offsets of the file.
+bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
+               ImageChange* change, Failure& failure) {
+  if (!ctx.PlanHalStore(image.Bytes.get(), image.Length, preserve, change, &failure.Reason, found)) return false;
+  change->Offset += static_cast<std::size_t>(image.Base);
+  return true;
+}
 
 // Reads path for saving in place (writable, locked exclusively until the
 // image goes) or for reading (locked shared). On a failure the times are
 // put back as they were.
 bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& image, Failure& failure) {
-  image.Bytes = OpenAndRead(files, path, forSaving, image.Handle, &image.Size, failure, &image.Times, &image.HaveTimes);
-  if (image.Bytes) return true;
+  if (OpenAndRead(files, path, forSaving, image, failure)) return true;
   if (forSaving && image.HaveTimes) files.SetTimes(image.Handle.Get(), image.Times);
   return false;
 }
@@ -264,12 +376,9 @@ bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& i
 bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image, bool preserve,
                   const FoundBlock* found, Failure& failure) {
   ImageChange change;
-  bool stored = ctx.PlanHalStore(image.Bytes.get(), image.Length(), preserve, &change, &failure.Reason, found);
+  bool stored = PlanStore(ctx, image, preserve, found, &change, failure);
   bool replaced = false;
-  if (stored) {
-    stored = ApplyChange(files, image.Handle.Get(), path, image.Bytes.get(), image.Length(), change,
-                         files.Now(image.Times), &replaced, failure);
-  }
+  if (stored) stored = ApplyChange(files, path, image, change, files.Now(image.Times), &replaced, failure);
   // A failed save leaves all three times as they were; a save changes the
   // last access and last write to now.
   if (image.HaveTimes && !replaced) files.SetTimes(image.Handle.Get(), stored ? files.Now(image.Times) : image.Times);
@@ -281,16 +390,14 @@ bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, Image
 bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageFile& source, bool preserve,
                const FoundBlock* found, Failure& failure) {
   ImageChange change;
-  if (!ctx.PlanHalStore(source.Bytes.get(), source.Length(), preserve, &change, &failure.Reason, found)) return false;
-  source.Handle.Reset();  // the source's lock is not needed any more
+  if (!PlanStore(ctx, source, preserve, found, &change, failure)) return false;
   OpenFile existing(files, nullptr);
   if (files.Exists(target)) {
     existing.Reset(files.Open(target, true));
     if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds)) return failure.FromSystem(files), false;
   }
   // The copy is a new file: its times are those of its writing.
-  return ReplaceWith(files, target, Pieces::Of(source.Bytes.get(), source.Length(), change), existing.Get(), nullptr,
-                     failure);
+  return ReplaceWith(files, target, Pieces::Of(source, change), existing.Get(), nullptr, failure);
 }
 
 }  // namespace
@@ -307,10 +414,9 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter
   if (!IsAccepted(path)) {
     failure.Reason = MsgTypeNotSupported;
   } else {
-    OpenFile file(files, nullptr);
-    std::uint64_t size = 0;
-    if (const std::unique_ptr<std::uint8_t[]> bytes = OpenAndRead(files, path, false, file, &size, failure))
-      loaded = ctx.LoadHalBlock(bytes.get(), static_cast<std::size_t>(size), &failure.Reason);
+    ImageFile image(files);
+    if (OpenAndRead(files, path, false, image, failure))
+      loaded = ctx.LoadHalBlock(image.Bytes.get(), image.Length, &failure.Reason);
   }
   if (!loaded) Report(reporter, files, MsgOpenFailed, path, failure);
   return loaded;
@@ -357,7 +463,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   if (!IsAccepted(source)) {
     failure.Reason = MsgTypeNotSupported;
   } else if (ReadImage(files, source, inPlace, image, failure) &&
-             ctx.LoadHalBlock(image.Bytes.get(), image.Length(), &failure.Reason, &found)) {
+             ctx.LoadHalBlock(image.Bytes.get(), image.Length, &failure.Reason, &found)) {
     edit(ctx);
     bool stored = false;
     failure = Failure();

@@ -75,6 +75,11 @@ void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize, cons
 int PlanByRewriting(WriteBlockFn write, const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
                     ImageChange* change, const char** message);
 
+// Whether every byte may stand in S-record text (printable characters, TAB,
+// CR, LF and NUL); an image with any other byte is not S-record text. The
+// S-record format's own test, for a reader that sees an image piece by piece.
+bool IsSRecordText(const std::uint8_t* bytes, std::size_t size);
+
 // A block found in an image by LoadHalBlock, kept so that a store into the
 // same bytes (an edit of an image read once) need not search again.
 struct FoundBlock {

@@ -190,12 +190,15 @@ bool EncodeDataSection(const std::uint8_t* bytes, std::size_t length, std::uint8
   return true;
 }
 
+bool HasPrcType(const std::uint8_t* bytes, std::size_t size) {
+  return bytes && size >= TableOffset &&
+         (std::memcmp(bytes + TypeOffset, "appl", 4) == 0 || std::memcmp(bytes + TypeOffset, "HACK", 4) == 0);
+}
+
 int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
                  const char** message, std::unique_ptr<BlockLocation>* location) {
   *message = MsgNoConfigData;
-  if (!bytes || size < TableOffset) return BLOCK_NONE;
-  if (std::memcmp(bytes + TypeOffset, "appl", 4) != 0 && std::memcmp(bytes + TypeOffset, "HACK", 4) != 0)
-    return BLOCK_NONE;
+  if (!HasPrcType(bytes, size)) return BLOCK_NONE;
 
   auto image = std::make_unique<PrcImage>();
   const std::size_t n = static_cast<std::size_t>(bytes[CountOffset] << 8 | bytes[CountOffset + 1]);

@@ -48,6 +48,10 @@ bool DecodeDataSection(const std::uint8_t* code, std::size_t available, std::uin
 bool EncodeDataSection(const std::uint8_t* bytes, std::size_t length, std::uint8_t* out,
                        std::size_t capacity, std::size_t* written);
 
+// Whether the image is long enough for a PRC header and has the type of
+// one ("appl" or "HACK"); any other image is not PRC.
+bool HasPrcType(const std::uint8_t* bytes, std::size_t size);
+
 int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
                  const char** message, std::unique_ptr<BlockLocation>* location);
 

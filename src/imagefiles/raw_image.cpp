@@ -20,17 +20,11 @@ inline std::uint16_t ReadLe16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-// State of one pass over the image.
-struct Scan {
-  int Result = BLOCK_NONE;
-  bool Recorded = false;
-  std::size_t Offset = 0;
-  const char* Message = MsgNoConfigData;
-};
+using Scan = RawBlockScan::State;
 
 // Judges the occurrence of the 13 ID bytes at p. Returns false when the
 // scan must stop (a second valid block).
-inline bool Judge(const std::uint8_t* p, std::size_t at, Scan& scan) {
+inline bool Judge(const std::uint8_t* p, std::uint64_t at, Scan& scan) {
   const std::uint16_t endian = ReadLe16(p + 16);
   if (endian != EndianLittle && endian != EndianBig) return true;  // no candidate
   std::uint16_t structSize = ReadLe16(p + 18);
@@ -39,6 +33,7 @@ inline bool Judge(const std::uint8_t* p, std::size_t at, Scan& scan) {
     if (scan.Recorded) {
       scan.Message = MsgMultipleStructs;
       scan.Result = BLOCK_INVALID;
+      scan.Stopped = true;
       return false;
     }
     scan.Recorded = true;
@@ -61,8 +56,10 @@ constexpr std::uint8_t FilterByte0 = '6';
 constexpr std::size_t FilterOffset1 = 10;
 constexpr std::uint8_t FilterByte1 = 'X';
 
-void ScanImage(const std::uint8_t* bytes, std::size_t size, Scan& scan) {
-  if (size < HalStructSize) return;
+// Examines every offset of bytes[0, size) at which a whole block fits;
+// offset 0 is byte `base` of the image.
+void ScanImage(const std::uint8_t* bytes, std::size_t size, std::uint64_t base, Scan& scan) {
+  if (scan.Stopped || size < HalStructSize) return;
   const std::size_t last = size - HalStructSize;  // last offset where a block fits
   std::size_t p = 0;
 #if defined(__SSE2__)
@@ -84,7 +81,7 @@ void ScanImage(const std::uint8_t* bytes, std::size_t size, Scan& scan) {
       const int bit = __builtin_ctzll(hits);
       hits &= hits - 1;
       const std::size_t at = p + static_cast<std::size_t>(bit);
-      if (IdAt(bytes + at) && !Judge(bytes + at, at, scan)) return;
+      if (IdAt(bytes + at) && !Judge(bytes + at, base + at, scan)) return;
     }
     p += 64;
     if (p > last) return;
@@ -95,20 +92,24 @@ void ScanImage(const std::uint8_t* bytes, std::size_t size, Scan& scan) {
     const void* hit = std::memchr(bytes + p, FilterByte0, last - p + 1);
     if (!hit) return;
     const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes);
-    if (IdAt(bytes + at) && !Judge(bytes + at, at, scan)) return;
+    if (IdAt(bytes + at) && !Judge(bytes + at, base + at, scan)) return;
     p = at + 1;
   }
 }
 
 }  // namespace
 
+void RawBlockScan::Scan(const std::uint8_t* window, std::size_t length, std::uint64_t base) {
+  if (window) ScanImage(window, length, base, state_);
+}
+
 int FindRawBlockOffset(const std::uint8_t* bytes, std::size_t size, const char** message,
                        std::size_t* offset) {
-  Scan scan;
-  if (bytes) ScanImage(bytes, size, scan);
-  if (message) *message = scan.Message;
-  if (scan.Result == BLOCK_FOUND && offset) *offset = scan.Offset;
-  return scan.Result;
+  RawBlockScan scan;
+  scan.Scan(bytes, size, 0);
+  if (message) *message = scan.Message();
+  if (scan.Result() == BLOCK_FOUND && offset) *offset = static_cast<std::size_t>(scan.Offset());
+  return scan.Result();
 }
 
 int FindRawBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,

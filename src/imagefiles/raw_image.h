@@ -18,6 +18,30 @@ struct RawLocation : BlockLocation {
   std::size_t Offset = 0;
 };
 
+// The raw search over an image read piece by piece (an image too large to
+// hold whole, say). Windows of the image are scanned in order, each one
+// starting 65 bytes (a block less one) before the end of the one before, so
+// that every offset at which a block fits is examined exactly once.
+class RawBlockScan {
+ public:
+  struct State {
+    int Result = BLOCK_NONE;
+    bool Recorded = false;
+    bool Stopped = false;  // a second valid block: nothing later matters
+    std::uint64_t Offset = 0;
+    const char* Message = MsgNoConfigData;
+  };
+
+  // window[0] is byte `base` of the image.
+  void Scan(const std::uint8_t* window, std::size_t length, std::uint64_t base);
+  int Result() const { return state_.Result; }
+  const char* Message() const { return state_.Message; }
+  std::uint64_t Offset() const { return state_.Offset; }  // of the block, on result 1
+
+ private:
+  State state_;
+};
+
 int FindRawBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
                  const char** message, std::unique_ptr<BlockLocation>* location);
 

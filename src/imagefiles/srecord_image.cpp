@@ -387,4 +387,6 @@ int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std:
   return PlanByRewriting(WriteSRecordBlock, record, bytes, size, change, message);
 }
 
+bool IsSRecordText(const std::uint8_t* bytes, std::size_t size) { return AllTextBytes(bytes, size); }
+
 }  // namespace qvd

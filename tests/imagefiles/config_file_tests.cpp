@@ -724,3 +724,86 @@ TEST_F(ConfigFile, EditOpensEditsAndSavesInOneRead) {
 
 }  // namespace
 }  // namespace qvd
+
+namespace qvd {
+namespace {
+
+// An image that can only be raw is read piece by piece (1 MiB at a time)
+// and never held whole; the search across the pieces' edges is the search
+// over the whole file.
+TEST_F(ConfigFile, LargeRawImagesAreSearchedPieceByPiece) {
+  constexpr std::size_t Piece = std::size_t{1} << 20;
+  const Bytes older = Block(0x11);
+  const Bytes edited = Block(0x5A);
+  Bytes wrongSize = Block(0x22);
+  wrongSize[18] = 0x43;
+  // Binary filler (not text, not PRC) of three pieces and a bit.
+  const Bytes filler = Filler(3 * Piece + 1000, 0x80);
+  auto with = [&](std::initializer_list<std::pair<std::size_t, const Bytes*>> blocks) {
+    Bytes image = filler;
+    for (auto [at, block] : blocks) std::copy(block->begin(), block->end(), image.begin() + at);
+    return image;
+  };
+  struct Case {
+    const char* Name;
+    Bytes Image;
+    std::size_t At;        // where the block is, when one is found
+    const char* Reason;    // nullptr: found
+  } cases[] = {
+      {"at the start", with({{0, &older}}), 0, nullptr},
+      {"just inside the first piece", with({{Piece - 66, &older}}), Piece - 66, nullptr},
+      {"across the first edge by 1", with({{Piece - 65, &older}}), Piece - 65, nullptr},
+      {"across the first edge by 65", with({{Piece - 1, &older}}), Piece - 1, nullptr},
+      {"at the second edge", with({{2 * Piece, &older}}), 2 * Piece, nullptr},
+      {"at the very end", with({{filler.size() - 66, &older}}), filler.size() - 66, nullptr},
+      {"wrong size, then a block in a later piece", with({{10, &wrongSize}, {2 * Piece - 30, &older}}), 2 * Piece - 30,
+       nullptr},
+      {"two blocks in different pieces", with({{100, &older}, {3 * Piece + 10, &older}}), 0,
+       "The file contains multiple configuration data structures."},
+      {"a block on each side of an edge", with({{Piece - 70, &older}, {Piece - 3, &older}}), 0,
+       "The file contains multiple configuration data structures."},
+      {"only a wrong size", with({{Piece + 5, &wrongSize}}), 0, "The configuration data structure size is incorrect."},
+      {"none", filler, 0, "The file does not contain any configuration data."},
+  };
+  ConfigContext ctx;
+  Collect reporter;
+  std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+  for (const Case& c : cases) {
+    const std::string path = Write("large.elf", c.Image);
+    ConfigContext loaded;
+    reporter.Texts.clear();
+    EXPECT_EQ(OpenConfigFile(loaded, path.c_str(), reporter), c.Reason == nullptr) << c.Name;
+    const bool saved = SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter);
+    if (!c.Reason) {
+      EXPECT_TRUE(saved) << c.Name;
+      EXPECT_EQ(std::memcmp(&loaded.Record, older.data(), HalStructSize), 0) << c.Name;
+      Bytes expected = c.Image;
+      std::copy(edited.begin(), edited.end(), expected.begin() + c.At);
+      EXPECT_EQ(Read(path), expected) << c.Name;
+      // A copy of the large image, made from the file piece by piece.
+      const std::string copy = Path("copy.elf");
+      ASSERT_TRUE(SaveConfigFile(ctx, Write("large.elf", c.Image).c_str(), copy.c_str(), false, reporter)) << c.Name;
+      EXPECT_EQ(Read(copy), expected) << c.Name;
+      fs::remove(copy);
+    } else {
+      EXPECT_FALSE(saved) << c.Name;
+      ASSERT_EQ(reporter.Texts.size(), 2u) << c.Name;
+      EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be opened because:\n\n" + c.Reason) << c.Name;
+      EXPECT_EQ(Read(path), c.Image) << c.Name;
+    }
+  }
+  // A read that fails in a later piece fails the save, nothing written.
+  const Bytes image = with({{2 * Piece + 7, &older}});
+  const std::string path = Write("large.elf", image);
+  FailingFiles files;
+  files.FailAt = FailingFiles::FailRead;
+  files.FailCall = 3;
+  reporter.Texts.clear();
+  EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files));
+  ASSERT_EQ(reporter.Texts.size(), 1u);
+  EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be saved because:\n\ninjected failure");
+  EXPECT_EQ(Read(path), image);
+}
+
+}  // namespace
+}  // namespace qvd
