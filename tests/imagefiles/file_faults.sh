@@ -584,6 +584,40 @@ for name in pair.elf pair.s9 pair.prc; do
   rm -f "$file"
 done
 
+# --- two saves of different settings at once -----------------------------------------------
+# A sets the width, B a register the width does not touch. Each save reads
+# and writes under one lock, so the second sees the first: the file ends
+# with both edits, never with one of them lost.
+disjoint_rounds=$((heavy == 1 ? 60 : 25))
+mkdir -p "$work/both"
+for name in pair.elf pair.prc; do
+  base="${name%.*}" ext="${name##*.}"
+  file="$work/both/$name"
+  for order in ab ba; do
+    cp "$img/$name" "$work/both/$order.$ext"
+    if [ $order = ab ]; then edits=("-s 34=320" "-r 4=0x55"); else edits=("-r 4=0x55" "-s 34=320"); fi
+    for e in "${edits[@]}"; do
+      # shellcheck disable=SC2086
+      run 10 write -i "$work/both/$order.$ext" $e
+      [ "$rc" = 0 ] || fail "setup: serial saves of $name: $(how "$rc"); $(said)"
+    done
+  done
+  cp "$img/$name" "$work/both/a.$ext"; run 10 write -i "$work/both/a.$ext" -s 34=320
+  cmp -s "$work/both/ab.$ext" "$work/both/a.$ext" && fail "setup: the register edit changes nothing in $name"
+  lost=0
+  for round in $(seq 1 $disjoint_rounds); do
+    cp "$img/$name" "$file"
+    timeout 20 "${cli[@]}" write -i "$file" -s 34=320 >/dev/null 2>"$work/both/a.err" & pa=$!
+    timeout 20 "${cli[@]}" write -i "$file" -r 4=0x55 >/dev/null 2>"$work/both/b.err" & pb=$!
+    wait $pa; ra=$?; wait $pb; rb=$?
+    if [ $ra != 0 ] || [ $rb != 0 ] || ! { cmp -s "$file" "$work/both/ab.$ext" || cmp -s "$file" "$work/both/ba.$ext"; }; then
+      lost=$((lost + 1))
+      [ $lost -le 3 ] && fail "two saves of different settings of $name, round $round: A $(how $ra), B $(how $rb), $(stat -c %s "$file") bytes, $(head -c 200 "$work/both/a.err" "$work/both/b.err")"
+    fi
+  done
+  [ $lost -gt 3 ] && fail "two saves of different settings of $name: $lost of $disjoint_rounds rounds lost an edit or failed"
+done
+
 rm -rf "$img" "$work/snap"   # the big images; the files of the cases stay to be looked at
 [ $failures -eq 0 ] && echo "file faults: all cases passed"
 exit $((failures > 0))
