@@ -335,3 +335,49 @@ TEST(Prc, RefusesRebuiltResourceOverItsBuffer) {
 
 }  // namespace
 }  // namespace qvd
+
+namespace qvd {
+namespace {
+
+// A resource listed before DATA whose bytes lie behind it would keep an
+// offset into moved bytes: such a layout is read, but a rewrite is refused
+// and leaves the file as it was. Listed before and lying before is fine.
+TEST(Prc, RewriteRefusesAResourceListedBeforeDataButLyingBehindIt) {
+  const Bytes sections[3] = {Cat({Repeat(100, 0x00), Block(0x21, true), Repeat(50, 0x41)}), {}, {}};
+  const Bytes data = DataResource(0x1234, sections, {'T', 'A', 'I', 'L'});
+  // code, data, tFRM in table order and in the file; then code moved behind.
+  const Bytes ordered = MakePrc({{"code", 1, Repeat(40, 0x4E)}, {"data", 0, data}, {"tFRM", 2, Repeat(9, 0x01)}});
+  Bytes swapped = ordered;
+  const std::size_t codeAt = GetBe32(ordered, 78 + 6), dataAt = GetBe32(ordered, 78 + 16), frmAt = GetBe32(ordered, 78 + 26);
+  // The file holds data, tFRM, code; the table still lists code first.
+  Bytes body = Cat({Bytes(ordered.begin() + static_cast<std::ptrdiff_t>(dataAt), ordered.begin() + static_cast<std::ptrdiff_t>(frmAt)),
+                    Bytes(ordered.begin() + static_cast<std::ptrdiff_t>(frmAt), ordered.end()),
+                    Bytes(ordered.begin() + static_cast<std::ptrdiff_t>(codeAt), ordered.begin() + static_cast<std::ptrdiff_t>(dataAt))});
+  swapped.resize(codeAt);
+  swapped.insert(swapped.end(), body.begin(), body.end());
+  PutBe32(swapped, 78 + 16, static_cast<std::uint32_t>(codeAt));
+  PutBe32(swapped, 78 + 26, static_cast<std::uint32_t>(codeAt + (frmAt - dataAt)));
+  PutBe32(swapped, 78 + 6, static_cast<std::uint32_t>(swapped.size() - 40));
+
+  std::uint8_t record[HalStructSize];
+  const char* message = nullptr;
+  ASSERT_EQ(FindPrcBlock(swapped.data(), swapped.size(), record, &message, nullptr), BLOCK_FOUND);
+  const Bytes newBlock = Block(0x60, true);
+  for (const Bytes* file : std::initializer_list<const Bytes*>{&ordered, &swapped}) {
+    Bytes buffer = *file;
+    buffer.resize(file->size() + SaveHeadroom);
+    std::size_t size = file->size();
+    const int result = WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message);
+    if (file == &ordered) {
+      EXPECT_EQ(result, BLOCK_FOUND);
+      continue;
+    }
+    EXPECT_EQ(result, BLOCK_INVALID);
+    EXPECT_STREQ(message, "The PRC file cannot be successfully decoded.");
+    EXPECT_EQ(size, file->size());
+    EXPECT_TRUE(std::equal(file->begin(), file->end(), buffer.begin()));
+  }
+}
+
+}  // namespace
+}  // namespace qvd
