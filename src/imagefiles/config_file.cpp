@@ -243,7 +243,7 @@ struct Pieces {
   } Part[3];
 
   static Pieces Of(const std::uint8_t* old, std::size_t size, const ImageChange& change) {
-    const std::size_t after = change.Offset + change.Removed;
+    const std::size_t after = static_cast<std::size_t>(change.Offset) + change.Removed;
     return {{{old, nullptr, 0, change.Offset},
              {change.Bytes.data(), nullptr, 0, change.Bytes.size()},
              {old + after, nullptr, 0, size - after}}};
@@ -359,7 +359,7 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image, co
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
                ImageChange* change, Failure& failure) {
   if (!ctx.PlanHalStore(image.Bytes.get(), image.Length, preserve, change, &failure.Reason, found)) return false;
-  change->Offset += static_cast<std::size_t>(image.Base);
+  change->Offset += image.Base;
   return true;
 }
 

@@ -56,7 +56,7 @@ constexpr std::size_t SaveHeadroom = 65536;
 // touched: the Removed bytes at Offset give way to Bytes, and nothing else
 // differs. A change that keeps the length is only the bytes that differ.
 struct ImageChange {
-  std::size_t Offset = 0;
+  std::uint64_t Offset = 0;  // (of a file that may be larger than memory)
   std::size_t Removed = 0;
   std::vector<std::uint8_t> Bytes;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -803,6 +804,55 @@ TEST_F(ConfigFile, LargeRawImagesAreSearchedPieceByPiece) {
   ASSERT_EQ(reporter.Texts.size(), 1u);
   EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be saved because:\n\ninjected failure");
   EXPECT_EQ(Read(path), image);
+}
+
+}  // namespace
+}  // namespace qvd
+
+namespace qvd {
+namespace {
+
+// Offsets past 4 GiB, which a 32-bit program's sizes cannot hold: the block
+// of a sparse 5 GiB raw image is found and written where it lies.
+TEST_F(ConfigFile, BlocksPastFourGibibytesAreWrittenWhereTheyLie) {
+  // 10 GiB of reading: with the longer checks only.
+  const char* full = std::getenv("QVD_FULL");
+  if (!full || std::string(full) != "1") GTEST_SKIP() << "set QVD_FULL=1 to read a 5 GiB image twice";
+  const std::uint64_t at = (std::uint64_t{4} << 30) + 4321;
+  const std::string path = Path("huge.elf");
+  const Bytes older = Block(0x11);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.put(static_cast<char>(0xFF));  // not text: read piece by piece
+  }
+  std::error_code ec;
+  fs::resize_file(path, (std::uint64_t{5} << 30), ec);
+  if (ec) GTEST_SKIP() << "no room for a sparse 5 GiB file here: " << ec.message();
+  auto place = [&](const Bytes& bytes, std::uint64_t offset) {
+    std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+    io.seekp(static_cast<std::streamoff>(offset));
+    io.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  auto read = [&](std::uint64_t offset) {
+    Bytes bytes(HalStructSize);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  };
+  place(older, at);
+  ConfigContext ctx;
+  Collect reporter;
+  ASSERT_TRUE(OpenConfigFile(ctx, path.c_str(), reporter));
+  EXPECT_EQ(std::memcmp(&ctx.Record, older.data(), HalStructSize), 0);
+  const Bytes edited = Block(0x5A);
+  std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+  ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter));
+  EXPECT_EQ(read(at), edited);
+  // Where the offset cut to 32 bits would point: still nothing there.
+  EXPECT_EQ(read(at & 0xFFFFFFFFu), Bytes(HalStructSize, 0));
+  EXPECT_EQ(fs::file_size(path), std::uint64_t{5} << 30);
+  fs::remove(path);
 }
 
 }  // namespace
