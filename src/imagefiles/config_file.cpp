@@ -346,8 +346,10 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image, co
     return false;
   }
   // A new length: a complete new file replaces this one where that loses
-  // nothing (no other name, a folder that takes new files); else in place.
-  if (files.CanReplace(file, path)) {
+  // nothing (no other name, a folder that takes new files) and the lock
+  // can be kept until it is in place, so that no other save reads the old
+  // file meanwhile; else the file itself is rewritten.
+  if (files.ReplacesWhileLocked() && files.CanReplace(file, path)) {
     *replaced = ReplaceWith(files, path, Pieces::Of(image, change), file, &newTimes, failure);
     return *replaced;
   }
@@ -363,12 +365,25 @@ bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const 
   return true;
 }
 
+// Puts the file's times back as they were before this save, where they
+// changed (written back unchanged, a time finer than the system's form
+// would lose its last digits).
+void RestoreTimes(FileSystem& files, const ImageFile& image) {
+  FileTimes now;
+  if (!image.HaveTimes || !image.Handle) return;
+  if (files.GetTimes(image.Handle.Get(), &now) && now.Creation == image.Times.Creation &&
+      now.Access == image.Times.Access && now.AccessFraction == image.Times.AccessFraction &&
+      now.Write == image.Times.Write && now.WriteFraction == image.Times.WriteFraction)
+    return;
+  files.SetTimes(image.Handle.Get(), image.Times);
+}
+
 // Reads path for saving in place (writable, locked exclusively until the
 // image goes) or for reading (locked shared). On a failure the times are
 // put back as they were.
 bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& image, Failure& failure) {
   if (OpenAndRead(files, path, forSaving, image, failure)) return true;
-  if (forSaving && image.HaveTimes) files.SetTimes(image.Handle.Get(), image.Times);
+  if (forSaving) RestoreTimes(files, image);
   return false;
 }
 
@@ -381,7 +396,8 @@ bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, Image
   if (stored) stored = ApplyChange(files, path, image, change, files.Now(image.Times), &replaced, failure);
   // A failed save leaves all three times as they were; a save changes the
   // last access and last write to now.
-  if (image.HaveTimes && !replaced) files.SetTimes(image.Handle.Get(), stored ? files.Now(image.Times) : image.Times);
+  if (!replaced && !stored) RestoreTimes(files, image);
+  if (!replaced && stored && image.HaveTimes) files.SetTimes(image.Handle.Get(), files.Now(image.Times));
   return stored;
 }
 
@@ -473,8 +489,10 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
     return stored;
   }
-  if (inPlace && image.Bytes && image.HaveTimes) files.SetTimes(image.Handle.Get(), image.Times);
-  Report(reporter, files, MsgOpenFailed, source, failure);
+  if (inPlace && image.Bytes) RestoreTimes(files, image);
+  // Waiting for another save is a step of this save, not of the open.
+  const bool waited = inPlace && failure.Reason == MsgFileLocked;
+  Report(reporter, files, waited ? MsgSaveFailed : MsgOpenFailed, waited ? path : source, failure);
   return false;
 }
 

@@ -84,6 +84,10 @@ class FileSystem {
   // without losing anything the system keeps for it (it has no other name,
   // and its folder takes new files).
   virtual bool CanReplace(File* file, const char* path) = 0;
+  // Whether Commit can put a new file in place of one that this program
+  // keeps open and locked. Where it cannot (Windows), a save that needs its
+  // lock until the new bytes are in place rewrites the file itself.
+  virtual bool ReplacesWhileLocked() = 0;
   // A new, empty, writable file in the folder of the file that `beside`
   // names (through symbolic links), where no other program sees it until
   // Commit; temporaries left by an ended program are cleared away here.

@@ -219,6 +219,9 @@ class PosixFileSystem final : public FileSystem {
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
   }
 
+  // rename() does not care who has the old file open.
+  bool ReplacesWhileLocked() override { return true; }
+
   File* CreateTemporary(const char* beside) override {
     std::string folder = FolderOf(Resolved(beside));
     RemoveStaleTemporaries(folder);

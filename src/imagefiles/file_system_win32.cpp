@@ -223,6 +223,9 @@ class Win32FileSystem final : public FileSystem {
     return info.nNumberOfLinks == 1;
   }
 
+  // A file that is open (ours, with its lock) cannot be moved onto.
+  bool ReplacesWhileLocked() override { return false; }
+
   File* CreateTemporary(const char* beside) override {
     const std::string folder = FolderOf(beside);
     RemoveStaleTemporaries(folder);

@@ -458,6 +458,7 @@ class FailingFiles : public FileSystem {
   }
   FileTimes Now(const FileTimes& creation) override { return real_.Now(creation); }
   bool CanReplace(File* file, const char* path) override { return Replaceable && real_.CanReplace(file, path); }
+  bool ReplacesWhileLocked() override { return Replaceable && real_.ReplacesWhileLocked(); }
   File* CreateTemporary(const char* beside) override {
     if (Hit(FailTemporary)) return Fail<File*>(nullptr);
     const auto before = Listed(beside);
@@ -540,6 +541,10 @@ TEST_F(ConfigFile, SystemFailuresLeaveTheFileAsItWas) {
       {"in place: length", srecord, true, false, F::FailSetEnd, 1},
   };
   for (const Case& c : cases) {
+    // Where a file kept open cannot be replaced, a new length is always
+    // written in place: the steps of a new file do not happen.
+    const bool newFile = c.Save && c.Replaceable && c.Contents == srecord;
+    if (newFile && !SystemFileSystem().ReplacesWhileLocked()) continue;
     const std::string path = Write("target.exe", c.Contents);
     MakeOld(path);
     const FileTimes before = Times(path);

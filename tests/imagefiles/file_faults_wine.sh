@@ -279,18 +279,29 @@ two-windows wine   exclusive 2  wine   waits     write -s 34=640
 LIST
 
 # --- a full disk -------------------------------------------------------------------
-# In-place saves that change the length need room for a whole new file:
-# refused, the file keeps its bytes and its time, no temporary is left.
-for name in paged.s9 plain.prc; do
-  full_disk "full-$name" || continue
-  cp "$img/$name" "$disk/$name"
-  touch -d '2001-02-03 04:05:06.789' "$disk/$name"
+# The Windows program cannot move a new file onto one it keeps locked, so
+# an in-place save that changes the length rewrites the file itself, the
+# room reserved first: a file that grows past the free room is refused and
+# keeps its bytes and its time; one that shrinks needs no room and is saved.
+# No temporary is left either way.
+if full_disk full-paged.s9; then
+  cp "$img/paged.s9" "$disk/paged.s9"
+  touch -d '2001-02-03 04:05:06.789' "$disk/paged.s9"
   fill_disk
-  snapshot "$disk/$name"
-  run 20 write -i "$disk/$name" -s 34=640
-  expect_refused "full disk, in-place write of $name" saved "$disk/$name" ""
-  unchanged "full disk, in-place write of $name" "$disk/$name"
-done
+  snapshot "$disk/paged.s9"
+  run 20 write -i "$disk/paged.s9" -s 34=640
+  expect_refused "full disk, in-place write of paged.s9" saved "$disk/paged.s9" ""
+  unchanged "full disk, in-place write of paged.s9" "$disk/paged.s9"
+fi
+if full_disk full-plain.prc; then
+  cp "$img/plain.prc" "$disk/plain.prc"
+  fill_disk
+  ls -a "$disk" >"$work/snap/full-prc.names"
+  run 20 write -i "$disk/plain.prc" -s 34=640
+  expect_saved "full disk, in-place write of plain.prc (shorter)" "$disk/plain.prc" &&
+    same_bytes "full disk, in-place write of plain.prc (shorter)" "$disk/plain.prc" "$img/plain-640.prc"
+  same_names "full disk, in-place write of plain.prc (shorter)" "$disk" "$work/snap/full-prc.names"
+fi
 # A raw image keeps its length: the record's bytes change in place.
 if full_disk full-raw; then
   cp "$img/raw.elf" "$disk/raw.elf"
@@ -361,6 +372,24 @@ expect_saved "in-place write of a PRC with a second name" "$work/linked/a.prc" &
   same_bytes "in-place write of a PRC with a second name" "$work/linked/b.prc" "$img/plain-640.prc"
 [ "$(stat -c %h "$work/linked/a.prc")" = 2 ] || fail "in-place write of a PRC with a second name: the names were parted"
 same_names "in-place write of a PRC with a second name" "$work/linked" <(printf '%s\n' . .. a.prc b.prc)
+
+# --- what the system keeps of a file -----------------------------------------------------
+# A rewrite that changes the length keeps the file's mode, and a save
+# through a symbolic link writes the linked file and leaves the link.
+mkdir -p "$work/kept"
+cp "$img/plain.prc" "$work/kept/private.prc"
+chmod 600 "$work/kept/private.prc"
+run 20 write -i "$work/kept/private.prc" -s 34=640
+expect_saved "in-place write of a PRC of mode 600" "$work/kept/private.prc" &&
+  same_bytes "in-place write of a PRC of mode 600" "$work/kept/private.prc" "$img/plain-640.prc"
+[ "$(stat -c %a "$work/kept/private.prc")" = 600 ] ||
+  fail "in-place write of a PRC of mode 600: the mode is now $(stat -c %a "$work/kept/private.prc")"
+cp "$img/plain.prc" "$work/kept/real.prc"
+ln -s real.prc "$work/kept/link.prc"
+run 20 write -i "$work/kept/link.prc" -s 34=640
+expect_saved "in-place write through a symbolic link" "$work/kept/link.prc" &&
+  same_bytes "in-place write through a symbolic link" "$work/kept/real.prc" "$img/plain-640.prc"
+[ -L "$work/kept/link.prc" ] || fail "in-place write through a symbolic link: the link was replaced"
 
 # --- FIFOs, devices and folders in place of images ---------------------------------------
 odd="$work/odd"
