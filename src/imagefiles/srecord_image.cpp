@@ -1,7 +1,12 @@
 #include "imagefiles/srecord_image.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <vector>
 
 #include "imagefiles/raw_image.h"
 #include "model/hal_struct.h"
@@ -20,7 +25,9 @@ const char MsgOutOfMemory[] = "There is not enough memory to read this file.";
 
 namespace {
 
-constexpr std::uint16_t NotHex = 0x100;
+// Flags beside the value of a decoded digit pair (bits 0..7).
+constexpr unsigned NotHex = 0x100;     // a character is no hexadecimal digit
+constexpr unsigned LowerCase = 0x200;  // a digit is a lower-case letter
 
 constexpr int DigitValue(unsigned c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
@@ -29,18 +36,22 @@ constexpr int DigitValue(unsigned c) {
   return -1;
 }
 
-// Lookup tables for decoding a digit pair: High[c1] | Low[c2] is the byte,
-// or has NotHex set when either character is no hexadecimal digit.
+// Lookup tables for decoding a digit pair: High[c1] | Low[c2] is the byte
+// with the flags of both characters. The flags lie above bit 7, so sums of
+// decoded pairs keep their low byte.
 constexpr std::array<std::uint16_t, 256> MakeDigitTable(int shift) {
   std::array<std::uint16_t, 256> table{};
   for (unsigned c = 0; c < 256; ++c) {
     const int d = DigitValue(c);
-    table[c] = d < 0 ? NotHex : static_cast<std::uint16_t>(d << shift);
+    if (d < 0) table[c] = NotHex;
+    else table[c] = static_cast<std::uint16_t>((d << shift) | (c >= 'a' ? LowerCase : 0));
   }
   return table;
 }
 constexpr std::array<std::uint16_t, 256> HighDigit = MakeDigitTable(4);
 constexpr std::array<std::uint16_t, 256> LowDigit = MakeDigitTable(0);
+
+inline unsigned Pair(const std::uint8_t* text) { return HighDigit[text[0]] | LowDigit[text[1]]; }
 
 // "000102...FF": the two upper-case digits of every byte value.
 constexpr std::array<char, 512> MakePairs() {
@@ -66,15 +77,26 @@ constexpr std::array<bool, 256> TextBytes = MakeTextBytes();
 inline bool IsLineEnd(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0; }
 
 // Address bytes of a record type, 0 for a character that starts no record.
-inline int AddressBytes(std::uint8_t type) {
-  switch (type) {
-    case '0': case '1': case '5': case '9': return 2;
-    case '2': case '8': return 3;
-    case '3': case '7': return 4;
-    default: return 0;
-  }
+constexpr std::array<std::uint8_t, 256> MakeAddressBytes() {
+  std::array<std::uint8_t, 256> table{};
+  table['0'] = table['1'] = table['5'] = table['9'] = 2;
+  table['2'] = table['8'] = 3;
+  table['3'] = table['7'] = 4;
+  return table;
 }
-inline bool HasData(char type) { return type >= '0' && type <= '3'; }
+constexpr std::array<std::uint8_t, 256> AddressBytes = MakeAddressBytes();
+
+inline bool HasData(unsigned type) { return type >= '0' && type <= '3'; }
+
+// Data bytes a record can carry: a count of 255 less two address bytes and
+// the checksum.
+constexpr std::size_t MaxRecordData = 252;
+// A record line as the rewrite writes it, with the longest terminator.
+constexpr std::size_t MaxLine = 4 + 2 * 255 + SRecordLocation::MaxTerminator;
+// Address bytes of a record at most.
+constexpr std::size_t MaxAddress = 4;
+// A block reaches this far past its first byte.
+constexpr std::size_t Overlap = HalStructSize - 1;
 
 // Every byte printable, TAB, CR, LF or NUL.
 bool AllTextBytes(const std::uint8_t* bytes, std::size_t size) {
@@ -99,168 +121,108 @@ bool AllTextBytes(const std::uint8_t* bytes, std::size_t size) {
   return true;
 }
 
-bool LooksLikeSRecordText(const std::uint8_t* bytes, std::size_t size) {
-  if (!AllTextBytes(bytes, size)) return false;
-  std::size_t lineStarts = 0;
-  bool atLineStart = true;
-  for (std::size_t i = 0; i < size && lineStarts < 3; ++i) {
+// Lines starting with 'S' from bytes[at] on, counted up to `enough`;
+// atLineStart tells whether bytes[at] starts a line.
+unsigned CountSLines(const std::uint8_t* bytes, std::size_t at, std::size_t size, bool atLineStart,
+                     unsigned enough) {
+  unsigned lines = 0;
+  for (std::size_t i = at; i < size && lines < enough; ++i) {
     const std::uint8_t c = bytes[i];
-    lineStarts += (atLineStart && c == 'S');
+    lines += (atLineStart && c == 'S');
     atLineStart = IsLineEnd(c);
   }
-  return lineStarts >= 3;
+  return lines;
 }
 
-// Keeps at least `needed` bytes free behind the data, doubling the room.
-bool EnsureRoom(SRecordImage& image, std::size_t needed) {
-  std::size_t room = image.Data.Room();
-  if (room - image.DataLength >= needed) return true;
-  while (room - image.DataLength < needed) {
-    if (room > SIZE_MAX / 2) return false;
-    room *= 2;
-  }
-  return image.Data.Resize(room);
-}
-
-bool AddLine(SRecordImage& image, const SRecordLine& line) {
-  if (image.LineCount == image.Lines.Room() && !image.Lines.Resize(2 * image.Lines.Room())) return false;
-  image.Lines.Data()[image.LineCount++] = line;
-  return true;
-}
-
-// Decodes n digit pairs at text into out; returns the sum of the bytes, or
-// a value with NotHex set when a character is no hexadecimal digit.
-inline unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out) {
-  unsigned sum = 0;
-  unsigned bad = 0;
-  std::size_t k = 0;
+// The first position from `at` on that holds no character of a text line
+// (printable or TAB): a line end, a byte that is no text at all, or size.
+std::size_t TextLineEnd(const std::uint8_t* bytes, std::size_t at, std::size_t size) {
+  std::size_t i = at;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i beforeDigits = _mm_set1_epi8('0' - 1), afterDigits = _mm_set1_epi8('9' + 1);
-  const __m128i beforeLetters = _mm_set1_epi8('a' - 1), afterLetters = _mm_set1_epi8('f' + 1);
-  const __m128i lowerCase = _mm_set1_epi8(0x20);
-  __m128i sums = zero;
-  for (; n - k >= 8; k += 8) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k));
-    const __m128i lower = _mm_or_si128(c, lowerCase);
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, beforeDigits), _mm_cmplt_epi8(c, afterDigits));
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, beforeLetters), _mm_cmplt_epi8(lower, afterLetters));
-    if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF) return NotHex;
-    const __m128i value = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
-                                       _mm_and_si128(letter, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
-    // Each 16-bit lane holds the high digit in its low byte: (w << 4 | w >> 8) & 0xFF.
-    const __m128i pairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(value, 4), _mm_srli_epi16(value, 8)),
-                                        _mm_set1_epi16(0xFF));
-    const __m128i packed = _mm_packus_epi16(pairs, zero);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), packed);
-    sums = _mm_add_epi64(sums, _mm_sad_epu8(packed, zero));
+  const __m128i below = _mm_set1_epi8(0x1F);
+  const __m128i above = _mm_set1_epi8(0x7F);
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; size - i >= 16; i += 16) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i inLine = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(c, below), _mm_cmplt_epi8(c, above)),
+                                        _mm_cmpeq_epi8(c, tab));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(inLine));
+    if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
   }
-  sum = static_cast<unsigned>(_mm_cvtsi128_si32(sums));
 #endif
-  for (; k < n; ++k) {
-    const unsigned v = HighDigit[text[2 * k]] | LowDigit[text[2 * k + 1]];
-    bad |= v;
+  for (; i < size; ++i) {
+    const std::uint8_t c = bytes[i];
+    if (!TextBytes[c] || IsLineEnd(c)) return i;
+  }
+  return size;
+}
+
+// Decodes n digit pairs at text into out and returns the sum of the bytes
+// (its low byte counts); flags collects NotHex and LowerCase. With SSE2, runs
+// of 8 pairs or more go 16 and 8 pairs at a time, a rest of fewer than 8 as
+// the last 8 pairs again (the pairs decoded twice count once); shorter runs
+// go pair by pair.
+inline unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out, unsigned& flags) {
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i beforeDigits = _mm_set1_epi8('0' - 1), afterDigits = _mm_set1_epi8('9' + 1);
+    const __m128i beforeLetters = _mm_set1_epi8('a' - 1), afterLetters = _mm_set1_epi8('f' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i nibble = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9);
+    const __m128i lowByte = _mm_set1_epi16(0xFF);
+    __m128i bad = zero, lower = zero, sums = zero;
+    // The value of each digit: its low nibble, and 9 more for a letter
+    // ('A' and 'a' are 0x41 and 0x61). Each 16-bit lane then holds a pair,
+    // the high digit in its low byte: (w << 4 | w >> 8) & 0xFF is the byte.
+    auto pairs = [&](const std::uint8_t* at) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i folded = _mm_or_si128(c, caseBit);
+      // Signed compares: bytes 0x80 and above are negative and fail both.
+      const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, beforeDigits), _mm_cmplt_epi8(c, afterDigits));
+      const __m128i letter =
+          _mm_and_si128(_mm_cmpgt_epi8(folded, beforeLetters), _mm_cmplt_epi8(folded, afterLetters));
+      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(_mm_or_si128(digit, letter), zero));
+      lower = _mm_or_si128(lower, _mm_and_si128(letter, c));
+      const __m128i value = _mm_add_epi8(_mm_and_si128(c, nibble), _mm_and_si128(letter, nine));
+      return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(value, 4), _mm_srli_epi16(value, 8)), lowByte);
+    };
+    std::size_t k = 0;
+    for (; n - k >= 16; k += 16) {
+      const __m128i bytes16 = _mm_packus_epi16(pairs(text + 2 * k), pairs(text + 2 * k + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes16);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes16, zero));
+    }
+    if (n - k >= 8) {
+      const __m128i bytes8 = _mm_packus_epi16(pairs(text + 2 * k), zero);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), bytes8);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes8, zero));
+      k += 8;
+    }
+    if (k < n) {
+      // The last 8 pairs; of their bytes, the first 8 - (n - k) are counted already.
+      const __m128i bytes8 = _mm_packus_epi16(pairs(text + 2 * (n - 8)), zero);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), bytes8);
+      const int counted = static_cast<int>(8 - (n - k));
+      const __m128i fresh = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0),
+                                           _mm_set1_epi8(static_cast<char>(counted - 1)));
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(bytes8, fresh), zero));
+    }
+    if (_mm_movemask_epi8(bad)) flags |= NotHex;
+    // Letters keep bit 5 only in lower case.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(lower, caseBit), caseBit))) flags |= LowerCase;
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sums)) +
+           static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  unsigned sum = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const unsigned v = Pair(text + 2 * k);
+    flags |= v;
     out[k] = static_cast<std::uint8_t>(v);
     sum += v;
   }
-  return (bad & NotHex) ? NotHex : (sum & 0xFF);
-}
-
-// One record starting at bytes[at] ('S' and a record type). Returns the
-// position after its checksum, or 0 with *message set when it is malformed
-// or fails its checks.
-std::size_t ParseRecord(const std::uint8_t* bytes, std::size_t size, std::size_t at,
-                        SRecordImage& image, std::uint32_t& dataRecords, const char** message) {
-  const char type = static_cast<char>(bytes[at + 1]);
-  const std::size_t addressBytes = static_cast<std::size_t>(AddressBytes(bytes[at + 1]));
-  std::size_t p = at + 2;
-  if (size - p < 2) return *message = MsgSRecordCorrupted, 0;
-  const unsigned count = HighDigit[bytes[p]] | LowDigit[bytes[p + 1]];
-  p += 2;
-  // The count covers address, data and checksum; records without data carry
-  // exactly address and checksum.
-  if (count & NotHex || count < addressBytes + 1) return *message = MsgSRecordCorrupted, 0;
-  if (!HasData(type) && count != addressBytes + 1) return *message = MsgSRecordCorrupted, 0;
-  if ((size - p) / 2 < count) return *message = MsgSRecordCorrupted, 0;  // cut off
-
-  unsigned sum = count;
-  unsigned bad = 0;
-  std::uint32_t address = 0;
-  for (std::size_t k = 0; k < addressBytes; ++k, p += 2) {
-    const unsigned v = HighDigit[bytes[p]] | LowDigit[bytes[p + 1]];
-    bad |= v;
-    address = (address << 8) | (v & 0xFF);
-    sum += v;
-  }
-  const std::size_t dataBytes = count - addressBytes - 1;
-  const unsigned dataSum = DecodePairs(bytes + p, dataBytes, image.Data.Data() + image.DataLength);
-  p += 2 * dataBytes;
-  bad |= dataSum;
-  sum += dataSum;
-  const unsigned checksum = HighDigit[bytes[p]] | LowDigit[bytes[p + 1]];
-  p += 2;
-  bad |= checksum;
-  if (bad & NotHex) return *message = MsgSRecordCorrupted, 0;
-  if (checksum != (~sum & 0xFFu)) return *message = MsgSRecordCorrupted, 0;
-  if (type == '5' && address != dataRecords) return *message = MsgSRecordCount, 0;
-
-  image.DataLength += dataBytes;
-  if (type >= '1' && type <= '3') ++dataRecords;
-  if (!AddLine(image, SRecordLine{address, count, type})) return *message = MsgOutOfMemory, 0;
-  return p;
-}
-
-// Parses the whole text into image. Returns 1, or -1 with *message set.
-int Parse(const std::uint8_t* bytes, std::size_t size, SRecordImage& image, const char** message) {
-  if (!image.Data.Resize(SRecordImage::InitialData) || !image.Lines.Resize(SRecordImage::InitialLines)) {
-    *message = MsgOutOfMemory;
-    return BLOCK_INVALID;
-  }
-  std::uint32_t dataRecords = 0;
-  bool terminatorSeen = false;
-  std::size_t i = 0;
-  while (i < size) {
-    const std::uint8_t c = bytes[i];
-    if (IsLineEnd(c)) {
-      if (terminatorSeen) {
-        ++i;
-        continue;
-      }
-      terminatorSeen = true;
-      std::size_t run = 0;
-      while (i + run < size && IsLineEnd(bytes[i + run])) ++run;
-      // A run too long to keep (several blank lines after the first line)
-      // yields just its first line end.
-      std::size_t keep = run;
-      if (run > SRecordImage::MaxTerminator) keep = (c == '\r' && bytes[i + 1] == '\n') ? 2 : 1;
-      std::memcpy(image.Terminator, bytes + i, keep);
-      image.TerminatorLength = keep;
-      i += run;
-      continue;
-    }
-    if (c == 'S' && i + 1 < size && AddressBytes(bytes[i + 1]) != 0) {
-      i = ParseRecord(bytes, size, i, image, dataRecords, message);
-      if (i == 0) return BLOCK_INVALID;
-    } else {
-      std::size_t end = i;
-      while (end < size && !IsLineEnd(bytes[end])) ++end;
-      const std::size_t length = end - i;
-      // (a text line of 4 GiB or more is more than this reader keeps)
-      if (length > UINT32_MAX || !EnsureRoom(image, length) ||
-          !AddLine(image, SRecordLine{0, static_cast<std::uint32_t>(length), '?'})) {
-        *message = MsgOutOfMemory;
-        return BLOCK_INVALID;
-      }
-      std::memcpy(image.Data.Data() + image.DataLength, bytes + i, length);
-      image.DataLength += length;
-      i = end;
-    }
-    if (!EnsureRoom(image, SRecordImage::MinimumRoom)) {
-      *message = MsgOutOfMemory;
-      return BLOCK_INVALID;
-    }
-  }
-  return BLOCK_FOUND;
+  return sum;
 }
 
 inline char* PutByte(char* out, unsigned value) {
@@ -298,93 +260,565 @@ inline unsigned EncodePairs(const std::uint8_t* data, std::size_t n, char* out) 
   return sum;
 }
 
-struct LineRange {
-  const SRecordLine* First;
-  const SRecordLine* Last;
-  const SRecordLine* begin() const { return First; }
-  const SRecordLine* end() const { return Last; }
-};
-LineRange Lines(const SRecordImage& image) { return {image.Lines.Data(), image.Lines.Data() + image.LineCount}; }
-
-// Length of the text written for the image's lines.
-std::size_t RewrittenLength(const SRecordImage& image) {
-  std::size_t length = 0;
-  for (const SRecordLine& line : Lines(image)) {
-    length += line.Type == '?' ? line.Count : 4 + 2 * line.Count;
-    length += image.TerminatorLength;
-  }
-  return length;
+// Puts the block bytes that fall into data[0, n) (data-stream offsets from
+// `at` on) in place, from record (the block at data-stream offset block).
+void PutBlockBytes(std::uint8_t* data, std::size_t n, std::uint64_t at, const std::uint8_t* record,
+                   std::uint64_t block) {
+  const std::uint64_t from = std::max(at, block);
+  const std::uint64_t to = std::min<std::uint64_t>(at + n, block + HalStructSize);
+  if (from < to) std::memcpy(data + (from - at), record + (from - block), static_cast<std::size_t>(to - from));
 }
 
-void WriteLines(const SRecordImage& image, char* out) {
-  const std::uint8_t* data = image.Data.Data();
-  for (const SRecordLine& line : Lines(image)) {
-    if (line.Type == '?') {
-      std::memcpy(out, data, line.Count);
-      out += line.Count;
-      data += line.Count;
-    } else {
-      const unsigned addressBytes = static_cast<unsigned>(AddressBytes(static_cast<std::uint8_t>(line.Type)));
-      *out++ = 'S';
-      *out++ = line.Type;
-      unsigned sum = static_cast<unsigned>(line.Count);
-      out = PutByte(out, sum);
-      for (unsigned k = addressBytes; k-- > 0;) {
-        const unsigned v = (line.Address >> (8 * k)) & 0xFF;
-        sum += v;
-        out = PutByte(out, v);
-      }
-      if (HasData(line.Type)) {
-        const std::size_t dataBytes = line.Count - addressBytes - 1;
-        sum += EncodePairs(data, dataBytes, out);
-        out += 2 * dataBytes;
-        data += dataBytes;
-      }
-      out = PutByte(out, ~sum);
+// Room for elements of a plain type, grown by realloc without initialising.
+template <typename T>
+class GrowBuffer {
+ public:
+  GrowBuffer() = default;
+  ~GrowBuffer() { std::free(items_); }
+  GrowBuffer(const GrowBuffer&) = delete;
+  GrowBuffer& operator=(const GrowBuffer&) = delete;
+
+  // Makes the room at least `room` elements (doubling); false (nothing
+  // changed) when the memory is not there.
+  bool Reserve(std::size_t room) {
+    if (room <= room_) return true;
+    std::size_t grown = room_ ? room_ : 16;
+    while (grown < room) {
+      if (grown > SIZE_MAX / 2 / sizeof(T)) return false;
+      grown *= 2;
     }
-    std::memcpy(out, image.Terminator, image.TerminatorLength);
-    out += image.TerminatorLength;
+    void* items = std::realloc(items_, grown * sizeof(T));
+    if (!items) return false;
+    items_ = static_cast<T*>(items);
+    room_ = grown;
+    return true;
   }
+  T* Data() { return items_; }
+  std::size_t Room() const { return room_; }
+
+ private:
+  T* items_ = nullptr;
+  std::size_t room_ = 0;
+};
+
+// The block search over the data stream as the parse produces it: the raw
+// search in windows of the stream, window k holding stream bytes
+// [k * chunk, (k + 1) * chunk + 65), so that every offset where a block fits
+// is judged once and the result is that of one search over the whole
+// stream. The lines that reach into the current window are kept, so that
+// those holding a found block can be handed over.
+class StreamSearch {
+ public:
+  explicit StreamSearch(std::size_t chunk) : chunk_(std::clamp<std::size_t>(chunk, 1, SRecordSearchChunk)) {}
+
+  bool Start() {
+    storage_.reset(new (std::nothrow) std::uint8_t[MaxAddress + chunk_ + Overlap + MaxRecordData + 1]());
+    data_ = storage_.get() + MaxAddress;
+    return storage_ && lines_.Reserve(256);
+  }
+
+  std::uint64_t StreamOffset() const { return base_ + filled_; }
+  // Room for MaxRecordData + 1 bytes at least, and MaxAddress bytes before
+  // it that may be borrowed.
+  std::uint8_t* Room() { return data_ + filled_; }
+  std::size_t RoomLeft() const { return chunk_ + Overlap + MaxRecordData + 1 - filled_; }
+
+  // A line whose data begins at StreamOffset(); false when there is no
+  // memory to keep it.
+  bool AddLine(std::size_t fileOffset, std::size_t dataBytes, char type) {
+    if (lineCount_ == lines_.Room() && !lines_.Reserve(lineCount_ + 1)) return false;
+    SRecordPiece& line = lines_.Data()[lineCount_++];
+    line.FileOffset = fileOffset;
+    line.DataOffset = static_cast<std::size_t>(StreamOffset());
+    line.DataBytes = dataBytes;
+    line.Type = type;
+    return true;
+  }
+
+  // n bytes were put at Room().
+  void Added(std::size_t n) {
+    filled_ += n;
+    while (filled_ >= chunk_ + Overlap) NextWindow();
+  }
+
+  // Judges what is left; returns the result with *message set.
+  int Finish(const char** message) {
+    Judge(filled_);
+    *message = raw_.Message();
+    return raw_.Result();
+  }
+
+  const std::uint8_t* Record() const { return record_; }
+  std::uint64_t BlockOffset() const { return raw_.Offset(); }
+  const SRecordPiece* Pieces() const { return pieces_; }
+  std::size_t PieceCount() const { return pieceCount_; }
+
+ private:
+  void NextWindow() {
+    Judge(chunk_ + Overlap);
+    std::memmove(data_, data_ + chunk_, filled_ - chunk_);
+    filled_ -= chunk_;
+    base_ += chunk_;
+    // Lines that end before the new window are of no more use.
+    std::size_t dropped = lineCount_;
+    SRecordPiece* lines = lines_.Data();
+    while (dropped > 0 && lines[dropped - 1].DataOffset + lines[dropped - 1].DataBytes > base_) --dropped;
+    std::memmove(lines, lines + dropped, (lineCount_ - dropped) * sizeof(SRecordPiece));
+    lineCount_ -= dropped;
+  }
+
+  // The first valid block is taken while its window is at hand.
+  void Judge(std::size_t length) {
+    raw_.Scan(data_, length, base_);
+    if (captured_ || raw_.Result() != BLOCK_FOUND) return;
+    captured_ = true;
+    const std::uint64_t block = raw_.Offset();
+    std::memcpy(record_, data_ + (block - base_), HalStructSize);
+    const SRecordPiece* lines = lines_.Data();
+    // (Each holds one block byte at least: 66 of them at most.)
+    for (std::size_t k = 0; k < lineCount_ && pieceCount_ < HalStructSize; ++k) {
+      const SRecordPiece& line = lines[k];
+      if (line.DataOffset + line.DataBytes > block && line.DataOffset < block + HalStructSize)
+        pieces_[pieceCount_++] = line;
+    }
+  }
+
+  const std::size_t chunk_;
+  std::unique_ptr<std::uint8_t[]> storage_;
+  std::uint8_t* data_ = nullptr;
+  std::size_t filled_ = 0;
+  std::uint64_t base_ = 0;  // stream offset of data_[0]
+  GrowBuffer<SRecordPiece> lines_;
+  std::size_t lineCount_ = 0;
+
+  RawBlockScan raw_;
+  bool captured_ = false;
+  std::uint8_t record_[HalStructSize] = {};
+  SRecordPiece pieces_[HalStructSize];
+  std::size_t pieceCount_ = 0;
+};
+
+// A text line of 4 GiB or more is more than this reader takes.
+bool TooLongATextLine(std::uint64_t length) { return length > UINT32_MAX; }
+
+bool IsPlainLineEnd(const char* end, std::size_t length) {
+  return (length == 1 && (end[0] == '\n' || end[0] == '\r')) ||
+         (length == 2 && end[0] == '\r' && end[1] == '\n');
+}
+
+// The search of FindSRecordBlock in one pass: each byte is checked as text
+// as the parse passes it, the lines starting with 'S' are counted, and the
+// data stream goes to the search as it is decoded.
+//
+// The order in which the findings decide is that of separate passes: a
+// byte that is no text, or fewer than three lines starting with 'S', make it
+// no S-record file at all (0); else the first malformed record refuses the
+// file (-1); else the search decides. So after a malformed record the rest
+// of the text is still checked and counted.
+int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, const char** message,
+           std::unique_ptr<BlockLocation>* location, std::size_t chunk) {
+  *message = MsgNoConfigData;
+  if (!bytes) return BLOCK_NONE;
+  // (The stream is never longer than the text: one window will do for a
+  // text shorter than a window.)
+  StreamSearch search(std::min(chunk, std::max<std::size_t>(size, 1)));
+  if (!search.Start()) {
+    if (!AllTextBytes(bytes, size) || CountSLines(bytes, 0, size, true, 3) < 3) return BLOCK_NONE;
+    *message = MsgOutOfMemory;
+    return BLOCK_INVALID;
+  }
+
+  unsigned sLines = 0;
+  std::uint32_t dataRecords = 0;
+  char terminator[SRecordLocation::MaxTerminator] = {};
+  std::size_t terminatorLength = 0;
+  bool terminatorSeen = false;
+  bool canonical = true;
+  bool lineOpen = false;  // a line has been read and no line end yet
+  unsigned seenFlags = 0;
+  std::uint64_t lines = 0;
+  std::uint64_t lineText = 0;  // characters of the rewritten lines, without line ends
+  const char* failure = nullptr;
+  std::size_t failedAt = 0;
+
+  std::size_t i = 0;
+  while (i < size) {
+    const std::uint8_t c = bytes[i];
+    if (IsLineEnd(c)) {
+      std::size_t run = 1;
+      while (i + run < size && IsLineEnd(bytes[i + run])) ++run;
+      if (!terminatorSeen) {
+        terminatorSeen = true;
+        // A run too long to keep (several blank lines after the first
+        // line) yields just its first line end.
+        std::size_t keep = run;
+        if (run > SRecordLocation::MaxTerminator) keep = (c == '\r' && bytes[i + 1] == '\n') ? 2 : 1;
+        std::memcpy(terminator, bytes + i, keep);
+        terminatorLength = keep;
+        canonical = canonical && lineOpen && keep == run && IsPlainLineEnd(terminator, keep);
+      } else if (canonical) {
+        canonical = lineOpen && run == terminatorLength;
+        for (std::size_t k = 0; canonical && k < run; ++k) canonical = bytes[i + k] == static_cast<std::uint8_t>(terminator[k]);
+      }
+      lineOpen = false;
+      i += run;
+      continue;
+    }
+    // A line starts here unless it follows a line on the same line.
+    if (lineOpen) canonical = false;
+    else sLines += (sLines < 3 && c == 'S');
+
+    if (c == 'S' && i + 1 < size && AddressBytes[bytes[i + 1]] != 0) {
+      const unsigned type = bytes[i + 1];
+      const std::size_t addressBytes = AddressBytes[type];
+      if (size - i < 4) {
+        failure = MsgSRecordCorrupted, failedAt = i;
+        break;
+      }
+      unsigned flags = Pair(bytes + i + 2);
+      const std::size_t count = flags & 0xFF;
+      // The count covers address, data and checksum; records without data
+      // carry exactly address and checksum.
+      if ((flags & NotHex) || count < addressBytes + 1 || (!HasData(type) && count != addressBytes + 1) ||
+          (size - i - 4) / 2 < count) {
+        failure = MsgSRecordCorrupted, failedAt = i;
+        break;
+      }
+      // Address, data and checksum decode in one run to just before the
+      // stream's free room, so that the data land in place; the stream
+      // bytes the address covers are put back after.
+      const std::size_t dataBytes = count - addressBytes - 1;
+      if (dataBytes && !search.AddLine(i, dataBytes, static_cast<char>(type))) {
+        failure = MsgOutOfMemory, failedAt = i;
+        break;
+      }
+      std::uint8_t* const borrowed = search.Room() - MaxAddress;
+      std::uint8_t covered[MaxAddress];
+      std::memcpy(covered, borrowed, MaxAddress);
+      std::uint8_t* const fields = search.Room() - addressBytes;
+      const unsigned sum = static_cast<unsigned>(count) + DecodePairs(bytes + i + 4, count, fields, flags);
+      std::uint32_t address = 0;
+      for (std::size_t k = 0; k < addressBytes; ++k) address = (address << 8) | fields[k];
+      std::memcpy(borrowed, covered, MaxAddress);
+      // With the checksum the bytes add up to 0xFF.
+      if ((flags & NotHex) || (sum & 0xFF) != 0xFF) {
+        failure = MsgSRecordCorrupted, failedAt = i;
+        break;
+      }
+      if (type == '5' && address != dataRecords) {
+        failure = MsgSRecordCount, failedAt = i;
+        break;
+      }
+      if (type >= '1' && type <= '3') ++dataRecords;
+      seenFlags |= flags;
+      if (dataBytes) search.Added(dataBytes);
+      ++lines;
+      lineText += 4 + 2 * count;
+      i += 4 + 2 * count;
+    } else {
+      const std::size_t end = TextLineEnd(bytes, i, size);
+      if (end < size && !IsLineEnd(bytes[end])) return BLOCK_NONE;  // no text
+      const std::size_t length = end - i;
+      if (TooLongATextLine(length) || !search.AddLine(i, length, '?')) {
+        failure = MsgOutOfMemory, failedAt = i;
+        break;
+      }
+      for (std::size_t at = i; at < end;) {
+        const std::size_t n = std::min(end - at, search.RoomLeft());
+        std::memcpy(search.Room(), bytes + at, n);
+        search.Added(n);
+        at += n;
+      }
+      canonical = false;
+      ++lines;
+      lineText += length;
+      i = end;
+    }
+    lineOpen = true;
+  }
+
+  if (failure) {
+    // bytes[failedAt] starts a line's text, so bytes[failedAt + 1] starts no line.
+    if (!AllTextBytes(bytes + failedAt, size - failedAt)) return BLOCK_NONE;
+    if (sLines < 3) sLines += CountSLines(bytes, failedAt + 1, size, false, 3 - sLines);
+    if (sLines < 3) return BLOCK_NONE;
+    *message = failure;
+    return BLOCK_INVALID;
+  }
+  if (sLines < 3) return BLOCK_NONE;
+
+  const int result = search.Finish(message);
+  if (result != BLOCK_FOUND) return result;
+  if (record) std::memcpy(record, search.Record(), HalStructSize);
+  if (location) {
+    auto found = std::make_unique<SRecordLocation>();
+    found->BlockOffset = static_cast<std::size_t>(search.BlockOffset());
+    found->PieceCount = search.PieceCount();
+    std::copy(search.Pieces(), search.Pieces() + search.PieceCount(), found->Pieces);
+    std::memcpy(found->Terminator, terminator, terminatorLength);
+    found->TerminatorLength = terminatorLength;
+    found->RewrittenLength = lineText + lines * terminatorLength;
+    found->Canonical = canonical && !lineOpen && !(seenFlags & LowerCase);
+    found->Message = *message;
+    *location = std::move(found);
+  }
+  return BLOCK_FOUND;
+}
+
+// Collects the rewritten text as the part that differs from the old one:
+// the bytes that agree with the old text at the start are only counted,
+// from the first difference on they are kept, and at the end the part that
+// agrees with the old text's end is let go again.
+class DifferenceWriter {
+ public:
+  DifferenceWriter(const std::uint8_t* old, std::size_t size, std::uint64_t newLength, ImageChange* change)
+      : old_(old), size_(size), newLength_(newLength), change_(change) {
+    change_->Bytes.clear();
+  }
+
+  // False with Failure() set when the memory is not there, or the text
+  // comes out longer than announced.
+  bool Put(const void* bytes, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    if (agreeing_) {
+      const std::size_t comparable = at_ < size_ ? std::min(n, size_ - at_) : 0;
+      const std::size_t same = static_cast<std::size_t>(std::mismatch(p, p + comparable, old_ + at_).first - p);
+      if (same == n) {
+        at_ += n;
+        return true;
+      }
+      agreeing_ = false;
+      at_ += same;
+      p += same;
+      n -= same;
+      change_->Offset = at_;
+      if (at_ > newLength_) return Fail(MsgSRecordCorrupted);
+      if (newLength_ - at_ > SIZE_MAX) return Fail(MsgOutOfMemory);
+      try {
+        change_->Bytes.reserve(static_cast<std::size_t>(newLength_ - at_));
+      } catch (const std::exception&) {
+        return Fail(MsgOutOfMemory);
+      }
+    }
+    if (n > change_->Bytes.capacity() - change_->Bytes.size()) return Fail(MsgSRecordCorrupted);
+    change_->Bytes.insert(change_->Bytes.end(), p, p + n);
+    at_ += n;
+    return true;
+  }
+
+  // The change; false when the text written is not as long as announced.
+  bool Finish() {
+    if (at_ != newLength_) return Fail(MsgSRecordCorrupted);
+    if (agreeing_) change_->Offset = at_;
+    const std::size_t start = static_cast<std::size_t>(change_->Offset);  // within the text
+    std::vector<std::uint8_t>& bytes = change_->Bytes;
+    const std::size_t limit = std::min(size_, at_) - start;
+    std::size_t end = 0;
+    while (end < limit && old_[size_ - 1 - end] == bytes[bytes.size() - 1 - end]) ++end;
+    bytes.resize(bytes.size() - end);
+    change_->Removed = size_ - start - end;
+    return true;
+  }
+
+  const char* Failure() const { return failure_; }
+
+ private:
+  bool Fail(const char* message) {
+    failure_ = message;
+    return false;
+  }
+
+  const std::uint8_t* old_;
+  std::size_t size_;
+  std::uint64_t newLength_;
+  ImageChange* change_;
+  bool agreeing_ = true;
+  std::size_t at_ = 0;  // length of the rewrite so far
+  const char* failure_ = nullptr;
+};
+
+// The full rewrite: each record in upper case with a fresh checksum, each
+// text line as it stands, each followed by the terminator, the block's bytes
+// in place of the old ones. The text was checked by the search.
+int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size, const SRecordLocation& found,
+            ImageChange* change, const char** message) {
+  DifferenceWriter out(bytes, size, found.RewrittenLength, change);
+  const std::uint64_t block = found.BlockOffset;
+  std::uint64_t stream = 0;
+  char line[MaxLine];
+  std::uint8_t data[MaxRecordData];
+  std::size_t i = 0;
+  while (i < size) {
+    const std::uint8_t c = bytes[i];
+    if (IsLineEnd(c)) {
+      ++i;
+      continue;
+    }
+    if (c == 'S' && i + 1 < size && AddressBytes[bytes[i + 1]] != 0) {
+      const unsigned type = bytes[i + 1];
+      const std::size_t addressBytes = AddressBytes[type];
+      unsigned flags = size - i >= 4 ? Pair(bytes + i + 2) : NotHex;
+      const std::size_t count = flags & 0xFF;
+      if ((flags & NotHex) || count < addressBytes + 1 || (!HasData(type) && count != addressBytes + 1) ||
+          (size - i - 4) / 2 < count)
+        return *message = MsgSRecordCorrupted, BLOCK_INVALID;
+      const std::uint8_t* p = bytes + i + 2;
+      char* o = line;
+      *o++ = 'S';
+      *o++ = static_cast<char>(type);
+      unsigned sum = 0;
+      for (std::size_t k = 0; k <= addressBytes; ++k, p += 2) {  // count and address
+        const unsigned v = Pair(p);
+        flags |= v;
+        sum += v;
+        o = PutByte(o, v);
+      }
+      const std::size_t dataBytes = count - addressBytes - 1;
+      DecodePairs(p, dataBytes, data, flags);
+      p += 2 * dataBytes;
+      if (flags & NotHex) return *message = MsgSRecordCorrupted, BLOCK_INVALID;
+      PutBlockBytes(data, dataBytes, stream, record, block);
+      sum += EncodePairs(data, dataBytes, o);
+      o += 2 * dataBytes;
+      o = PutByte(o, ~sum);
+      std::memcpy(o, found.Terminator, found.TerminatorLength);
+      o += found.TerminatorLength;
+      if (!out.Put(line, static_cast<std::size_t>(o - line))) return *message = out.Failure(), BLOCK_INVALID;
+      stream += dataBytes;
+      i = static_cast<std::size_t>(p - bytes) + 2;
+    } else {
+      std::size_t end = i;
+      while (end < size && !IsLineEnd(bytes[end])) ++end;
+      const std::size_t length = end - i;
+      // The text as it stands around the block bytes it holds.
+      const std::uint64_t from = std::clamp(block, stream, stream + length);
+      const std::uint64_t to = std::clamp(block + HalStructSize, stream, stream + length);
+      const std::size_t before = static_cast<std::size_t>(from - stream);
+      const std::size_t inside = static_cast<std::size_t>(to - from);
+      if (!out.Put(bytes + i, before) || (inside && !out.Put(record + (from - block), inside)) ||
+          !out.Put(bytes + i + before + inside, length - before - inside) ||
+          !out.Put(found.Terminator, found.TerminatorLength))
+        return *message = out.Failure(), BLOCK_INVALID;
+      stream += length;
+      i = end;
+    }
+  }
+  if (!out.Finish()) return *message = out.Failure(), BLOCK_INVALID;
+  *message = found.Message;
+  return BLOCK_FOUND;
+}
+
+// The new data digits and checksum of a block record (a record of a
+// canonical text); returns their length, 0 when the record is not there.
+std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record, const std::uint8_t* bytes,
+                      std::size_t size, std::uint64_t block, char* out) {
+  const std::size_t addressBytes = AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+  if (!HasData(static_cast<std::uint8_t>(piece.Type)) || addressBytes == 0 || piece.DataBytes > MaxRecordData)
+    return 0;
+  const std::size_t count = addressBytes + piece.DataBytes + 1;
+  if (piece.FileOffset > size || size - piece.FileOffset < 4 + 2 * count || bytes[piece.FileOffset] != 'S' ||
+      bytes[piece.FileOffset + 1] != static_cast<std::uint8_t>(piece.Type))
+    return 0;
+  const std::uint8_t* p = bytes + piece.FileOffset + 2;
+  unsigned flags = 0;
+  unsigned sum = 0;
+  for (std::size_t k = 0; k <= addressBytes; ++k, p += 2) {  // count and address
+    const unsigned v = Pair(p);
+    flags |= v;
+    sum += v;
+  }
+  std::uint8_t data[MaxRecordData];
+  DecodePairs(p, piece.DataBytes, data, flags);
+  if ((flags & NotHex) || (Pair(bytes + piece.FileOffset + 2) & 0xFF) != count) return 0;
+  PutBlockBytes(data, piece.DataBytes, piece.DataOffset, record, block);
+  sum += EncodePairs(data, piece.DataBytes, out);
+  PutByte(out + 2 * piece.DataBytes, ~sum);
+  return 2 * piece.DataBytes + 2;
+}
+
+// A canonical text: only the data digits and checksums of the block
+// records change, in place.
+int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+                   const SRecordLocation& found, ImageChange* change, const char** message) {
+  char digits[2 * MaxRecordData + 2];
+  std::size_t first = size, last = 0;  // the bytes that differ: [first, last)
+  for (std::size_t k = 0; k < found.PieceCount; ++k) {
+    const SRecordPiece& piece = found.Pieces[k];
+    const std::size_t n = NewDigits(piece, record, bytes, size, found.BlockOffset, digits);
+    if (n == 0) return *message = MsgSRecordCorrupted, BLOCK_INVALID;
+    const std::size_t at = piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+    for (std::size_t j = 0; j < n; ++j) {
+      if (static_cast<std::uint8_t>(digits[j]) != bytes[at + j]) {
+        first = std::min(first, at + j);
+        last = std::max(last, at + j + 1);
+      }
+    }
+  }
+  change->Offset = first;
+  change->Removed = first < last ? last - first : 0;
+  change->Bytes.assign(bytes + first, bytes + first + change->Removed);
+  for (std::size_t k = 0; k < found.PieceCount && first < last; ++k) {
+    const SRecordPiece& piece = found.Pieces[k];
+    const std::size_t n = NewDigits(piece, record, bytes, size, found.BlockOffset, digits);
+    const std::size_t at = piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+    for (std::size_t j = 0; j < n; ++j) {
+      if (at + j >= first && at + j < last) change->Bytes[at + j - first] = static_cast<std::uint8_t>(digits[j]);
+    }
+  }
+  *message = found.Message;
+  return BLOCK_FOUND;
+}
+
+int PlanChange(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+               const SRecordLocation& found, ImageChange* change, const char** message) {
+  bool inPlace = found.Canonical;
+  for (std::size_t k = 0; k < found.PieceCount; ++k) inPlace = inPlace && found.Pieces[k].Type != '?';
+  if (inPlace) return RewriteInPlace(record, bytes, size, found, change, message);
+  return Rewrite(record, bytes, size, found, change, message);
 }
 
 }  // namespace
 
 int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
                      const char** message, std::unique_ptr<BlockLocation>* location) {
-  *message = MsgNoConfigData;
-  if (!bytes || !LooksLikeSRecordText(bytes, size)) return BLOCK_NONE;
-  auto image = std::make_unique<SRecordImage>();
-  const int parsed = Parse(bytes, size, *image, message);
-  if (parsed != BLOCK_FOUND) return parsed;
-  const int result = FindRawBlockOffset(image->Data.Data(), image->DataLength, message, &image->BlockOffset);
-  if (result == BLOCK_FOUND) {
-    if (record) std::memcpy(record, image->Data.Data() + image->BlockOffset, HalStructSize);
-    if (location) *location = std::move(image);
-  }
-  return result;
+  return Search(bytes, size, record, message, location, SRecordSearchChunk);
+}
+
+int FindSRecordBlockInWindows(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
+                              const char** message, std::unique_ptr<BlockLocation>* location,
+                              std::size_t chunk) {
+  return Search(bytes, size, record, message, location, chunk);
 }
 
 int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                       std::size_t capacity, const char** message) {
   std::unique_ptr<BlockLocation> location;
-  const int result = FindSRecordBlock(bytes, *size, nullptr, message, &location);
+  int result = FindSRecordBlock(bytes, *size, nullptr, message, &location);
   if (result != BLOCK_FOUND) return result;
-  auto& image = static_cast<SRecordImage&>(*location);
-  const std::size_t length = RewrittenLength(image);
-  if (length > capacity) {
+  const auto& found = static_cast<const SRecordLocation&>(*location);
+  if (found.RewrittenLength > capacity) {
     *message = MsgRewriteTooLarge;
     return BLOCK_INVALID;
   }
+  ImageChange change;
+  result = PlanChange(record, bytes, *size, found, &change, message);
+  if (result != BLOCK_FOUND) return result;
   // Each block byte lands in the record it came from.
-  std::memcpy(image.Data.Data() + image.BlockOffset, record, HalStructSize);
-  WriteLines(image, reinterpret_cast<char*>(bytes));
-  *size = length;
+  const std::size_t at = static_cast<std::size_t>(change.Offset);  // within the text
+  const std::size_t after = at + change.Removed;
+  std::memmove(bytes + at + change.Bytes.size(), bytes + after, *size - after);
+  if (!change.Bytes.empty()) std::memcpy(bytes + at, change.Bytes.data(), change.Bytes.size());
+  *size = change.NewSize(*size);
   return BLOCK_FOUND;
 }
 
 int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                     const BlockLocation& /*location*/, ImageChange* change, const char** message) {
-  return PlanByRewriting(WriteSRecordBlock, record, bytes, size, change, message);
+                     const BlockLocation& location, ImageChange* change, const char** message) {
+  const auto& found = static_cast<const SRecordLocation&>(location);
+  // The room a save has for the rewrite.
+  if (size > SIZE_MAX - SaveHeadroom) return *message = MsgOutOfMemory, BLOCK_INVALID;
+  if (found.RewrittenLength > size + SaveHeadroom) return *message = MsgRewriteTooLarge, BLOCK_INVALID;
+  return PlanChange(record, bytes, size, found, change, message);
 }
 
 bool IsSRecordText(const std::uint8_t* bytes, std::size_t size) { return AllTextBytes(bytes, size); }

@@ -1,14 +1,16 @@
-// Motorola S-record images: the text is parsed into one data stream (the data
-// fields of the records in file order, text lines as they stand) plus a table
-// of its lines; the block is searched in the data stream and the whole file
-// is written anew from the table, upper-case digits and fresh checksums.
+// Motorola S-record images. The data fields of the records in file order,
+// with the characters of text lines as they stand, make one data stream in
+// which the block is searched. The search runs in the same pass that checks
+// and parses the text, over a window of the stream at a time, and keeps only
+// where the lines that hold the block lie. A store rewrites the whole text
+// the way a full rewrite does (upper-case digits, fresh checksums, the first
+// line end after every line); where that would give back the text as it
+// stands, only the records that hold the block change, in place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <type_traits>
 
 #include "imagefiles/image_format.h"
 
@@ -19,61 +21,50 @@ extern const char MsgSRecordCount[];         // "The file contains an invalid re
 extern const char MsgRewriteTooLarge[];      // the rewrite would not fit the room of the save
 extern const char MsgOutOfMemory[];          // the parsed file does not fit in memory
 
-// One line of the file: a record or a text line.
-struct SRecordLine {
-  std::uint32_t Address;   // records: the address field; 0 for text lines
-  std::uint32_t Count;     // records: the byte count field; text lines: characters
-  char Type;               // '0'..'3', '5', '7'..'9', or '?' for a text line
+// Data-stream bytes judged per window of the search; each window reaches 65
+// bytes into the next, so that a block starting in it is seen whole there.
+constexpr std::size_t SRecordSearchChunk = 65536;
+
+// A line that holds block bytes: a record with data or a text line.
+struct SRecordPiece {
+  std::size_t FileOffset = 0;  // its first character ('S' of a record)
+  std::size_t DataOffset = 0;  // data-stream offset of its first data byte
+  std::size_t DataBytes = 0;   // data bytes of a record, characters of a text line
+  char Type = 0;               // '0'..'3', or '?' for a text line
 };
 
-// Room for elements of a plain type that grows without initialising the new
-// part (large blocks are moved by the allocator, not copied byte by byte).
-template <typename T>
-class GrowBuffer {
-  static_assert(std::is_trivially_copyable_v<T>);
-
- public:
-  GrowBuffer() = default;
-  ~GrowBuffer() { std::free(items_); }
-  GrowBuffer(const GrowBuffer&) = delete;
-  GrowBuffer& operator=(const GrowBuffer&) = delete;
-
-  // Makes the room exactly `room` elements; false (nothing changed) when
-  // the memory is not there.
-  bool Resize(std::size_t room) {
-    if (room > SIZE_MAX / sizeof(T)) return false;
-    void* grown = std::realloc(items_, room * sizeof(T));
-    if (!grown) return false;
-    items_ = static_cast<T*>(grown);
-    room_ = room;
-    return true;
-  }
-  T* Data() { return items_; }
-  const T* Data() const { return items_; }
-  std::size_t Room() const { return room_; }
-
- private:
-  T* items_ = nullptr;
-  std::size_t room_ = 0;
-};
-
-struct SRecordImage : BlockLocation {
-  static constexpr std::size_t InitialData = 65536;
-  static constexpr std::size_t MinimumRoom = 256;
-  static constexpr std::size_t InitialLines = 2048;
+struct SRecordLocation : BlockLocation {
   static constexpr std::size_t MaxTerminator = 8;
 
-  GrowBuffer<std::uint8_t> Data;
-  std::size_t DataLength = 0;
-  std::size_t BlockOffset = 0;
-  GrowBuffer<SRecordLine> Lines;
-  std::size_t LineCount = 0;
+  std::size_t BlockOffset = 0;  // data-stream offset of the block
+  // The lines holding the block's 66 bytes, in file order (each holds one
+  // at least).
+  SRecordPiece Pieces[66];
+  std::size_t PieceCount = 0;
+  // The first run of line ends, or its first line end when the run is
+  // longer than MaxTerminator; the rewrite ends every line with it.
   char Terminator[MaxTerminator] = {};
   std::size_t TerminatorLength = 0;
+  // Length of the full rewrite (independent of the block's contents).
+  std::uint64_t RewrittenLength = 0;
+  // Only records, all in upper case, each followed by exactly the
+  // terminator (CR LF, LF or CR), the last one too: the full rewrite gives
+  // back the text as it stands except for the block records' data digits and
+  // checksums, so a store changes those in place.
+  bool Canonical = false;
+  // The search's message, which a store that succeeds leaves as well.
+  const char* Message = nullptr;
 };
 
 int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
                      const char** message, std::unique_ptr<BlockLocation>* location);
+
+// The same search with windows of `chunk` data bytes (1 to
+// SRecordSearchChunk) instead of SRecordSearchChunk, so that tests can put
+// block edges on window edges.
+int FindSRecordBlockInWindows(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
+                              const char** message, std::unique_ptr<BlockLocation>* location,
+                              std::size_t chunk);
 
 // Rewrites the whole text into bytes (room for capacity bytes); *size is the
 // old length in and the new length out. Nothing is written when the new text
@@ -81,6 +72,10 @@ int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* 
 int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                       std::size_t capacity, const char** message);
 
+// The change WriteSRecordBlock makes (with capacity size + SaveHeadroom),
+// worked out from the text and the SRecordLocation its search handed over:
+// the part of the rewrite that differs from the text. A canonical text
+// changes only within the block records.
 int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
                      const BlockLocation& location, ImageChange* change, const char** message);
 

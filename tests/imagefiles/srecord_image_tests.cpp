@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,395 @@ TEST(SRecord, RefusesRewriteThatDoesNotFit) {
   std::string blank = Text(data, 16, "\n");
   blank.insert(blank.find('\n'), "\r\n\r\n\r\n\r\n");
   EXPECT_EQ(Rewrite(blank, Block(0x22)), Text(Stream(Block(0x22)), 16, "\r\n"));
+}
+
+// ---- Canonical texts, plans, and the search in windows ----------------------
+
+struct Located {
+  int Result;
+  const char* Message;
+  Bytes Record;
+  std::unique_ptr<BlockLocation> Location;
+  const SRecordLocation& At() const { return static_cast<const SRecordLocation&>(*Location); }
+};
+
+// The search with windows of `chunk` stream bytes (0: the default windows).
+Located Locate(const std::string& text, std::size_t chunk = 0) {
+  const Bytes bytes = ToBytes(text);
+  Located f{99, nullptr, Bytes(HalStructSize, 0xEE), nullptr};
+  f.Result = chunk ? FindSRecordBlockInWindows(bytes.data(), bytes.size(), f.Record.data(), &f.Message, &f.Location, chunk)
+                   : FindSRecordBlock(bytes.data(), bytes.size(), f.Record.data(), &f.Message, &f.Location);
+  return f;
+}
+
+std::string Apply(const std::string& text, const ImageChange& change) {
+  const std::size_t at = static_cast<std::size_t>(change.Offset);
+  std::string out = text.substr(0, at);
+  out.append(change.Bytes.begin(), change.Bytes.end());
+  out += text.substr(at + change.Removed);
+  return out;
+}
+
+// The plan of storing block into text, from what the search handed over.
+ImageChange Plan(const std::string& text, const Located& found, const Bytes& block, int* result = nullptr) {
+  ImageChange change;
+  const char* message = nullptr;
+  const Bytes bytes = ToBytes(text);
+  const int r = PlanSRecordWrite(block.data(), bytes.data(), bytes.size(), *found.Location, &change, &message);
+  if (result) *result = r;
+  return change;
+}
+
+// The smallest change that turns before into after: the common start, then
+// the common end of what is left, stay.
+ImageChange Difference(const std::string& before, const std::string& after) {
+  std::size_t start = 0;
+  while (start < before.size() && start < after.size() && before[start] == after[start]) ++start;
+  std::size_t end = 0;
+  while (end < before.size() - start && end < after.size() - start &&
+         before[before.size() - 1 - end] == after[after.size() - 1 - end])
+    ++end;
+  ImageChange change;
+  change.Offset = start;
+  change.Removed = before.size() - start - end;
+  change.Bytes.assign(after.begin() + static_cast<std::ptrdiff_t>(start),
+                      after.end() - static_cast<std::ptrdiff_t>(end));
+  return change;
+}
+
+TEST(SRecord, CanonicalOnlyWhereTheFullRewriteGivesTheTextBack) {
+  const Bytes data = Stream(Block(0x11));
+  const std::string crlf = Text(data, 16, "\r\n");
+  const std::size_t third = crlf.find("\r\n", crlf.find("\r\n") + 2) + 2;  // start of the second S1 line
+  auto with = [&](std::string t, std::size_t at, const std::string& s, std::size_t erase = 0) {
+    return t.replace(at, erase, s);
+  };
+  struct Case {
+    const char* Name;
+    std::string Text;
+    bool Canonical;
+  } cases[] = {
+      {"upper case, CR LF after every line, as a linker writes it", crlf, true},
+      {"LF after every line", Text(data, 16, "\n"), true},
+      {"CR after every line", Text(data, 16, "\r"), true},
+      {"S3 records of 32 bytes", [&] {
+         std::string t;
+         for (std::size_t at = 0; at < data.size(); at += 32)
+           t += Rec('3', 0x80000000u + static_cast<std::uint32_t>(at),
+                    Bytes(data.begin() + at, data.begin() + std::min(at + 32, data.size()))) + "\r\n";
+         return t + Rec('7', 0x80000000u, {}) + "\r\n";
+       }(), true},
+      {"one lower-case digit, far from the block", [&] {
+         std::string t = crlf;
+         const std::size_t letter = t.find_first_of("ABCDEF", t.rfind("S9") + 2);
+         t[letter] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[letter])));
+         return t;
+       }(), false},
+      {"every digit in lower case", Text(data, 16, "\r\n", true), false},
+      {"one LF line among CR LF lines", with(crlf, third - 2, "\n", 2), false},
+      {"the last line without line end", crlf.substr(0, crlf.size() - 2), false},
+      {"a blank line", with(crlf, third, "\r\n"), false},
+      {"a blank line after every line", Text(data, 16, "\r\n\r\n"), false},
+      {"a line end before the first line", "\r\n" + crlf, false},
+      {"spaces after a checksum", with(crlf, third - 2, "  "), false},
+      {"a text line", "; built by hand\r\n" + crlf, false},
+      {"two records on one line", with(crlf, third - 2, "", 2), false},
+      {"NUL line ends", Text(data, 16, std::string(1, '\0')), false},
+      {"one NUL line end among CR LF lines", with(crlf, third - 2, std::string(1, '\0'), 2), false},
+  };
+  for (const Case& c : cases) {
+    const Located f = Locate(c.Text);
+    ASSERT_EQ(f.Result, BLOCK_FOUND) << c.Name;
+    EXPECT_EQ(f.Record, Block(0x11)) << c.Name;
+    EXPECT_EQ(f.At().Canonical, c.Canonical) << c.Name;
+    if (c.Canonical) {
+      EXPECT_EQ(f.At().RewrittenLength, c.Text.size()) << c.Name;
+    }
+    // Either way the plan is the difference of the full rewrite.
+    const std::string after = Rewrite(c.Text, Block(0x5C));
+    int result = 0;
+    const ImageChange change = Plan(c.Text, f, Block(0x5C), &result);
+    EXPECT_EQ(result, BLOCK_FOUND) << c.Name;
+    EXPECT_EQ(Apply(c.Text, change), after) << c.Name;
+    const ImageChange least = Difference(c.Text, after);
+    EXPECT_EQ(change.Offset, least.Offset) << c.Name;
+    EXPECT_EQ(change.Removed, least.Removed) << c.Name;
+    EXPECT_TRUE(change.Bytes == least.Bytes) << c.Name;
+  }
+}
+
+TEST(SRecord, PlanOfACanonicalTextChangesOnlyTheBlockRecords) {
+  // Lines of 18 (S0) and 44 characters (S1 with 16 data bytes, CR LF); S1
+  // line k starts at 18 + 44 k, its data digits 8 characters in, its
+  // checksum 40 in. The S0 record's 3 data bytes start the data stream, so
+  // S1 line k holds stream bytes 3 + 16 k on, and the block (stream bytes
+  // 19 to 84) lies in S1 lines 1 to 5.
+  const std::string before = Text(Stream(Block(0x11)), 16, "\r\n");
+  const Located f = Locate(before);
+  ASSERT_EQ(f.Result, BLOCK_FOUND);
+  ASSERT_TRUE(f.At().Canonical);
+  ASSERT_EQ(f.At().PieceCount, 5u);
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(f.At().Pieces[k].FileOffset, 18 + 44 * (k + 1)) << k;
+    EXPECT_EQ(f.At().Pieces[k].DataOffset, 3 + 16 * (k + 1)) << k;
+    EXPECT_EQ(f.At().Pieces[k].DataBytes, 16u) << k;
+    EXPECT_EQ(f.At().Pieces[k].Type, '1') << k;
+  }
+  EXPECT_EQ(f.At().BlockOffset, 19u);
+
+  // A new block: the first byte that differs is block byte 20 (0x25 becomes
+  // 0x70), byte 4 of S1 line 2: 106 + 8 + 8 = 122. The last
+  // is the low checksum digit of S1 line 5 (bytes 64 and 65 of the block add
+  // 0x96 to the sum): 238 + 41 = 279.
+  const std::string after = Text(Stream(Block(0x5C)), 16, "\r\n");
+  int result = 0;
+  ImageChange change = Plan(before, f, Block(0x5C), &result);
+  EXPECT_EQ(result, BLOCK_FOUND);
+  EXPECT_EQ(change.Offset, 122u);
+  EXPECT_EQ(change.Removed, 158u);
+  EXPECT_EQ(std::string(change.Bytes.begin(), change.Bytes.end()), after.substr(122, 158));
+  EXPECT_EQ(Apply(before, change), after);
+  EXPECT_EQ(Apply(before, change), Rewrite(before, Block(0x5C)));
+
+  // One byte: block byte 52 (0x45 to 0x44) is byte 4 of S1 line 4 (at 194),
+  // its low digit at 194 + 8 + 9 = 211; the record's sum 0x4EB becomes 0x4EA,
+  // its checksum 14 becomes 15, the low digit at 194 + 41 = 235.
+  Bytes edited = Block(0x11);
+  edited[52] = 0x44;
+  change = Plan(before, f, edited, &result);
+  EXPECT_EQ(result, BLOCK_FOUND);
+  EXPECT_EQ(change.Offset, 211u);
+  EXPECT_EQ(change.Removed, 25u);
+  std::string expected = before.substr(211, 25);
+  expected[0] = '4';
+  expected[24] = '5';
+  EXPECT_EQ(std::string(change.Bytes.begin(), change.Bytes.end()), expected);
+  EXPECT_EQ(Apply(before, change), Rewrite(before, edited));
+
+  // The same block: nothing to change (an empty change at the end).
+  change = Plan(before, f, Block(0x11), &result);
+  EXPECT_EQ(result, BLOCK_FOUND);
+  EXPECT_EQ(change.Offset, before.size());
+  EXPECT_EQ(change.Removed, 0u);
+  EXPECT_TRUE(change.Bytes.empty());
+}
+
+TEST(SRecord, PlanRefusesARewriteBeyondTheSaveRoom) {
+  // A first line end of eight characters after every line of a text whose
+  // lines end in one: 7 characters more per line, more than the save room
+  // once the text has about 9,400 lines.
+  Bytes data(10000 * 8, 0x20);
+  const Bytes block = Block(0x11);
+  std::copy(block.begin(), block.end(), data.begin() + 4000);
+  std::string text = Text(data, 8, "\n");
+  text.replace(text.find('\n'), 1, "\r\n\r\n\r\n\r\n");
+  const Located f = Locate(text);
+  ASSERT_EQ(f.Result, BLOCK_FOUND);
+  ASSERT_GT(f.At().RewrittenLength, text.size() + SaveHeadroom);
+  ImageChange change;
+  const char* message = nullptr;
+  const Bytes bytes = ToBytes(text);
+  EXPECT_EQ(PlanSRecordWrite(Block(0x22).data(), bytes.data(), bytes.size(), *f.Location, &change, &message), BLOCK_INVALID);
+  EXPECT_STREQ(message, MsgRewriteTooLarge);
+}
+
+// Stream bytes of filler (no '6', so no candidate) with blocks put in.
+Bytes Filler(std::size_t size) {
+  Bytes data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(0x80 + i % 61);
+  return data;
+}
+Bytes With(Bytes data, std::size_t at, const Bytes& block) {
+  std::copy(block.begin(), block.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+  return data;
+}
+Bytes Cut(Bytes b, std::size_t length) {
+  b.resize(length);
+  return b;
+}
+Bytes WrongSize(std::uint8_t fill) {
+  Bytes b = Block(fill);
+  b[18] = 0x40;  // 64
+  return b;
+}
+
+// S3 records of 32 bytes and an S7 end record, each line followed by end,
+// written with a table rather than Rec so that long streams are quick to build.
+std::string S3Text(const Bytes& data, bool lower = false, const char* end = "\r\n") {
+  const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+  std::string text;
+  text.reserve(data.size() * 5 / 2 + 64);
+  for (std::size_t at = 0; at < data.size(); at += 32) {
+    const std::size_t n = std::min<std::size_t>(32, data.size() - at);
+    Bytes fields = {static_cast<std::uint8_t>(n + 5)};
+    for (int k = 3; k >= 0; --k) fields.push_back(static_cast<std::uint8_t>(at >> (8 * k)));
+    fields.insert(fields.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                  data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    unsigned sum = 0;
+    for (std::uint8_t b : fields) sum += b;
+    fields.push_back(static_cast<std::uint8_t>(~sum));
+    text += "S3";
+    for (std::uint8_t b : fields) {
+      text += digits[b >> 4];
+      text += digits[b & 15];
+    }
+    text += end;
+  }
+  return text + Rec('7', 0, {}, lower) + end;
+}
+
+TEST(SRecord, BlocksAcrossWindowEdges) {
+  // A block straddling the edge between two windows by 1 to 65 bytes, or
+  // ending or beginning right at it: found and stored whole, with windows
+  // of several sizes and with the default ones, through the in-place plan
+  // (CR LF, upper case) and the full rewrite (LF, lower case).
+  struct Windows {
+    std::size_t Chunk;
+    std::size_t Edge;  // a stream offset where one window ends
+    std::size_t Stream;
+  } windows[] = {
+      {66, 2 * 66, 400}, {100, 100, 400}, {100, 200, 400}, {257, 257, 700},
+      {64, 128, 400},  // edges between records
+      {95, 95, 400},   // a record ends one byte past the edge
+      {SRecordSearchChunk, SRecordSearchChunk, SRecordSearchChunk + 300},
+  };
+  for (const Windows& w : windows) {
+    for (std::size_t before = 0; before <= HalStructSize; ++before) {  // block bytes before the edge
+      for (bool lower : {false, true}) {
+        const std::size_t at = w.Edge - before;
+        const char* end = lower ? "\n" : "\r\n";
+        const std::string text = S3Text(With(Filler(w.Stream), at, Block(0x11)), lower, end);
+        const std::string after = S3Text(With(Filler(w.Stream), at, Block(0x5C)), false, end);
+        for (std::size_t chunk : {w.Chunk, std::size_t{0}}) {
+          const Located f = Locate(text, chunk);
+          ASSERT_EQ(f.Result, BLOCK_FOUND) << w.Chunk << " " << before << " " << lower;
+          EXPECT_EQ(f.Record, Block(0x11)) << w.Chunk << " " << before;
+          EXPECT_EQ(f.At().BlockOffset, at) << w.Chunk << " " << before;
+          EXPECT_EQ(f.At().Canonical, !lower);
+          // The records holding stream bytes [at, at + 66).
+          const std::size_t first = at / 32, last = (at + HalStructSize - 1) / 32;
+          ASSERT_EQ(f.At().PieceCount, last - first + 1) << w.Chunk << " " << before;
+          for (std::size_t k = 0; k < f.At().PieceCount; ++k)
+            EXPECT_EQ(f.At().Pieces[k].DataOffset, 32 * (first + k)) << w.Chunk << " " << before;
+          int result = 0;
+          const ImageChange change = Plan(text, f, Block(0x5C), &result);
+          EXPECT_EQ(result, BLOCK_FOUND);
+          EXPECT_EQ(Apply(text, change), after) << w.Chunk << " " << before << " " << lower;
+        }
+      }
+    }
+  }
+}
+
+TEST(SRecord, SearchResultsAddUpAcrossWindows) {
+  // Windows of 100 stream bytes: window k judges blocks starting at
+  // 100 k to 100 k + 99.
+  struct Case {
+    const char* Name;
+    Bytes Data;
+    int Result;
+    const char* Message;
+    std::size_t Block;  // its offset, on result 1
+  } cases[] = {
+      {"two valid blocks in different windows", With(With(Filler(600), 10, Block(0x11)), 450, Block(0x22)),
+       BLOCK_INVALID, MsgMultipleStructs, 0},
+      {"two valid blocks, the second starting where the first window reaches",
+       With(With(Filler(600), 20, Block(0x11)), 120, Block(0x22)), BLOCK_INVALID, MsgMultipleStructs, 0},
+      {"two valid blocks in one window", With(With(Filler(600), 200, Block(0x11)), 270, Block(0x22)), BLOCK_INVALID,
+       MsgMultipleStructs, 0},
+      {"a wrong-size candidate, then a valid block two windows on",
+       With(With(Filler(600), 30, WrongSize(0x11)), 290, Block(0x22)), BLOCK_FOUND, MsgWrongStructSize, 290},
+      {"a valid block, then a wrong-size candidate two windows on",
+       With(With(Filler(600), 30, Block(0x11)), 290, WrongSize(0x22)), BLOCK_FOUND, MsgNoConfigData, 30},
+      {"a wrong-size candidate straddling a window edge", With(Filler(600), 170, WrongSize(0x11)), BLOCK_INVALID,
+       MsgWrongStructSize, 0},
+      {"wrong-size candidates in two windows", With(With(Filler(600), 30, WrongSize(0x11)), 430, WrongSize(0x22)),
+       BLOCK_INVALID, MsgWrongStructSize, 0},
+      {"an ID with too few bytes after it to hold a block", With(Filler(600), 600 - 65, Cut(Block(0x11), 65)),
+       BLOCK_NONE, MsgNoConfigData, 0},
+      {"a valid block that ends the stream", With(Filler(600), 600 - 66, Block(0x11)), BLOCK_FOUND, MsgNoConfigData, 534},
+  };
+  for (const Case& c : cases) {
+    const std::string text = S3Text(c.Data);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{66}, std::size_t{100}, std::size_t{0}}) {
+      const Located f = Locate(text, chunk);
+      EXPECT_EQ(f.Result, c.Result) << c.Name << ", windows of " << chunk;
+      EXPECT_STREQ(f.Message, c.Message) << c.Name << ", windows of " << chunk;
+      if (c.Result == BLOCK_FOUND && f.Result == BLOCK_FOUND) {
+        EXPECT_EQ(f.At().BlockOffset, c.Block) << c.Name;
+        EXPECT_EQ(f.Record, Bytes(c.Data.begin() + static_cast<std::ptrdiff_t>(c.Block),
+                                  c.Data.begin() + static_cast<std::ptrdiff_t>(c.Block + HalStructSize)))
+            << c.Name;
+      } else {
+        EXPECT_EQ(f.Record, Bytes(HalStructSize, 0xEE)) << c.Name;
+        EXPECT_EQ(f.Location, nullptr) << c.Name;
+      }
+    }
+  }
+}
+
+TEST(SRecord, TextLineCharactersArePartOfTheBlock) {
+  // "6281 HAL EXE" stands as a text line; the records go on with the ID's
+  // zero bytes and the rest of the block. The text line is kept, the records
+  // are rewritten.
+  const Bytes block = Block(0x11);
+  auto text = [&](const Bytes& b) {
+    return Rec('0', 0, {}) + "\n" + Rec('1', 0, Bytes(16, 0xA5)) + "\n" + "6281 HAL EXE\n" +
+           Rec('1', 16, Bytes(b.begin() + 12, b.begin() + 40)) + "\n" + Rec('1', 44, Bytes(b.begin() + 40, b.end())) +
+           "\n" + Rec('9', 0, {}) + "\n";
+  };
+  const std::string before = text(block);
+  const Located f = Locate(before);
+  ASSERT_EQ(f.Result, BLOCK_FOUND);
+  EXPECT_EQ(f.Record, block);
+  EXPECT_FALSE(f.At().Canonical);
+  ASSERT_EQ(f.At().PieceCount, 3u);
+  EXPECT_EQ(f.At().Pieces[0].Type, '?');
+  EXPECT_EQ(f.At().Pieces[0].FileOffset, before.find("6281"));
+  EXPECT_EQ(f.At().Pieces[0].DataBytes, 12u);
+  const std::string after = text(Block(0x5C));
+  EXPECT_EQ(Rewrite(before, Block(0x5C)), after);
+  EXPECT_EQ(Apply(before, Plan(before, f, Block(0x5C))), after);
+}
+
+TEST(SRecord, WhatIsNoSRecordTextDecidesBeforeDamage) {
+  // The text check and the count of lines starting with 'S' cover the
+  // whole file even when a malformed record comes first; then the first
+  // malformed record decides, before the block search.
+  const Bytes data = Stream(Block(0x11));
+  const std::string good = Text(data, 16, "\n");
+  const std::string bad = Rec('1', 0, {1, 2, 3}).replace(6, 1, "G") + "\n";  // a non-hexadecimal digit
+  const std::string twoBlocks = Text([&] { Bytes d = data; Bytes b = Block(0x22); d.insert(d.end(), b.begin(), b.end()); return d; }(), 16, "\n");
+  struct Case {
+    const char* Name;
+    std::string Text;
+    int Result;
+    const char* Message;
+  } cases[] = {
+      {"a malformed first record, a byte 0x7F at the end", bad + good + "\x7F", BLOCK_NONE, MsgNoConfigData},
+      {"a malformed first record, a byte 0x80 in a later text line", bad + good + "; \x80\n", BLOCK_NONE, MsgNoConfigData},
+      {"a malformed first record, a control character in a later record", bad + good.substr(0, 30) + "\x02" + good.substr(31),
+       BLOCK_NONE, MsgNoConfigData},
+      {"a malformed first record, then one more line starting with S", bad + "xx\n" + Rec('9', 0, {}) + "\n",
+       BLOCK_NONE, MsgNoConfigData},
+      {"a malformed first record, then two more lines starting with S", bad + Rec('5', 0, {}) + "\n" + Rec('9', 0, {}) + "\n",
+       BLOCK_INVALID, MsgSRecordCorrupted},
+      {"lines starting with S found only past a record cut off", "S1130000\nS\nS\n", BLOCK_INVALID, MsgSRecordCorrupted},
+      {"the same with one of them after a text character", "S1130000\nS\nxS\n", BLOCK_NONE, MsgNoConfigData},
+      {"a malformed first record before two blocks", bad + twoBlocks, BLOCK_INVALID, MsgSRecordCorrupted},
+      {"two blocks before a malformed last record", twoBlocks + bad, BLOCK_INVALID, MsgSRecordCorrupted},
+      {"a count record that disagrees before a wrong checksum", Rec('5', 7, {}) + "\n" + good + "S1030000FF\n",
+       BLOCK_INVALID, MsgSRecordCount},
+      {"a byte 0x7F in a text line after the block", good + "; \x7F\n", BLOCK_NONE, MsgNoConfigData},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {std::size_t{7}, std::size_t{0}}) {
+      const Located f = Locate(c.Text, chunk);
+      EXPECT_EQ(f.Result, c.Result) << c.Name;
+      EXPECT_STREQ(f.Message, c.Message) << c.Name;
+      EXPECT_EQ(f.Record, Bytes(HalStructSize, 0xEE)) << c.Name;
+    }
+  }
 }
 
 }  // namespace
