@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "imagefiles/image_format.h"
 #include "imagefiles/prc_image.h"
@@ -132,13 +133,42 @@ std::unique_ptr<std::uint8_t[]> ReadWhole(FileSystem& files, File* file, std::ui
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
 constexpr std::size_t Overlap = HalStructSize - 1;  // what a block may reach into the next piece
 
+// Memory from the file system's ImageMemory, given back when it goes.
+class Memory {
+ public:
+  Memory() = default;
+  Memory(FileSystem& files, std::size_t size) : files_(&files), bytes_(files.ImageMemory(size)), size_(size) {}
+  ~Memory() { Reset(); }
+  Memory(Memory&& other) noexcept { *this = std::move(other); }
+  Memory& operator=(Memory&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      std::swap(files_, other.files_);
+      std::swap(bytes_, other.bytes_);
+      std::swap(size_, other.size_);
+    }
+    return *this;
+  }
+  std::uint8_t* get() const { return bytes_; }
+  explicit operator bool() const { return bytes_ != nullptr; }
+  void Reset() {
+    if (bytes_) files_->ReleaseImageMemory(bytes_, size_);
+    bytes_ = nullptr;
+  }
+
+ private:
+  FileSystem* files_ = nullptr;
+  std::uint8_t* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // An image read under its lock: the whole file, or (for an image that can
 // only be raw: neither PRC nor text) just the 66 bytes of its block.
 struct ImageFile {
   explicit ImageFile(FileSystem& files) : Handle(files, nullptr) {}
   OpenFile Handle;
   std::uint64_t Size = 0;                  // of the file
-  std::unique_ptr<std::uint8_t[]> Bytes;   // the file's bytes from Base on
+  Memory Bytes;                            // the file's bytes from Base on
   std::uint64_t Base = 0;
   std::size_t Length = 0;
   FileTimes Times;  // from before the read
@@ -157,8 +187,8 @@ struct ImageFile {
 bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
   File* file = image.Handle.Get();
   const std::uint64_t size = image.Size;
-  std::unique_ptr<std::uint8_t[]> whole;
-  if (size <= SIZE_MAX) whole.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  Memory whole;
+  if (size <= SIZE_MAX) whole = Memory(files, static_cast<std::size_t>(size));
   // Without the whole file: the last Overlap bytes of the piece before,
   // then the piece.
   std::unique_ptr<std::uint8_t[]> piece;
@@ -167,6 +197,8 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
     return piece != nullptr;
   };
   if (!whole && !inPieces()) return failure.Reason = MsgOutOfMemory, false;
+  // Searched as the pieces come only once the file is not held whole (the
+  // formats search a whole image themselves).
   RawBlockScan raw;
   bool prc = false;
   bool text = true;
@@ -177,17 +209,22 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
     if (!files.Read(file, at, into, length, &got)) return failure.FromSystem(files), false;
     if (got != length) return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
     if (at == 0) prc = HasPrcType(into, length);
-    if (text) text = IsSRecordText(into, length);
-    // Each window reaches back over the end of the piece before.
-    const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(at, Overlap));
-    raw.Scan(into - back, back + length, at - back);
+    // Text that starts as text is kept whole; the S-record format checks
+    // every byte of it anyway.
+    if (text && (at == 0 || !whole)) text = IsSRecordText(into, length);
+    if (!whole) {
+      // Each window reaches back over the end of the piece before.
+      const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(at, Overlap));
+      raw.Scan(into - back, back + length, at - back);
+    }
     at += length;
     if (at == size) break;
     if (whole && !prc && !text) {
       // Only raw from here: the search goes on in a reused buffer.
       if (!inPieces()) return failure.Reason = MsgOutOfMemory, false;
+      raw.Scan(whole.get(), static_cast<std::size_t>(at), 0);
       std::memcpy(piece.get(), whole.get() + at - Overlap, Overlap);
-      whole.reset();
+      whole.Reset();
     } else if (!whole) {
       std::memmove(piece.get(), piece.get() + length, Overlap);
     }
@@ -203,7 +240,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
   if ((raw.Result() == BLOCK_FOUND && prc) || (raw.Result() == BLOCK_NONE && (prc || text)))
     return failure.Reason = MsgOutOfMemory, false;
   if (raw.Result() != BLOCK_FOUND) return failure.Reason = raw.Message(), false;
-  image.Bytes.reset(new (std::nothrow) std::uint8_t[HalStructSize]);
+  image.Bytes = Memory(files, HalStructSize);
   if (!image.Bytes) return failure.Reason = MsgOutOfMemory, false;
   std::size_t got = 0;
   if (!files.Read(file, raw.Offset(), image.Bytes.get(), HalStructSize, &got)) return failure.FromSystem(files), false;

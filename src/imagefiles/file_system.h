@@ -105,6 +105,12 @@ class FileSystem {
   // Closes a temporary that was not committed and removes it.
   virtual void Discard(File* temporary) = 0;
 
+  // Memory to read a whole image of `size` bytes into, laid out so that the
+  // system fills it as cheaply as it can (large pages where it has them);
+  // nullptr when there is not that much. Given back with ReleaseImageMemory.
+  virtual std::uint8_t* ImageMemory(std::size_t size) = 0;
+  virtual void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) = 0;
+
   // Whether a file (or folder) of that name exists; also true when the
   // system cannot tell, so that a caller never takes a file for absent.
   virtual bool Exists(const char* path) = 0;

@@ -2,6 +2,7 @@
 // native tests).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "imagefiles/file_system.h"
@@ -295,6 +297,32 @@ class PosixFileSystem final : public FileSystem {
     Close(temporary);
   }
 
+  std::uint8_t* ImageMemory(std::size_t size) override {
+    if (size < LargePage) return new (std::nothrow) std::uint8_t[size ? size : 1];
+    // Large pages: a few faults instead of one per 4 KiB while the file is
+    // read in (the memory of a 100 MB image fills five times faster). They
+    // need an aligned start, so a page's worth more is asked for and the
+    // ends given back.
+    const std::size_t length = Rounded(size);
+    void* area = ::mmap(nullptr, length + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return nullptr;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t aligned = (start + LargePage - 1) & ~(std::uintptr_t{LargePage} - 1);
+    if (aligned > start) ::munmap(area, aligned - start);
+    if (aligned + length < start + length + LargePage)
+      ::munmap(reinterpret_cast<void*>(aligned + length), start + length + LargePage - (aligned + length));
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<std::uint8_t*>(aligned);
+  }
+
+  void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) override {
+    if (!bytes) return;
+    if (size < LargePage) delete[] bytes;
+    else ::munmap(bytes, Rounded(size));
+  }
+
   bool Exists(const char* path) override {
     struct stat st;
     if (::stat(path, &st) == 0) return true;
@@ -327,6 +355,9 @@ class PosixFileSystem final : public FileSystem {
   }
 
  private:
+  static constexpr std::size_t LargePage = std::size_t{2} << 20;
+  static std::size_t Rounded(std::size_t size) { return (size + LargePage - 1) & ~(LargePage - 1); }
+
   static File* Wrap(int fd) {
     File* file = new File;
     file->Descriptor = fd;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "imagefiles/file_system.h"
@@ -282,6 +283,9 @@ class Win32FileSystem final : public FileSystem {
     if (!temporary->Name.empty()) ::DeleteFileA(temporary->Name.c_str());
     Close(temporary);
   }
+
+  std::uint8_t* ImageMemory(std::size_t size) override { return new (std::nothrow) std::uint8_t[size ? size : 1]; }
+  void ReleaseImageMemory(std::uint8_t* bytes, std::size_t /*size*/) override { delete[] bytes; }
 
   bool Exists(const char* path) override {
     if (::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;

@@ -476,6 +476,8 @@ class FailingFiles : public FileSystem {
   }
   void Discard(File* temporary) override { real_.Discard(temporary); }
   bool Exists(const char* path) override { return real_.Exists(path); }
+  std::uint8_t* ImageMemory(std::size_t size) override { return real_.ImageMemory(size); }
+  void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) override { real_.ReleaseImageMemory(bytes, size); }
   File* OpenOther(const char* path, bool* regular) override { return real_.OpenOther(path, regular); }
   unsigned long LastError() override { return failed_ ? 0xBADu : real_.LastError(); }
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
