@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/win32}"
 runs="${2:-7}"
-probe="$build/src/ui/62811CFG_startup_probe.exe"
+probe="$build/src/ui/app/62811CFG_startup_probe.exe"
 if [ ! -f "$probe" ]; then
   echo "startup: $probe is missing; build it with: cmake --build $build --target 62811CFG_startup_probe"
   exit 1

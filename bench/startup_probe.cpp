@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "model/config_context.h"
-#include "ui/app_state.h"
-#include "ui/main_window.h"
+#include "ui/app/main_window.h"
+#include "ui/framework/program.h"
 
 namespace {
 LARGE_INTEGER Entry;

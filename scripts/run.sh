@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" all >/dev/null
-gui="$root/build/win32/src/ui/62811CFG.exe"
+gui="$root/build/win32/src/ui/app/62811CFG.exe"
 if [ -n "${DISPLAY:-}" ] && [ -f "$gui" ]; then
   . "$root/scripts/wine-env.sh"
   qvd_wine_prefix

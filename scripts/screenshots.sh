@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/win32}"
-exe="$build/src/ui/62811CFG.exe"
+exe="$build/src/ui/app/62811CFG.exe"
 driver="$build/tests/ui/screen_driver.exe"
 for f in "$exe" "$driver"; do
   [ -f "$f" ] || { echo "screenshots: $f is missing; build $build first"; exit 1; }

@@ -1,5 +1,5 @@
 // The six export formats, how each is composed, and writing the bytes out.
-// Platform-free; the Export dialog and the preview live with the GUI.
+// Platform-free; the Export dialog (ui/dialogs) and the preview (ui/framework) use it.
 #pragma once
 
 #include <cstddef>

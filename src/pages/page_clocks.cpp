@@ -5,8 +5,9 @@
 #include "pages/clocks_page.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/diagnostics.h"
+#include "ui/framework/field_readers.h"
+#include "ui/framework/program.h"
 
 namespace qvd {
 

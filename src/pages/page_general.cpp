@@ -6,8 +6,10 @@
 #include "pages/general_platforms.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/diagnostics.h"
+#include "ui/framework/field_readers.h"
+#include "ui/framework/program.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd {
 

@@ -10,9 +10,11 @@
 #include "pages/pages.h"
 #include "pages/panel_page.h"
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
-#include "ui/slider.h"
+#include "ui/framework/diagnostics.h"
+#include "ui/framework/field_readers.h"
+#include "ui/framework/program.h"
+#include "ui/framework/slider.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd {
 

@@ -2,8 +2,8 @@
 #include "model/config_context.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/diagnostics.h"
+#include "ui/framework/program.h"
 
 namespace qvd {
 

@@ -11,9 +11,9 @@
 #include "pages/pages.h"
 #include "pages/register_rows.h"
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/main_window.h"
-#include "ui/page_framework.h"
+#include "ui/framework/diagnostics.h"
+#include "ui/framework/program.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd {
 

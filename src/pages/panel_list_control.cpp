@@ -7,8 +7,8 @@
 
 #include "pages/panel_page.h"
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/diagnostics.h"
+#include "ui/framework/program.h"
 
 namespace qvd {
 

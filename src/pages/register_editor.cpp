@@ -5,8 +5,9 @@
 #include "pages/register_rows.h"
 #include "resource_ids.h"
 #include "model/register_table.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/field_readers.h"
+#include "ui/framework/message_box.h"
+#include "ui/framework/program.h"
 
 namespace qvd {
 

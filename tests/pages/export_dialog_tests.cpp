@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "configure_multiple_dialog_script.h"
-#include "export/export_dialog.h"
+#include "ui/dialogs/export_dialog.h"
+#include "ui/framework/output_file.h"
 #include "resource_ids.h"
 
 namespace qvd::test {

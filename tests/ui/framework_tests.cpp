@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "gui_fixture.h"
-#include "ui/slider.h"
+#include "ui/framework/field_readers.h"
+#include "ui/framework/slider.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd::test {
 namespace {

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "model/config_context.h"
-#include "ui/app_state.h"
-#include "ui/main_window.h"
-#include "ui/page_framework.h"
+#include "ui/app/main_window.h"
+#include "ui/app/page_switching.h"
+#include "ui/framework/diagnostics.h"
+#include "ui/framework/program.h"
 
 namespace qvd::test {
 

@@ -10,8 +10,10 @@
 
 #include "../imagefiles/block_fixture.h"
 
-#include "export/export_dialog.h"
-#include "ui/common_controls.h"
+#include "ui/framework/common_controls.h"
+#include "ui/framework/control_table.h"
+#include "ui/framework/message_box.h"
+#include "ui/framework/output_file.h"
 
 namespace qvd::test {
 namespace {

@@ -1,8 +1,10 @@
 // Reading numbers typed into page controls.
+#include "ui/framework/field_readers.h"
+
 #include <cstring>
 
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/program.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd {
 

@@ -1,12 +1,13 @@
 // The writer's Win32 edge: the temporary folder and opening what was written.
-#include <windows.h>
+#include "ui/framework/output_file.h"
+
 #include <shellapi.h>
 
 #include <string>
 
-#include "export/export_dialog.h"
+#include "export/export_file.h"
 #include "model/config_context.h"
-#include "ui/page_framework.h"
+#include "ui/framework/message_box.h"
 
 namespace qvd {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "model/config_context.h"
-#include "ui/app_state.h"
-#include "ui/main_window.h"
+#include "ui/app/main_window.h"
+#include "ui/framework/program.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   qvd::ConfigContext config;

@@ -1,11 +1,16 @@
-// The main window (dialog 101): class, creation, title, menu and commands.
+// The main window (dialog 101): its state, class, creation, title, menu and
+// commands.
 #pragma once
 
 #include <windows.h>
 
 namespace qvd {
 
-constexpr UINT MSG_LIST_RETURN = WM_APP + 101;
+constexpr int CurrentFileSize = 260;
+
+extern HWND TabControl;            // control 1101 of the main window
+extern char CurrentFile[CurrentFileSize];  // empty while no image is open
+extern int TooltipDelayIndex;      // index into TooltipDelays
 
 // The tooltip delays of the Help menu, in menu order.
 struct TooltipDelay {
@@ -44,7 +49,6 @@ bool SaveCurrentFileAs(const char* path);
 bool RegisterMainClass();
 bool CreateMainWindow(int showCommand);
 void SetMainTitle(HWND window);
-void ShowAbout(HWND owner);
 
 // The whole run after the configuration exists: common-controls check,
 // main window, message loop, clean-up. Returns the exit code.

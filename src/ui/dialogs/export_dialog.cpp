@@ -1,4 +1,4 @@
-#include "export/export_dialog.h"
+#include "ui/dialogs/export_dialog.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -7,8 +7,9 @@
 #include <string>
 
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/field_readers.h"
+#include "ui/framework/output_file.h"
+#include "ui/framework/program.h"
 
 namespace qvd {
 

@@ -1,12 +1,11 @@
 // The one tooltip window and the tips of every control.
-#include <windows.h>
-#include <commctrl.h>
-
-#include <cstring>
+#include "ui/framework/tooltips.h"
 
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/control_table.h"
+#include "ui/framework/diagnostics.h"
+#include "ui/framework/program.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd {
 
@@ -25,25 +24,6 @@ LRESULT CALLBACK StaticHitTest(HWND control, UINT message, WPARAM wParam, LPARAM
 }
 
 }  // namespace
-
-const char* FillControllerNumber(const char* text) {
-  char* out = TempBuffer(4096);
-  if (out == nullptr) return "";
-  std::size_t used = 0;
-  const std::size_t number = std::strlen(ControllerNumber);
-  for (const char* p = text; *p != '\0' && used + 1 < 4096; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      if (used + number + 1 >= 4096) break;
-      std::memcpy(out + used, ControllerNumber, number);
-      used += number;
-      ++p;
-    } else {
-      out[used++] = *p;
-    }
-  }
-  out[used] = '\0';
-  return out;
-}
 
 HWND CreateTooltipWindow(HWND owner) {
   HWND tooltip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,

@@ -1,7 +1,11 @@
-// The TempBuffer ring: 24 reusable text buffers for texts of the moment.
-#include <cstdlib>
+// The TempBuffer ring: 24 reusable text buffers for texts of the moment, and
+// texts made in them.
+#include "ui/framework/temp_buffer.h"
 
-#include "ui/page_framework.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "model/config_context.h"
 
 namespace qvd {
 
@@ -47,6 +51,25 @@ void FreeTempBuffers() {
     slot = TempSlot{};
   }
   TempIndex = 0;
+}
+
+const char* FillControllerNumber(const char* text) {
+  char* out = TempBuffer(4096);
+  if (out == nullptr) return "";
+  std::size_t used = 0;
+  const std::size_t number = std::strlen(ControllerNumber);
+  for (const char* p = text; *p != '\0' && used + 1 < 4096; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      if (used + number + 1 >= 4096) break;
+      std::memcpy(out + used, ControllerNumber, number);
+      used += number;
+      ++p;
+    } else {
+      out[used++] = *p;
+    }
+  }
+  out[used] = '\0';
+  return out;
 }
 
 }  // namespace qvd

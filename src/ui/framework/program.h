@@ -1,6 +1,8 @@
-// Program-wide state of the main window and the services every window uses:
-// the run's configuration, the module handle, the window handles, the file
-// being edited and the tooltip switches. One instance each, for the whole run.
+// Program-wide handles and services of the Windows program: the run's
+// configuration and panels, the module handle, the windows every part of the
+// program reaches (the main window, the page shown, the tooltip window) and
+// the program's name and build. One instance each, for the whole run; the
+// application sets them, the framework and the windows read them.
 #pragma once
 
 #include <windows.h>
@@ -10,16 +12,16 @@
 
 namespace qvd {
 
-constexpr int CurrentFileSize = 260;
-
 extern HINSTANCE AppInstance;      // every resource is loaded from here
 extern HWND MainWindow;            // dialog 101, none until created
-extern HWND TabControl;            // control 1101 of the main window
+extern HWND CurrentPage;           // the tab page shown, none between pages
 extern HWND TooltipWindow;         // the one tooltip window
-extern char CurrentFile[CurrentFileSize];  // empty while no image is open
 extern bool TooltipsEnabled;       // "Enable &ToolTips"
-extern int TooltipDelayIndex;      // index into TooltipDelays
 extern bool AppActive;             // whether this program is the active one
+
+// Enter in a list view of the page shown: the main window posts this to the
+// page, wParam the list's identifier, lParam an NM_RETURN header from it.
+constexpr UINT MSG_LIST_RETURN = WM_APP + 101;
 
 // The configuration being edited; set by the program entry (or a test)
 // before any window is created.

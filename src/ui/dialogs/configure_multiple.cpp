@@ -1,4 +1,4 @@
-#include "ui/configure_multiple.h"
+#include "ui/dialogs/configure_multiple.h"
 
 #include <shellapi.h>
 
@@ -8,8 +8,9 @@
 
 #include "imagefiles/config_file.h"
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/message_box.h"
+#include "ui/framework/program.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd {
 namespace {

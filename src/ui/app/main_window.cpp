@@ -1,5 +1,4 @@
-#include "resource_ids.h"
-#include "ui/main_window.h"
+#include "ui/app/main_window.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -9,15 +8,28 @@
 #include <cstring>
 #include <vector>
 
-#include "export/export_dialog.h"
 #include "imagefiles/config_file.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
-#include "ui/slider.h"
-#include "ui/common_controls.h"
-#include "ui/configure_multiple.h"
+#include "resource_ids.h"
+#include "ui/app/page_switching.h"
+#include "ui/app/page_tables.h"
+#include "ui/dialogs/about_box.h"
+#include "ui/dialogs/configure_multiple.h"
+#include "ui/dialogs/export_dialog.h"
+#include "ui/framework/common_controls.h"
+#include "ui/framework/control_table.h"
+#include "ui/framework/diagnostics.h"
+#include "ui/framework/file_chooser.h"
+#include "ui/framework/message_box.h"
+#include "ui/framework/program.h"
+#include "ui/framework/slider.h"
+#include "ui/framework/temp_buffer.h"
+#include "ui/framework/tooltips.h"
 
 namespace qvd {
+
+HWND TabControl = nullptr;
+char CurrentFile[CurrentFileSize] = "";
+int TooltipDelayIndex = 1;
 
 const TooltipDelay TooltipDelays[TooltipDelayCount] = {
     {40021, "100 ms", 100},     {40022, "250 ms", 250},       {40023, "500 ms", 500},
@@ -473,6 +485,8 @@ void SetMainTitle(HWND window) {
 }
 
 bool CreateMainWindow(int showCommand) {
+  // The framework's tips and setting bindings read the pages' controls here.
+  SetControlTable(ControlTable, ControlCount);
   HWND window = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
                                    MainDialog::Procedure, reinterpret_cast<LPARAM>(&TheMainDialog));
   if (window == nullptr) return false;

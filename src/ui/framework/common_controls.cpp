@@ -1,12 +1,12 @@
 #include "resource_ids.h"
-#include "ui/common_controls.h"
+#include "ui/framework/common_controls.h"
 
 #include <windows.h>
 #include <shlwapi.h>
 
-#include "export/export_dialog.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/message_box.h"
+#include "ui/framework/output_file.h"
+#include "ui/framework/program.h"
 
 namespace qvd {
 

@@ -1,12 +1,14 @@
 // The Diagnostics box and the protocol by which pages refuse an entry.
+#include "ui/framework/diagnostics.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "export/line_ends.h"
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/program.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd {
 

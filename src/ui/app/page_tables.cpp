@@ -1,7 +1,8 @@
 // The page table and the control table.
+#include "ui/app/page_tables.h"
+
 #include "pages/pages.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/diagnostics.h"
 
 namespace qvd {
 
@@ -86,20 +87,5 @@ const ControlDesc ControlTable[ControlCount] = {
     {0, 1530, 0, PanelListTip},
     {0, 1102, 0, LastDiagnosticsText},
 };
-
-const ControlDesc* FindControlRow(std::uint32_t control) {
-  for (const ControlDesc& row : ControlTable) {
-    const bool covers = row.Last == 0 ? control == row.First
-                                      : row.First <= control && control <= row.Last;
-    if (covers) return &row;
-  }
-  return nullptr;
-}
-
-void BindSettingControls() {
-  for (const ControlDesc& row : ControlTable) {
-    if (row.Setting != 0) Config().SetSettingControls(row.Setting, row.First, row.Last);
-  }
-}
 
 }  // namespace qvd

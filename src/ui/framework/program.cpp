@@ -1,18 +1,16 @@
-#include "ui/app_state.h"
+#include "ui/framework/program.h"
 
 #include <cstdio>
 
-#include "ui/page_framework.h"
+#include "ui/framework/message_box.h"
 
 namespace qvd {
 
 HINSTANCE AppInstance = nullptr;
 HWND MainWindow = nullptr;
-HWND TabControl = nullptr;
+HWND CurrentPage = nullptr;
 HWND TooltipWindow = nullptr;
-char CurrentFile[CurrentFileSize] = "";
 bool TooltipsEnabled = false;
-int TooltipDelayIndex = 1;
 bool AppActive = false;
 
 namespace {

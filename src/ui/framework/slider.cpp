@@ -1,4 +1,4 @@
-#include "ui/slider.h"
+#include "ui/framework/slider.h"
 
 #include <windows.h>
 #include <commctrl.h>

@@ -1,11 +1,10 @@
-// The program's message box, centred on the main window, and the file chooser.
-#include <windows.h>
-#include <commdlg.h>
+// The program's message box, centred on the main window.
+#include "ui/framework/message_box.h"
 
 #include <cstdarg>
 
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/framework/program.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd {
 
@@ -49,27 +48,6 @@ int ShowMessage(HWND owner, UINT type, const char* format, ...) {
     CentreHook = nullptr;
   }
   return answer;
-}
-
-bool ChooseFile(HWND owner, char* path, int capacity, int filterIndex, const char* title,
-                const char* filters, const char* defaultExtension, unsigned options) {
-  if ((options & CF_KEEPNAME) == 0 && capacity > 0) path[0] = '\0';
-  OPENFILENAMEA dialog = {};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = owner;
-  dialog.hInstance = AppInstance;
-  dialog.lpstrFilter = filters;
-  dialog.nFilterIndex = static_cast<DWORD>(filterIndex);
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = static_cast<DWORD>(capacity);
-  dialog.lpstrTitle = title;
-  dialog.lpstrDefExt = defaultExtension;
-  dialog.Flags = OFN_HIDEREADONLY | OFN_EXPLORER;
-  if (options & CF_ASKOVERWRITE) dialog.Flags |= OFN_OVERWRITEPROMPT;
-  if (options & CF_MUSTEXIST) dialog.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
-  const BOOL chosen = (options & CF_OPEN) ? GetOpenFileNameA(&dialog) : GetSaveFileNameA(&dialog);
-  if (chosen && (options & CF_UPPERCASE)) CharUpperA(path);
-  return chosen != FALSE;
 }
 
 }  // namespace qvd

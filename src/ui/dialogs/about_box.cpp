@@ -1,12 +1,13 @@
 // The About box (dialog 303): version line, and a picture with its own palette
 // that a right double click swaps for the other one.
+#include "ui/dialogs/about_box.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/main_window.h"
-#include "ui/page_framework.h"
+#include "ui/framework/program.h"
+#include "ui/framework/temp_buffer.h"
 
 namespace qvd {
 

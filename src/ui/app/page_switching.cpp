@@ -1,14 +1,15 @@
 // Creating the tab strip and swapping the page shown in it.
-#include <windows.h>
+#include "ui/app/page_switching.h"
+
 #include <commctrl.h>
 
 #include "resource_ids.h"
-#include "ui/app_state.h"
-#include "ui/page_framework.h"
+#include "ui/app/main_window.h"
+#include "ui/app/page_tables.h"
+#include "ui/framework/program.h"
+#include "ui/framework/tooltips.h"
 
 namespace qvd {
-
-HWND CurrentPage = nullptr;
 
 namespace {
 

@@ -1,0 +1,30 @@
+// The tables that list the pages: the page table of the tab strip and the
+// control table of every page's controls, which the main window hands to
+// the framework (ui/framework/control_table.h) as it is created.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "ui/framework/control_table.h"
+
+namespace qvd {
+
+struct PageDesc {
+  const char* Caption;
+  int Template;
+  DLGPROC Procedure;
+  const char* TipText;
+};
+constexpr int PageCount = 6;
+extern const PageDesc PageTable[PageCount];
+
+constexpr int ControlCount = 46;
+extern const ControlDesc ControlTable[ControlCount];
+
+// Tip text of the predefined-panel list (control 1530), filled at start-up.
+constexpr std::size_t PanelListTipSize = 1024;
+extern char PanelListTip[PanelListTipSize];
+
+}  // namespace qvd
