@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""Checks that the libraries under src/ use each other in one direction.
+
+Every #include of a source file under src/ and every library named on a
+target_link_libraries line (or as $<TARGET_OBJECTS:...>) of a CMakeLists.txt
+under src/ must reach a layer that RULES allows the file's own layer to use.
+The platform-free layers include no Win32 header and link no Win32 library,
+except in their platform seams (files named *_win32.*).
+
+    layers_check.py [ROOT]              check ROOT/src (default: this checkout)
+    layers_check.py --self-test [ROOT]  copy ROOT/src, make each fault of
+                                        FAULT_CASES in it and check that it is
+                                        caught as written there
+
+Exit status 0 when everything goes the right way; 1 with one line per fault,
+naming the file, the line and what it reaches.
+"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+
+# The layers, lowest first: the folder under src/, whether the layer stays
+# free of the platform, and the other layers it may use (a layer may always
+# use itself).
+RULES = [
+    # layer        folder          platform-free  may use
+    ("model",      "model",        True,  []),
+    ("imagefiles", "imagefiles",   True,  ["model"]),
+    ("panels",     "panels",       True,  ["model"]),
+    # The writer of the exports puts its files down with the file layer.
+    ("export",     "export",       True,  ["model", "imagefiles"]),
+    ("cli",        "cli",          True,  ["model", "imagefiles", "panels", "export"]),
+    ("resources",  "resources",    False, []),
+    ("framework",  "ui/framework", False, ["model", "imagefiles", "panels", "export", "resources"]),
+    ("pages",      "pages",        False, ["framework", "model", "panels", "resources"]),
+    ("dialogs",    "ui/dialogs",   False, ["framework", "model", "imagefiles", "panels", "export",
+                                           "resources"]),
+    ("app",        "ui/app",       False, ["framework", "pages", "dialogs", "model", "imagefiles",
+                                           "panels", "export", "resources"]),
+]
+
+# Where the compiler looks for "..." and <...> after the including folder:
+# src/ (every library's include directory) and src/resources (resource_ids.h).
+INCLUDE_ROOTS = ["", "resources"]
+
+# Files under src/ outside every layer: the list of the subfolders.
+OUTSIDE_LAYERS = ["CMakeLists.txt"]
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".rc")
+PLATFORM_SEAM = re.compile(r"_win32\.[^./]+$")
+WIN32_HEADERS = {
+    "windows.h", "windef.h", "winbase.h", "winuser.h", "wingdi.h", "winnt.h", "winreg.h",
+    "commctrl.h", "commdlg.h", "dlgs.h", "shellapi.h", "shlwapi.h", "shlobj.h", "objbase.h",
+    "ole2.h", "winsock2.h", "ws2tcpip.h",
+}
+WIN32_LIBRARIES = {
+    "kernel32", "user32", "gdi32", "comctl32", "comdlg32", "shell32", "shlwapi", "version",
+    "advapi32", "ole32", "oleaut32", "uuid", "ws2_32", "winmm",
+}
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE",
+                 "LINK_INTERFACE_LIBRARIES", "debug", "optimized", "general"}
+
+INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+CMAKE_COMMAND = re.compile(r"\b(add_library|add_executable|target_link_libraries|target_sources)"
+                           r"\s*\(([^)]*)\)", re.IGNORECASE)
+TARGET_OBJECTS = re.compile(r"\$<TARGET_OBJECTS:([^>]+)>")
+
+LAYERS = {name: (folder, uses, free) for name, folder, free, uses in RULES}
+
+
+def layer_of(path):
+    """The layer of a path relative to src/ (with '/'), or None."""
+    best = None
+    for name, (folder, _, _) in LAYERS.items():
+        if path == folder or path.startswith(folder + "/"):
+            if best is None or len(folder) > len(LAYERS[best][0]):
+                best = name
+    return best
+
+
+def may_use(layer, other):
+    return other == layer or other in LAYERS[layer][1]
+
+
+def allowed_text(layer):
+    uses = LAYERS[layer][1]
+    return "%s may use %s" % (layer, ", ".join(uses) if uses else "no other layer")
+
+
+def norm(path):
+    return os.path.normpath(path).replace(os.sep, "/")
+
+
+def resolve_include(src, including, spelled, quoted):
+    """Where an include leads, relative to src/: (path, exists), or None for
+    a header of the system or of the build (no layer folder in its name)."""
+    here = os.path.dirname(including)
+    bases = ([here] if quoted else []) + INCLUDE_ROOTS
+    for base in bases:
+        candidate = norm(os.path.join(base, spelled))
+        if os.path.isfile(os.path.join(src, candidate)):
+            return candidate, True
+    if quoted and ".." in spelled.split("/"):
+        return norm(os.path.join(here, spelled)), False
+    if layer_of(norm(spelled)) is not None:
+        return norm(spelled), False
+    return None
+
+
+def check_includes(src, path, layer, faults):
+    shown = "src/" + path
+    seam = PLATFORM_SEAM.search(path) is not None
+    with open(os.path.join(src, path), encoding="utf-8", errors="replace") as f:
+        for number, text in enumerate(f, 1):
+            match = INCLUDE_LINE.match(text)
+            if not match:
+                continue
+            quoted = match.group(1) == '"'
+            spelled = ('"%s"' if quoted else "<%s>") % match.group(2)
+            where = resolve_include(src, path, match.group(2), quoted)
+            if where is None:
+                name = match.group(2).split("/")[-1].lower()
+                if LAYERS[layer][2] and not seam and name in WIN32_HEADERS:
+                    faults.append("%s:%d: %s includes %s, a Win32 header, outside a platform "
+                                  "seam (*_win32.*)" % (shown, number, layer, spelled))
+                continue
+            target, _ = where
+            if target == ".." or target.startswith("../"):
+                faults.append("%s:%d: %s includes %s, which lies outside src/"
+                              % (shown, number, layer, spelled))
+                continue
+            other = layer_of(target)
+            if other is None:
+                faults.append("%s:%d: %s includes %s, which lies in no layer"
+                              % (shown, number, layer, spelled))
+            elif not may_use(layer, other):
+                faults.append("%s:%d: %s includes %s (%s); %s"
+                              % (shown, number, layer, spelled, other, allowed_text(layer)))
+
+
+def cmake_commands(src, path):
+    """(line, command, arguments) of each target command in a CMakeLists.txt."""
+    with open(os.path.join(src, path), encoding="utf-8") as f:
+        text = f.read()
+    # Comments out, quoted text kept as it is; line ends kept for the numbers.
+    text = re.sub(r'"(?:[^"\\]|\\.)*"|#[^\n]*',
+                  lambda m: m.group(0) if m.group(0).startswith('"') else "", text)
+    for match in CMAKE_COMMAND.finditer(text):
+        line = text.count("\n", 0, match.start()) + 1
+        yield line, match.group(1).lower(), match.group(2).split()
+
+
+def check_links(src, cmake_files, faults):
+    defined = {}
+    for path, layer in cmake_files:
+        for _, command, args in cmake_commands(src, path):
+            if command in ("add_library", "add_executable") and args:
+                defined[args[0]] = layer
+    for path, layer in cmake_files:
+        shown = "src/" + path
+        for line, command, args in cmake_commands(src, path):
+            if not args:
+                continue
+            target = args[0]
+            owner = defined.get(target, layer)
+            if owner != layer:
+                faults.append("%s:%d: sets what %s (%s) uses; that belongs beside the target"
+                              % (shown, line, target, owner))
+            used = []
+            for arg in args[1:]:
+                used += TARGET_OBJECTS.findall(arg)
+                if command == "target_link_libraries" and not (
+                        arg in LINK_KEYWORDS or arg.startswith(("$", "-"))):
+                    used.append(arg)
+            for name in used:
+                other = defined.get(name)
+                if other is not None:
+                    if not may_use(owner, other):
+                        faults.append("%s:%d: %s (%s) links %s (%s); %s"
+                                      % (shown, line, target, owner, name, other,
+                                         allowed_text(owner)))
+                elif name.startswith("qvd_"):
+                    faults.append("%s:%d: %s (%s) links %s, which no CMakeLists.txt in src/ "
+                                  "defines" % (shown, line, target, owner, name))
+                elif LAYERS[owner][2] and name.lower() in WIN32_LIBRARIES:
+                    faults.append("%s:%d: %s (%s) links %s, a Win32 library"
+                                  % (shown, line, target, owner, name))
+
+
+def check(src):
+    """The faults of the tree at src (the src/ folder), in file order."""
+    faults = []
+    cmake_files = []
+    for folder, subfolders, files in os.walk(src):
+        subfolders.sort()
+        for name in sorted(files):
+            path = norm(os.path.relpath(os.path.join(folder, name), src))
+            if not (name.endswith(SOURCE_SUFFIXES) or name == "CMakeLists.txt"):
+                continue
+            if path in OUTSIDE_LAYERS:
+                continue
+            layer = layer_of(path)
+            if layer is None:
+                faults.append("src/%s: lies in no layer's folder (RULES of "
+                              "tests/layers/layers_check.py)" % path)
+            elif name == "CMakeLists.txt":
+                cmake_files.append((path, layer))
+            else:
+                check_includes(src, path, layer, faults)
+    check_links(src, cmake_files, faults)
+    return faults
+
+
+# The self-test: each case adds one line at the top of one file of a copy of
+# src/ (a file that does not exist is made) and names every fault that the
+# check must then report, exactly.
+FAULT_CASES = [
+    ("model/hal_struct.cpp", '#include "imagefiles/config_file.h"',
+     ['src/model/hal_struct.cpp:1: model includes "imagefiles/config_file.h" (imagefiles); '
+      'model may use no other layer']),
+    ("export/banner.cpp", "#include <windows.h>",
+     ["src/export/banner.cpp:1: export includes <windows.h>, a Win32 header, outside a "
+      "platform seam (*_win32.*)"]),
+    ("cli/main.cpp", '#include "ui/framework/program.h"',
+     ['src/cli/main.cpp:1: cli includes "ui/framework/program.h" (framework); cli may use '
+      'model, imagefiles, panels, export']),
+    ("ui/framework/tooltips.cpp", '#include "pages/pages.h"',
+     ['src/ui/framework/tooltips.cpp:1: framework includes "pages/pages.h" (pages); framework '
+      'may use model, imagefiles, panels, export, resources']),
+    ("ui/framework/program.cpp", '#include "../app/main_window.h"',
+     ['src/ui/framework/program.cpp:1: framework includes "../app/main_window.h" (app); '
+      'framework may use model, imagefiles, panels, export, resources']),
+    ("pages/page_general.cpp", '#include "ui/dialogs/about_box.h"',
+     ['src/pages/page_general.cpp:1: pages includes "ui/dialogs/about_box.h" (dialogs); pages '
+      'may use framework, model, panels, resources']),
+    ("pages/page_clocks.cpp", '#include "../../tests/ui/gui_fixture.h"',
+     ['src/pages/page_clocks.cpp:1: pages includes "../../tests/ui/gui_fixture.h", which lies '
+      'outside src/']),
+    ("ui/dialogs/about_box.cpp", '#include "pages/register_rows.h"',
+     ['src/ui/dialogs/about_box.cpp:1: dialogs includes "pages/register_rows.h" (pages); '
+      'dialogs may use framework, model, imagefiles, panels, export, resources']),
+    ("ui/helpers.cpp", "// A file beside the layers.",
+     ["src/ui/helpers.cpp: lies in no layer's folder (RULES of tests/layers/layers_check.py)"]),
+    ("ui/framework/CMakeLists.txt", "target_link_libraries(qvd_framework PUBLIC qvd_pages)",
+     ["src/ui/framework/CMakeLists.txt:1: qvd_framework (framework) links qvd_pages (pages); "
+      "framework may use model, imagefiles, panels, export, resources"]),
+    ("pages/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_dialogs)",
+     ["src/pages/CMakeLists.txt:1: qvd_pages (pages) links qvd_dialogs (dialogs); pages may "
+      "use framework, model, panels, resources"]),
+    ("ui/app/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_app)",
+     ["src/ui/app/CMakeLists.txt:1: sets what qvd_pages (pages) uses; that belongs beside the "
+      "target",
+      "src/ui/app/CMakeLists.txt:1: qvd_pages (pages) links qvd_app (app); pages may use "
+      "framework, model, panels, resources"]),
+    ("ui/dialogs/CMakeLists.txt", "target_link_libraries(qvd_dialogs PUBLIC qvd_ui)",
+     ["src/ui/dialogs/CMakeLists.txt:1: qvd_dialogs (dialogs) links qvd_ui, which no "
+      "CMakeLists.txt in src/ defines"]),
+    ("model/CMakeLists.txt", "target_link_libraries(qvd_model PUBLIC user32)",
+     ["src/model/CMakeLists.txt:1: qvd_model (model) links user32, a Win32 library"]),
+    ("cli/CMakeLists.txt", "add_executable(cli_probe probe.cpp $<TARGET_OBJECTS:qvd_resources>)",
+     ["src/cli/CMakeLists.txt:1: cli_probe (cli) links qvd_resources (resources); cli may use "
+      "model, imagefiles, panels, export"]),
+]
+
+
+def self_test(src):
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="layers-check-") as work:
+        copy = os.path.join(work, "src")
+        shutil.copytree(src, copy)
+        clean = check(copy)
+        if clean:
+            failures += 1
+            print("self-test: the tree itself has faults:\n  " + "\n  ".join(clean))
+        for path, line, expected in FAULT_CASES:
+            target = os.path.join(copy, path)
+            original = None
+            if os.path.exists(target):
+                with open(target, encoding="utf-8") as f:
+                    original = f.read()
+            with open(target, "w", encoding="utf-8") as f:
+                f.write(line + "\n" + (original or ""))
+            found = [fault for fault in check(copy) if fault not in clean]
+            if original is None:
+                os.remove(target)
+            else:
+                with open(target, "w", encoding="utf-8") as f:
+                    f.write(original)
+            if found != expected:
+                failures += 1
+                print("self-test: %s with %s\n  expected: %s\n  found:    %s"
+                      % (path, line, "\n            ".join(expected),
+                         "\n            ".join(found) or "(nothing)"))
+    if failures:
+        print("self-test: %d of %d cases FAILED" % (failures, len(FAULT_CASES) + 1))
+        return 1
+    print("self-test: the tree is clean and all %d faults are caught" % len(FAULT_CASES))
+    return 0
+
+
+def main(argv):
+    args = argv[1:]
+    testing = "--self-test" in args
+    args = [a for a in args if a != "--self-test"]
+    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    src = os.path.join(root, "src")
+    if not os.path.isdir(src):
+        print("layers_check: no src/ folder in %s" % root)
+        return 2
+    if testing:
+        return self_test(src)
+    faults = check(src)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print("layers_check: %d includes or links go the wrong way (see the Layout section of "
+              "README.md)" % len(faults))
+        return 1
+    print("layers_check: every include and link of src/ goes the right way")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
