@@ -45,7 +45,23 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
                   const ImageFormat** format, std::unique_ptr<BlockLocation>* location) {
   int result = BLOCK_NONE;
   *format = nullptr;
+  // Text cannot hold a raw block: its byte-order mark (34 12 or 12 34) is a
+  // control character no text has, so the raw search answers 0 for any
+  // image the S-record format takes as text. An image that cannot be PRC
+  // is therefore offered to the S-record format first, which spares the
+  // raw search of a large text; where that answers 0, the usual order.
+  const ImageFormat* text = nullptr;
+  for (std::size_t i = 0; i < ImageFormatCount; ++i)
+    if (ImageFormats[i].FindBlock == FindSRecordBlock) text = &ImageFormats[i];
+  if (text && !HasPrcType(image, size)) {
+    result = text->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
+    if (result != BLOCK_NONE) {
+      *format = text;
+      return result;
+    }
+  }
   for (std::size_t i = 0; i < ImageFormatCount; ++i) {
+    if (&ImageFormats[i] == text && !HasPrcType(image, size)) continue;  // answered 0 above
     result = ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
     if (result != BLOCK_NONE) {
       *format = &ImageFormats[i];
