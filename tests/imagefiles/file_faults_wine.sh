@@ -43,14 +43,10 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 1" INT TERM
 
-# --- images: the makers of file_faults.sh ----------------------------------------
+# --- images: the makers of the file-fault tests ---------------------------------
 # The record is 480 pixels wide (register 04h = 3Bh, setting 34); the edits
 # set 640 or 320, or register 09h (FPFRAME start, 01h) to 05h.
-sed -n "/^cat >\"\$work\/make_images.py\" <<'PY'\$/,/^PY\$/p" "$here/file_faults.sh" | sed '1d;$d' \
-  >"$work/make_images.py"
-python3 -m py_compile "$work/make_images.py" 2>/dev/null ||
-  { echo "FAIL: the image makers could not be taken from file_faults.sh"; exit 1; }
-make() { python3 "$work/make_images.py" "$@" || { echo "FAIL: cannot make image $*"; exit 1; }; }
+make() { python3 "$here/fault_images.py" "$@" || { echo "FAIL: cannot make image $*"; exit 1; }; }
 
 # --- running and judging (as in file_faults.sh) ----------------------------------
 # run SECONDS ARGS...: 62811cli.exe under timeout; run_native the same for
@@ -99,52 +95,7 @@ expect_refused() {
   return 0
 }
 
-mkdir -p "$work/snap"
-snapshot() {
-  local key; key="$(echo "$1" | tr / _)"
-  cp "$1" "$work/snap/$key"
-  stat -c '%Y %y' "$1" >"$work/snap/$key.time"
-  ls -a "$(dirname "$1")" >"$work/snap/$key.names"
-}
-unchanged() {
-  local what="$1" file="$2" key; key="$(echo "$2" | tr / _)"
-  if [ ! -f "$file" ]; then
-    fail "$what: $file is gone or no regular file"
-  elif ! cmp -s "$work/snap/$key" "$file"; then
-    fail "$what: $file changed: $(stat -c %s "$file") bytes, were $(stat -c %s "$work/snap/$key"); $(cmp "$work/snap/$key" "$file" 2>&1 | head -1)"
-  elif [ "$(stat -c '%Y %y' "$file")" != "$(cat "$work/snap/$key.time")" ]; then
-    fail "$what: $file has a new time $(stat -c %y "$file")"
-  fi
-  same_names "$what" "$(dirname "$file")" "$work/snap/$key.names"
-}
-same_names() {
-  local now was; now="$(ls -a "$2" | LC_ALL=C sort)"; was="$(LC_ALL=C sort "$3")"
-  [ "$now" = "$was" ] ||
-    fail "$1: in $2 $(diff <(echo "$was") <(echo "$now") | sed -n 's/^> / added /p; s/^< / gone /p' | tr -d '\n')"
-}
-same_bytes() {
-  [ -f "$2" ] || { fail "$1: $2 is missing"; return 1; }
-  cmp -s "$2" "$3" ||
-    { fail "$1: $2 is $(stat -c %s "$2") bytes, wanted $(stat -c %s "$3"); $(cmp "$2" "$3" 2>&1 | head -1)"; return 1; }
-}
-
-full_disk() {
-  disk="$work/$1"
-  mkdir -p "$disk"
-  if ! mount -t tmpfs -o size=2m tmpfs "$disk" 2>"$work/mount.err"; then
-    echo "SKIP: $1: no tmpfs can be mounted here ($(head -1 "$work/mount.err"))"
-    return 1
-  fi
-  mounts+=("$disk")
-}
-fill_disk() {
-  mountpoint -q "$disk" || { fail "$disk is no mount point any more"; return 1; }
-  dd if=/dev/zero of="$disk/fill" bs=4k count=1024 2>/dev/null
-  sync
-  [ "$(df --output=avail "$disk" | tail -1 | tr -d ' ')" = 0 ] || echo "note: $disk is not quite full"
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+. "$here/fault_helpers.sh"
 
 # wait_for FILE: true once FILE exists (10 s at most).
 wait_for() {

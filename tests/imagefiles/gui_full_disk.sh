@@ -30,9 +30,7 @@ trap 'umount -l "$disk" 2>/dev/null' EXIT
 trap "exit 1" INT TERM
 
 # The image makers of file_faults.sh.
-sed -n "/^cat >\"\$work\/make_images.py\" <<'PY'\$/,/^PY\$/p" "$here/file_faults.sh" | sed '1d;$d' \
-  >"$work/make_images.py"
-python3 "$work/make_images.py" paged-srec "$disk/paged.s9" 60000 3000 ||
+python3 "$here/fault_images.py" paged-srec "$disk/paged.s9" 60000 3000 ||
   { echo "FAIL: the image makers could not be taken from file_faults.sh"; exit 1; }
 [ $(($(stat -c %s "$disk/paged.s9") % 4096)) = 0 ] || fail "setup: paged.s9 is not made of whole pages"
 touch -d '2001-02-03 04:05:06.789' "$disk/paged.s9"
