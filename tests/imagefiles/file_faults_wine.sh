@@ -253,33 +253,8 @@ if full_disk full-plain.prc; then
     same_bytes "full disk, in-place write of plain.prc (shorter)" "$disk/plain.prc" "$img/plain-640.prc"
   same_names "full disk, in-place write of plain.prc (shorter)" "$disk" "$work/snap/full-prc.names"
 fi
-# A raw image keeps its length: the record's bytes change in place.
-if full_disk full-raw; then
-  cp "$img/raw.elf" "$disk/raw.elf"
-  fill_disk
-  ls -a "$disk" >"$work/snap/full-raw.names"
-  run 20 write -i "$disk/raw.elf" -s 34=640
-  expect_saved "full disk, in-place write of raw.elf" "$disk/raw.elf" &&
-    same_bytes "full disk, in-place write of raw.elf" "$disk/raw.elf" "$img/raw-640.elf"
-  same_names "full disk, in-place write of raw.elf" "$disk" "$work/snap/full-raw.names"
-fi
-# Save As into the full disk: refused, no copy and no temporary left.
-if full_disk full-copy; then
-  fill_disk
-  ls -a "$disk" >"$work/snap/full-copy.names"
-  run 20 write -i "$img/copyable.s9" -s 34=640 -o "$disk/new.s9"
-  expect_refused "full disk, Save As" saved "$disk/new.s9" ""
-  same_names "full disk, Save As" "$disk" "$work/snap/full-copy.names"
-fi
-# An export over an existing file: refused, the file keeps its bytes.
-if full_disk full-export; then
-  printf 'old bytes\n' >"$disk/old.csv"
-  fill_disk
-  snapshot "$disk/old.csv"
-  run 20 export csv -o "$disk/old.csv"
-  [ "$rc" = 3 ] && [ -s "$o.err" ] || fail "full disk, export csv over old.csv: $(how "$rc"), wanted exit 3 and a message; $(said)"
-  unchanged "full disk, export csv over old.csv" "$disk/old.csv"
-fi
+err_file="$o.err"
+full_disk_common_cases
 
 # --- an immutable image (refused even to root) ----------------------------------------
 # On the file system of the work folder, where it takes chattr +i: an
