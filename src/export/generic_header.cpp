@@ -2,18 +2,19 @@
 #include "export/banner.h"
 #include "model/config_context.h"
 #include "model/register_table.h"
+#include "model/setting_ids.h"
 
 namespace qvd {
 
 std::size_t ConfigContext::BuildGenericHeader(char* buffer, std::size_t capacity,
                                               unsigned build) {
   if (!buffer) return 0;
-  const std::uint32_t w = GetSetting(34);
-  const std::uint32_t h = GetSetting(35);
-  const std::uint32_t d = GetSetting(23);
-  const bool rotated = GetSetting(63) != 0;
+  const std::uint32_t w = GetSetting(setting::PanelWidth);
+  const std::uint32_t h = GetSetting(setting::PanelHeight);
+  const std::uint32_t d = GetSetting(setting::BitsPerPixel);
+  const bool rotated = GetSetting(setting::PivotScanEnable) != 0;
   // Rotated, a scan line is what the line byte count says.
-  const std::uint32_t scanline = rotated ? GetSetting(67) : w * d / 8;
+  const std::uint32_t scanline = rotated ? GetSetting(setting::LineByteCount) : w * d / 8;
 
   TextOut out(buffer, capacity);
   static const char* const purpose[] = {
@@ -26,20 +27,21 @@ std::size_t ConfigContext::BuildGenericHeader(char* buffer, std::size_t capacity
   };
   WriteHeaderBanner(out, *this, "Generic Header", true, purpose, 6, build);
   out.Line("");
+  auto value = [this](SettingId id) { return unsigned{GetSetting(id)}; };
   out.Printf("#define QVD_DISPLAY_WIDTH               %u\n", unsigned{rotated ? h : w});
   out.Printf("#define QVD_DISPLAY_HEIGHT              %u\n", unsigned{rotated ? w : h});
   out.Printf("#define QVD_DISPLAY_BPP                 %u\n", unsigned{d});
   out.Printf("#define QVD_DISPLAY_SCANLINE_BYTES      %u\n", unsigned{scanline});
-  out.Printf("#define QVD_DISPLAY_FRAME_RATE          %u\n", unsigned{GetSetting(5)});
-  out.Printf("#define QVD_DISPLAY_PCLK                %uL\n", unsigned{GetSetting(9)});
-  out.Printf("#define QVD_PHYSICAL_REG_ADDR           0x%08XL\n", unsigned{GetSetting(3)});
-  out.Printf("#define QVD_PHYSICAL_VMEM_ADDR          0x%08XL\n", unsigned{GetSetting(4)});
+  out.Printf("#define QVD_DISPLAY_FRAME_RATE          %u\n", value(setting::FrameRate));
+  out.Printf("#define QVD_DISPLAY_PCLK                %uL\n", value(setting::PixelClock));
+  out.Printf("#define QVD_PHYSICAL_REG_ADDR           0x%08XL\n", value(setting::RegisterAddress));
+  out.Printf("#define QVD_PHYSICAL_VMEM_ADDR          0x%08XL\n", value(setting::DisplayBufferAddress));
   out.Printf("#define QVD_PHYSICAL_REG_SIZE           %uL\n", 31u);
-  out.Printf("#define QVD_PHYSICAL_VMEM_SIZE          %uL\n", unsigned{GetSetting(11)});
+  out.Printf("#define QVD_PHYSICAL_VMEM_SIZE          %uL\n", value(setting::AvailableMemory));
   out.Printf("#define QVD_PALETTE_SIZE                %u\n", 256u);
-  out.Printf("#define QVD_FRAME_RATE                  %u\n", unsigned{GetSetting(5)});
-  out.Printf("#define QVD_POWER_DELAY_OFF             %u\n", unsigned{GetSetting(6)});
-  out.Printf("#define QVD_POWER_DELAY_ON              %u\n", unsigned{GetSetting(7)});
+  out.Printf("#define QVD_FRAME_RATE                  %u\n", value(setting::FrameRate));
+  out.Printf("#define QVD_POWER_DELAY_OFF             %u\n", value(setting::LcdPowerOffDelay));
+  out.Printf("#define QVD_POWER_DELAY_ON              %u\n", value(setting::LcdPowerOnDelay));
   out.Line("#define QVD_REGDELAYOFF                 0xFE");
   out.Line("#define QVD_REGDELAYON                  0xFF");
   out.Line("");

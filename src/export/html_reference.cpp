@@ -7,6 +7,7 @@
 #include "export/text_out.h"
 #include "model/config_context.h"
 #include "model/register_table.h"
+#include "model/setting_ids.h"
 
 namespace qvd {
 
@@ -117,7 +118,7 @@ std::size_t ConfigContext::BuildHtmlReference(char* buffer, std::size_t capacity
                                               unsigned build) {
   if (!buffer) return 0;
   TextOut out(buffer, capacity);
-  const char* chip = GetSettingText(1);
+  const char* chip = GetSettingText(setting::Controller);
   out.Put("<HTML>\n");
   out.Put("<HEAD>\n");
   out.Printf("<TITLE>ORVEL QVD%s Register Quick Reference</TITLE>", chip);

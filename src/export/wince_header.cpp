@@ -2,6 +2,7 @@
 #include "export/banner.h"
 #include "model/config_context.h"
 #include "model/register_table.h"
+#include "model/setting_ids.h"
 
 namespace qvd {
 
@@ -18,10 +19,10 @@ std::size_t ConfigContext::BuildWinCeHeader(char* buffer, std::size_t capacity, 
                                             unsigned build) {
   if (!buffer) return 0;
   const unsigned n = mode;
-  const std::uint32_t w = GetSetting(34);
-  const std::uint32_t h = GetSetting(35);
-  const std::uint32_t d = GetSetting(23);
-  const bool rotated = GetSetting(63) != 0;
+  const std::uint32_t w = GetSetting(setting::PanelWidth);
+  const std::uint32_t h = GetSetting(setting::PanelHeight);
+  const std::uint32_t d = GetSetting(setting::BitsPerPixel);
+  const bool rotated = GetSetting(setting::PivotScanEnable) != 0;
   const std::uint32_t k = 32 / (d ? d : 1);  // pixels per 32-bit word
   const std::uint32_t stride_pixels = rotated ? 256 : w;
   const std::uint32_t stride_bytes = stride_pixels * d / 8;
@@ -50,11 +51,11 @@ std::size_t ConfigContext::BuildWinCeHeader(char* buffer, std::size_t capacity, 
   out.Printf("        %s// Stride in Byte\n", FormatPadded(28, "%d", static_cast<int>(stride_bytes)));
   out.Printf("        %s// Palette Size\n", FormatPadded(28, "%d", 256));
   out.Printf("        %s// Physical Memory Address\n",
-             FormatPadded(28, "0x%08XL", unsigned{GetSetting(4)}));
+             FormatPadded(28, "0x%08XL", unsigned{GetSetting(setting::DisplayBufferAddress)}));
   out.Printf("        %s// Physical Display Memory Size\n",
-             FormatPadded(28, "%d", static_cast<int>(GetSetting(11))));
+             FormatPadded(28, "%d", static_cast<int>(GetSetting(setting::AvailableMemory))));
   out.Printf("        %s// Physical Register Address\n",
-             FormatPadded(28, "0x%08XL", unsigned{GetSetting(3)}));
+             FormatPadded(28, "0x%08XL", unsigned{GetSetting(setting::RegisterAddress)}));
   out.Printf("        %s// Physical Register Size\n", FormatPadded(28, "%d", 31));
   out.Printf("        %s// Flags\n", FormatPadded(28, "%s", rotated ? "mfR90" : "0"));
   out.Printf("        %s// CLKI frequency (in kHz)\n",

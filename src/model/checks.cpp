@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/config_context.h"
+#include "model/setting_ids.h"
 
 namespace qvd {
 
@@ -40,22 +41,31 @@ std::size_t ConfigContext::CheckErrors(char* buffer, std::size_t capacity) {
   LineWriter out(buffer, capacity);
   auto name = [this](SettingId id) { return GetSettingLabel(id, LABEL_NAME | LABEL_SHORT); };
 
-  if (GetSetting(15) == 0) {
-    const std::uint32_t k = GetSetting(22) + 4 * GetSetting(16) + 8 * GetSetting(17);
+  if (GetSetting(setting::TftStn) == 0) {
+    const std::uint32_t k = GetSetting(setting::DataWidthSelect) +
+                            4 * GetSetting(setting::DualSingle) +
+                            8 * GetSetting(setting::ColorMono);
     if (k != 0 && k != 1 && k != 5 && k != 8 && k != 9 && k != 11 && k != 13)
       out.Add("ERROR: Data Width setting is invalid (please refer to the Hardware Specification).\n");
   }
-  if (GetSetting(23) == 8 && GetSetting(17) == 0)
+  if (GetSetting(setting::BitsPerPixel) == 8 && GetSetting(setting::ColorMono) == 0)
     out.Add("ERROR: 8 bits-per-pixel is invalid when in monochrome mode.\n");
-  const std::uint32_t power_save = GetSetting(33);
+  const std::uint32_t power_save = GetSetting(setting::SoftwarePowerSave);
   if (power_save == 1 || power_save == 2)
-    out.Add("ERROR: %s is set to a RESERVED value of %u.\n", name(33), power_save);
-  if (GetSetting(34) < GetSettingMin(34))
-    out.Add("ERROR: %s is less than the minimum allowed of %u.\n", name(34), GetSettingMin(34));
-  if (GetSetting(15) == 1) {
-    if (GetSetting(38) > GetSetting(39)) out.Add("ERROR: %s is greater than %s.\n", name(38), name(39));
-    if (GetSetting(40) < 1) out.Add("ERROR: %s is less than 1.\n", name(40));
-    if (GetSetting(40) > GetSetting(42)) out.Add("ERROR: %s is greater than %s.\n", name(40), name(42));
+    out.Add("ERROR: %s is set to a RESERVED value of %u.\n", name(setting::SoftwarePowerSave),
+            power_save);
+  if (GetSetting(setting::PanelWidth) < GetSettingMin(setting::PanelWidth))
+    out.Add("ERROR: %s is less than the minimum allowed of %u.\n", name(setting::PanelWidth),
+            GetSettingMin(setting::PanelWidth));
+  if (GetSetting(setting::TftStn) == 1) {
+    if (GetSetting(setting::FplineStart) > GetSetting(setting::HorzNonDisplayPeriod))
+      out.Add("ERROR: %s is greater than %s.\n", name(setting::FplineStart),
+              name(setting::HorzNonDisplayPeriod));
+    if (GetSetting(setting::FpframeStart) < 1)
+      out.Add("ERROR: %s is less than 1.\n", name(setting::FpframeStart));
+    if (GetSetting(setting::FpframeStart) > GetSetting(setting::VertNonDisplayPeriod))
+      out.Add("ERROR: %s is greater than %s.\n", name(setting::FpframeStart),
+              name(setting::VertNonDisplayPeriod));
   }
   return out.Written();
 }
@@ -64,15 +74,16 @@ std::size_t ConfigContext::CheckWarnings(char* buffer, std::size_t capacity) {
   if (!buffer) return 0;
   LineWriter out(buffer, capacity);
 
-  const std::uint32_t start = GetSetting(44);
-  const std::uint32_t required = GetSetting(8);
-  const std::uint32_t available = GetSetting(11);
+  const std::uint32_t start = GetSetting(setting::Screen1Start);
+  const std::uint32_t required = GetSetting(setting::RequiredMemory);
+  const std::uint32_t available = GetSetting(setting::AvailableMemory);
   if (required > available)
-    out.Add("Warning: %s is %u KB, but %u KB is required.\n", GetSettingLabel(11, LABEL_NAME | LABEL_SHORT),
-            available / 1024, (required + start) / 1024);
+    out.Add("Warning: %s is %u KB, but %u KB is required.\n",
+            GetSettingLabel(setting::AvailableMemory, LABEL_NAME | LABEL_SHORT), available / 1024,
+            (required + start) / 1024);
   else if (required + start > available)
     out.Add("Warning: The %s will cause the displayed image to exceed %u KB.\n",
-            GetSettingLabel(44, LABEL_NAME | LABEL_SHORT), available / 1024);
+            GetSettingLabel(setting::Screen1Start, LABEL_NAME | LABEL_SHORT), available / 1024);
 
   for (unsigned index = 0; index < RegisterCount; ++index) {
     std::uint32_t used = 0;

@@ -30,7 +30,7 @@ constexpr unsigned LABEL_REGISTER = 2;
 constexpr unsigned LABEL_ATTRIBUTES = 4;
 constexpr unsigned LABEL_SHORT = 8;
 
-// The controller number shown as setting 1's text and in "%s" of tip texts.
+// The controller number shown as the Controller setting's text and in "%s" of tip texts.
 inline constexpr char ControllerNumber[] = "62811";
 
 class ConfigContext {
@@ -42,8 +42,8 @@ class ConfigContext {
 
   // --- State (fields in this order) ---------------------------------------
   HAL_STRUCT Record;                 // little-endian in memory
-  std::uint32_t LcdPowerOffDelay;    // ms, setting 6; never loaded or saved
-  std::uint32_t LcdPowerOnDelay;     // ms, setting 7; never loaded or saved
+  std::uint32_t LcdPowerOffDelay;    // ms, LcdPowerOffDelay; never loaded or saved
+  std::uint32_t LcdPowerOnDelay;     // ms, LcdPowerOnDelay; never loaded or saved
   bool Format2Requested;             // panel data format 2 waiting for a width
 
   // Next buffer of the ring (advanced before use, so the first call hands

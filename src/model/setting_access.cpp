@@ -6,6 +6,7 @@
 
 #include "model/config_context.h"
 #include "model/setting_handlers.h"
+#include "model/setting_ids.h"
 
 namespace qvd {
 
@@ -89,7 +90,7 @@ bool ConfigContext::GetValueName(SettingId id, std::uint32_t value, const char**
 }
 
 const char* ConfigContext::GetSettingText(SettingId id) {
-  if (id == 1) return ControllerNumber;
+  if (id == setting::Controller) return ControllerNumber;
   char* text = ScratchText();
   const SettingDesc* row = FindSetting(id);
   if (!row) return text;
@@ -190,9 +191,9 @@ const char* ConfigContext::GetSettingHelp(std::uint32_t control) {
     }
     Append(text, TextBufferSize, &used, "%s", GetSettingLabel(row.Id, LABEL_NAME | LABEL_ATTRIBUTES));
     if (row.Unit) Append(text, TextBufferSize, &used, " (%s)", row.Unit);
-    if (row.Id == 35) {
+    if (row.Id == setting::PanelHeight) {
       Append(text, TextBufferSize, &used, " = %s", row.Formula);
-    } else if (row.Id == 12) {
+    } else if (row.Id == setting::PanelDataFormat) {
       Append(text, TextBufferSize, &used, " is a derived value.");
     } else if (!(row.Flags & SF_REGISTER)) {
       Append(text, TextBufferSize, &used, " is not a register value.");

@@ -9,24 +9,13 @@
 #include <cstring>
 
 #include "model/config_context.h"
+#include "model/setting_ids.h"
 
 namespace qvd {
 
 namespace {
 
-// Settings the rules refer to.
-constexpr SettingId kClki = 2, kFrameRate = 5, kPixelClock = 9;
-constexpr SettingId kTft = 15, kDual = 16, kColor = 17, kFrameRepeat = 27;
-constexpr SettingId kWidthSelect = 22, kBitsPerPixel = 23, kHighPerformance = 24;
-constexpr SettingId kInputDivide = 25;
-constexpr SettingId kHorzSize = 34, kVertSize = 35, kVertSizeLsb = 36, kVertSizeMsb = 37;
-constexpr SettingId kHorzNonDisplay = 39, kVertNonDisplay = 42;
-constexpr SettingId kScreen1Start = 44, kScreen1Lsb = 45, kScreen1Msb = 46;
-constexpr SettingId kScreen2Lsb = 48, kScreen2Msb = 49;
-constexpr SettingId kScreen1VirtualLsb = 52, kScreen1VirtualMsb = 53;
-constexpr SettingId kPivotEnable = 63, kPivotSelect = 64, kPivotClock = 66, kLineByteCount = 67;
-
-// Register 01h: the data-width field W of settings 21 and 22.
+// Register 01h: the data-width field W of DataWidthBits and DataWidthSelect.
 constexpr std::uint32_t kModeRegister = 0x01;
 constexpr std::uint32_t kWidthMask = 0x03;
 
@@ -43,11 +32,13 @@ void SetWidth(ConfigContext& ctx, std::uint32_t w) {
 constexpr std::uint8_t kPassiveWidth[16] = {4, 8, 0, 0, 0, 8, 0, 0, 4, 8, 0, 8, 0, 8, 0, 0};
 
 std::uint32_t PassiveIndex(ConfigContext& ctx) {
-  return Width(ctx) + 4 * ctx.GetSetting(kDual) + 8 * ctx.GetSetting(kColor);
+  return Width(ctx) + 4 * ctx.GetSetting(setting::DualSingle) +
+         8 * ctx.GetSetting(setting::ColorMono);
 }
 
-// The width writes of settings 21 and 22 on a passive panel, by
-// j = wide + 2 x dual + 4 x colour (j above 7 only reaches here from 22).
+// The width writes of DataWidthBits and DataWidthSelect on a passive panel,
+// by j = wide + 2 x dual + 4 x colour (j above 7 only reaches here from
+// DataWidthSelect).
 void WritePassiveWidth(ConfigContext& ctx, std::uint32_t j) {
   if (j == 5) {
     SetWidth(ctx, ctx.Format2Requested ? 3 : 1);
@@ -123,42 +114,44 @@ void WritePowerOnDelay(ConfigContext& ctx, const SettingDesc&, std::uint32_t val
 // --- Derived values ---------------------------------------------------------
 
 std::uint32_t ReadRequiredMemory(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSetting(kHorzSize) * ctx.GetSetting(kBitsPerPixel) / 8 * ctx.GetSetting(kVertSize);
+  return ctx.GetSetting(setting::PanelWidth) * ctx.GetSetting(setting::BitsPerPixel) / 8 *
+         ctx.GetSetting(setting::PanelHeight);
 }
 std::uint32_t ReadAvailableMemory(ConfigContext&, const SettingDesc&) { return 40960; }
 
 std::uint32_t ReadPixelClock(ConfigContext& ctx, const SettingDesc&) {
-  const std::uint32_t clki = ctx.GetSetting(kClki);
-  if (ctx.GetSetting(kPivotEnable) == 0) return clki;
-  const std::uint32_t select = ctx.GetSetting(kPivotClock);
+  const std::uint32_t clki = ctx.GetSetting(setting::ClkiFrequency);
+  if (ctx.GetSetting(setting::PivotScanEnable) == 0) return clki;
+  const std::uint32_t select = ctx.GetSetting(setting::PivotScanPixelClock);
   if (select > 0) return clki / (1u << select);
-  return clki / (ctx.GetSetting(kPivotSelect) + 1);
+  return clki / (ctx.GetSetting(setting::PivotScanSelect) + 1);
 }
 
 std::uint32_t ReadMemoryClock(ConfigContext& ctx, const SettingDesc&) {
-  const std::uint32_t clki = ctx.GetSetting(kClki);
-  if (ctx.GetSetting(kPivotEnable) != 0) {
-    const std::uint32_t select = ctx.GetSetting(kPivotClock);
+  const std::uint32_t clki = ctx.GetSetting(setting::ClkiFrequency);
+  if (ctx.GetSetting(setting::PivotScanEnable) != 0) {
+    const std::uint32_t select = ctx.GetSetting(setting::PivotScanPixelClock);
     if (select == 0) return clki;
-    const std::uint32_t power = ctx.GetSetting(kPivotSelect) != 0 ? select - 1 : select;
+    const std::uint32_t power = ctx.GetSetting(setting::PivotScanSelect) != 0 ? select - 1 : select;
     return clki / (1u << power);
   }
-  const std::uint32_t pclk = ctx.GetSetting(kPixelClock);
-  if (ctx.GetSetting(kHighPerformance) != 0) return pclk;
-  return pclk / (8 / ctx.GetSetting(kBitsPerPixel));
+  const std::uint32_t pclk = ctx.GetSetting(setting::PixelClock);
+  if (ctx.GetSetting(setting::HighPerformance) != 0) return pclk;
+  return pclk / (8 / ctx.GetSetting(setting::BitsPerPixel));
 }
 
 // --- Panel data format ------------------------------------------------------
 
 std::uint32_t ReadDataFormat(ConfigContext& ctx, const SettingDesc&) {
-  ctx.Format2Requested = ctx.GetSetting(kTft) == 0 && ctx.GetSetting(kColor) == 1 &&
-                         ctx.GetSetting(kDual) == 0 && Width(ctx) == 3;
+  ctx.Format2Requested = ctx.GetSetting(setting::TftStn) == 0 &&
+                         ctx.GetSetting(setting::ColorMono) == 1 &&
+                         ctx.GetSetting(setting::DualSingle) == 0 && Width(ctx) == 3;
   return ctx.Format2Requested ? 1 : 0;
 }
 void WriteDataFormat(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
   ctx.Format2Requested = value == 1;
-  if (ctx.GetSetting(kTft) == 0 && ctx.GetSetting(kColor) == 1 && ctx.GetSetting(kDual) == 0 &&
-      (Width(ctx) & 1))
+  if (ctx.GetSetting(setting::TftStn) == 0 && ctx.GetSetting(setting::ColorMono) == 1 &&
+      ctx.GetSetting(setting::DualSingle) == 0 && (Width(ctx) & 1))
     SetWidth(ctx, value != 0 ? 3 : 1);
 }
 const char* NameDataFormat(ConfigContext&, const SettingDesc&, std::uint32_t value) {
@@ -166,32 +159,36 @@ const char* NameDataFormat(ConfigContext&, const SettingDesc&, std::uint32_t val
 }
 
 std::uint32_t ReadDataWidthBits(ConfigContext& ctx, const SettingDesc&) {
-  if (ctx.GetSetting(kTft) == 1) return (ctx.GetSetting(kWidthSelect) & 1) ? 12 : 9;
+  if (ctx.GetSetting(setting::TftStn) == 1)
+    return (ctx.GetSetting(setting::DataWidthSelect) & 1) ? 12 : 9;
   return kPassiveWidth[PassiveIndex(ctx)];
 }
 void WriteDataWidthBits(ConfigContext& ctx, const SettingDesc&, std::uint32_t bits) {
-  if (ctx.GetSetting(kTft) == 1) {
+  if (ctx.GetSetting(setting::TftStn) == 1) {
     SetWidth(ctx, bits == 12 ? 1 : 0);
     return;
   }
-  WritePassiveWidth(ctx, (bits == 8 ? 1 : 0) + 2 * ctx.GetSetting(kDual) + 4 * ctx.GetSetting(kColor));
+  WritePassiveWidth(ctx, (bits == 8 ? 1 : 0) + 2 * ctx.GetSetting(setting::DualSingle) +
+                             4 * ctx.GetSetting(setting::ColorMono));
 }
 
 std::uint32_t ReadDataWidthSelect(ConfigContext& ctx, const SettingDesc&) {
-  if (ctx.GetSetting(kTft) == 1) return Width(ctx) & 1;
+  if (ctx.GetSetting(setting::TftStn) == 1) return Width(ctx) & 1;
   return kPassiveWidth[PassiveIndex(ctx)] == 8 ? 1 : 0;
 }
 void WriteDataWidthSelect(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
-  if (ctx.GetSetting(kTft) == 1) {
+  if (ctx.GetSetting(setting::TftStn) == 1) {
     SetWidth(ctx, value);
     return;
   }
-  WritePassiveWidth(ctx, value + 2 * ctx.GetSetting(kDual) + 4 * ctx.GetSetting(kColor));
+  WritePassiveWidth(ctx, value + 2 * ctx.GetSetting(setting::DualSingle) +
+                             4 * ctx.GetSetting(setting::ColorMono));
 }
 const char* NameDataWidth(ConfigContext& ctx, const SettingDesc&, std::uint32_t) {
-  const std::uint32_t select = ctx.GetSetting(kWidthSelect);
-  if (ctx.GetSetting(kTft) == 1) return (select & 1) ? "12-Bit" : "9-Bit";
-  switch (select + 4 * ctx.GetSetting(kDual) + 8 * ctx.GetSetting(kColor)) {
+  const std::uint32_t select = ctx.GetSetting(setting::DataWidthSelect);
+  if (ctx.GetSetting(setting::TftStn) == 1) return (select & 1) ? "12-Bit" : "9-Bit";
+  switch (select + 4 * ctx.GetSetting(setting::DualSingle) +
+          8 * ctx.GetSetting(setting::ColorMono)) {
     case 0:
     case 8:
       return "4-Bit";
@@ -212,7 +209,7 @@ std::uint32_t ReadBitsPerPixel(ConfigContext& ctx, const SettingDesc& row) {
 }
 std::uint32_t MinBitsPerPixel(ConfigContext&, const SettingDesc&) { return 1; }
 std::uint32_t MaxBitsPerPixel(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSetting(kColor) == 1 ? 8 : 4;
+  return ctx.GetSetting(setting::ColorMono) == 1 ? 8 : 4;
 }
 void WriteBitsPerPixel(ConfigContext& ctx, const SettingDesc& row, std::uint32_t value) {
   switch (value) {
@@ -229,7 +226,8 @@ const char* NameBitsPerPixel(ConfigContext& ctx, const SettingDesc&, std::uint32
     case 1: return "1";
     case 2: return "2";
     case 4: return "4";
-    case 8: return ctx.GetSetting(kColor) == 1 ? "8" : kReserved;
+    case 8:
+      return ctx.GetSetting(setting::ColorMono) == 1 ? "8" : kReserved;
     default: return kReserved;
   }
 }
@@ -251,15 +249,17 @@ const char* NameHorzSize(ConfigContext&, const SettingDesc&, std::uint32_t value
 }
 
 std::uint32_t ReadVertSize(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSetting(kVertSizeMsb) * 256 + ctx.GetSetting(kVertSizeLsb) + 1;
+  return ctx.GetSetting(setting::PanelHeightMsb) * 256 + ctx.GetSetting(setting::PanelHeightLsb) +
+         1;
 }
 std::uint32_t MinVertSize(ConfigContext&, const SettingDesc&) { return 1; }
 std::uint32_t MaxVertSize(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSettingMax(kVertSizeMsb) * 256 + ctx.GetSettingMax(kVertSizeLsb) + 1;
+  return ctx.GetSettingMax(setting::PanelHeightMsb) * 256 +
+         ctx.GetSettingMax(setting::PanelHeightLsb) + 1;
 }
 void WriteVertSize(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
-  ctx.SetSetting(kVertSizeMsb, (value - 1) / 256);
-  ctx.SetSetting(kVertSizeLsb, (value - 1) & 0xFF);
+  ctx.SetSetting(setting::PanelHeightMsb, (value - 1) / 256);
+  ctx.SetSetting(setting::PanelHeightLsb, (value - 1) & 0xFF);
   ctx.RecomputePivotLayout();
 }
 const char* NameVertSize(ConfigContext&, const SettingDesc&, std::uint32_t value) {
@@ -294,39 +294,44 @@ std::uint32_t MinFpframeStart(ConfigContext&, const SettingDesc&) { return 1; }
 
 // Values split over two registers.
 std::uint32_t ReadScreen1Start(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSetting(kScreen1Msb) * 256 + ctx.GetSetting(kScreen1Lsb);
+  return ctx.GetSetting(setting::Screen1StartMsb) * 256 + ctx.GetSetting(setting::Screen1StartLsb);
 }
 std::uint32_t MinScreen1Start(ConfigContext&, const SettingDesc&) { return 0; }
 std::uint32_t MaxScreen1Start(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSettingMax(kScreen1Msb) * 256 + ctx.GetSettingMax(kScreen1Lsb);
+  return ctx.GetSettingMax(setting::Screen1StartMsb) * 256 +
+         ctx.GetSettingMax(setting::Screen1StartLsb);
 }
 void WriteScreen1Start(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
-  ctx.SetSetting(kScreen1Msb, (value / 256) & 0xFF);
-  ctx.SetSetting(kScreen1Lsb, value & 0xFF);
+  ctx.SetSetting(setting::Screen1StartMsb, (value / 256) & 0xFF);
+  ctx.SetSetting(setting::Screen1StartLsb, value & 0xFF);
 }
 
 std::uint32_t ReadScreen2Start(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSetting(kScreen2Msb) * 256 + ctx.GetSetting(kScreen2Lsb) + 1;
+  return ctx.GetSetting(setting::Screen2StartMsb) * 256 + ctx.GetSetting(setting::Screen2StartLsb) +
+         1;
 }
 std::uint32_t MinScreen2Start(ConfigContext&, const SettingDesc&) { return 1; }
 std::uint32_t MaxScreen2Start(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSettingMax(kScreen2Msb) * 256 + ctx.GetSettingMax(kScreen2Lsb) + 1;
+  return ctx.GetSettingMax(setting::Screen2StartMsb) * 256 +
+         ctx.GetSettingMax(setting::Screen2StartLsb) + 1;
 }
 void WriteScreen2Start(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
-  ctx.SetSetting(kScreen2Msb, (value - 1) / 256);
-  ctx.SetSetting(kScreen2Lsb, (value - 1) & 0xFF);
+  ctx.SetSetting(setting::Screen2StartMsb, (value - 1) / 256);
+  ctx.SetSetting(setting::Screen2StartLsb, (value - 1) & 0xFF);
 }
 
 std::uint32_t ReadScreen1Virtual(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSetting(kScreen1VirtualMsb) * 256 + ctx.GetSetting(kScreen1VirtualLsb) + 1;
+  return ctx.GetSetting(setting::Screen1VirtualSizeMsb) * 256 +
+         ctx.GetSetting(setting::Screen1VirtualSizeLsb) + 1;
 }
 std::uint32_t MinScreen1Virtual(ConfigContext&, const SettingDesc&) { return 1; }
 std::uint32_t MaxScreen1Virtual(ConfigContext& ctx, const SettingDesc&) {
-  return ctx.GetSettingMax(kScreen1VirtualMsb) * 256 + ctx.GetSettingMax(kScreen1VirtualLsb) + 1;
+  return ctx.GetSettingMax(setting::Screen1VirtualSizeMsb) * 256 +
+         ctx.GetSettingMax(setting::Screen1VirtualSizeLsb) + 1;
 }
 void WriteScreen1Virtual(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
-  ctx.SetSetting(kScreen1VirtualMsb, (value - 1) / 256);
-  ctx.SetSetting(kScreen1VirtualLsb, (value - 1) & 0xFF);
+  ctx.SetSetting(setting::Screen1VirtualSizeMsb, (value - 1) / 256);
+  ctx.SetSetting(setting::Screen1VirtualSizeLsb, (value - 1) & 0xFF);
 }
 
 // --- PivotScan --------------------------------------------------------------
@@ -371,56 +376,61 @@ const char* NameSoftwarePowerSave(ConfigContext&, const SettingDesc&, std::uint3
 // --- Derived values of the whole configuration ------------------------------
 
 void ConfigContext::RecomputePivotLayout() {
-  if (GetSetting(kPivotEnable) == 0) {
-    SetSetting(kScreen1Start, 0);
+  if (GetSetting(setting::PivotScanEnable) == 0) {
+    SetSetting(setting::Screen1Start, 0);
     return;
   }
-  std::uint32_t w = GetSetting(kHorzSize);
-  if (GetSetting(kPivotSelect) == 0) {
+  std::uint32_t w = GetSetting(setting::PanelWidth);
+  if (GetSetting(setting::PivotScanSelect) == 0) {
     std::uint32_t power = 1;
     while (power < w) power <<= 1;  // w is at most 1024
     w = power;
   }
-  const std::uint32_t n = GetSetting(kBitsPerPixel) * w / 8;
-  SetSetting(kScreen1Start, n - 1);
-  SetSetting(kLineByteCount, n & 0xFF);
+  const std::uint32_t n = GetSetting(setting::BitsPerPixel) * w / 8;
+  SetSetting(setting::Screen1Start, n - 1);
+  SetSetting(setting::LineByteCount, n & 0xFF);
 }
 
 std::uint32_t ConfigContext::RecomputeFrameRate() {
-  const std::uint32_t p = GetSetting(kPixelClock) / (GetSetting(kInputDivide) + 1);
-  const std::uint32_t t = (GetSetting(kVertNonDisplay) + GetSetting(kVertSize)) *
-                          (GetSetting(kHorzNonDisplay) + GetSetting(kHorzSize));
+  const std::uint32_t p =
+      GetSetting(setting::PixelClock) / (GetSetting(setting::InputClockDivide) + 1);
+  const std::uint32_t t =
+      (GetSetting(setting::VertNonDisplayPeriod) + GetSetting(setting::PanelHeight)) *
+      (GetSetting(setting::HorzNonDisplayPeriod) + GetSetting(setting::PanelWidth));
   const std::uint32_t rate = p / t;
-  SetSetting(kFrameRate, rate);
+  SetSetting(setting::FrameRate, rate);
   return rate;
 }
 
 void ConfigContext::UpdateLineByteCount() {
-  const std::uint32_t bpp = GetSetting(kBitsPerPixel);
-  const std::uint32_t size = GetSetting(kPivotEnable) != 0 ? GetSetting(kVertSize) : GetSetting(kHorzSize);
+  const std::uint32_t bpp = GetSetting(setting::BitsPerPixel);
+  const std::uint32_t size = GetSetting(setting::PivotScanEnable) != 0
+                                 ? GetSetting(setting::PanelHeight)
+                                 : GetSetting(setting::PanelWidth);
   std::uint32_t count = bpp * size / 8;
   if (count > 255) count = 255;
-  SetSetting(kLineByteCount, count);
+  SetSetting(setting::LineByteCount, count);
 }
 
 // --- Text helpers -----------------------------------------------------------
 
 const char* ConfigContext::GetPanelSummary() {
   char* text = ScratchText();
-  const bool tft = GetSetting(kTft) == 1;
+  const bool tft = GetSetting(setting::TftStn) == 1;
   const char* color = nullptr;
   const char* width = nullptr;
   const char* panel = nullptr;
   const char* repeat = nullptr;
-  GetValueName(kColor, GetSetting(kColor), &color);
-  GetValueName(kWidthSelect, GetSetting(kWidthSelect), &width);
-  GetValueName(kTft, GetSetting(kTft), &panel);
-  if (!tft) GetValueName(kFrameRepeat, GetSetting(kFrameRepeat), &repeat);
-  const std::uint32_t k = GetSetting(kPixelClock) / 1000;
+  GetValueName(setting::ColorMono, GetSetting(setting::ColorMono), &color);
+  GetValueName(setting::DataWidthSelect, GetSetting(setting::DataWidthSelect), &width);
+  GetValueName(setting::TftStn, GetSetting(setting::TftStn), &panel);
+  if (!tft) GetValueName(setting::FrameRepeat, GetSetting(setting::FrameRepeat), &repeat);
+  const std::uint32_t k = GetSetting(setting::PixelClock) / 1000;
   std::snprintf(text, ScratchTextSize, "%ux%ux%ubpp %uHz %s %s %s%s%s (PCLK=%u.%03uMHz)",
-                GetSetting(kHorzSize), GetSetting(kVertSize), GetSetting(kBitsPerPixel),
-                GetSetting(kFrameRate), color ? color : "", width ? width : "", panel ? panel : "",
-                tft ? "" : ", ", tft ? "" : (repeat ? repeat : ""), k / 1000, k % 1000);
+                GetSetting(setting::PanelWidth), GetSetting(setting::PanelHeight),
+                GetSetting(setting::BitsPerPixel), GetSetting(setting::FrameRate),
+                color ? color : "", width ? width : "", panel ? panel : "", tft ? "" : ", ",
+                tft ? "" : (repeat ? repeat : ""), k / 1000, k % 1000);
   return text;
 }
 

@@ -2,6 +2,7 @@
 // that follow from them. Every figure comes from the model.
 #include <cstdio>
 
+#include "model/setting_ids.h"
 #include "pages/clocks_page.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
@@ -12,10 +13,6 @@
 namespace qvd {
 
 namespace {
-constexpr SettingId ClkiTiming = 2;
-constexpr SettingId PixelClock = 9;
-constexpr SettingId MemoryClock = 10;
-constexpr SettingId InputClockDivide = 25;
 
 // Entries at or below this, or above the maximum, are refused (kHz).
 constexpr std::uint32_t ClkiRefusedAtOrBelowKhz = 390;
@@ -38,8 +35,8 @@ void SetRatioText(HWND page, int control, std::uint32_t clki, std::uint32_t cloc
 void OnInitDialog(HWND page) {
   ConfigContext& config = Config();
   CheckDlgButton(page, IDC_CLKI_HALF,
-                 config.GetSetting(InputClockDivide) == 1 ? BST_CHECKED : BST_UNCHECKED);
-  FillClockList(page, IDC_CLKI, config.GetSetting(ClkiTiming));
+                 config.GetSetting(setting::InputClockDivide) == 1 ? BST_CHECKED : BST_UNCHECKED);
+  FillClockList(page, IDC_CLKI, config.GetSetting(setting::ClkiFrequency));
   RefreshClockTexts(page);
 }
 
@@ -66,7 +63,7 @@ void OnClkiEntry(HWND page) {
 void OnClkiHalfClicked(HWND page) {
   ConfigContext& config = Config();
   const bool checked = IsDlgButtonChecked(page, IDC_CLKI_HALF) == BST_CHECKED;
-  if (config.SetSetting(InputClockDivide, checked ? 1 : 0)) {
+  if (config.SetSetting(setting::InputClockDivide, checked ? 1 : 0)) {
     config.RecomputeFrameRate();
     RefreshClockTexts(page);
     WriteDiagnostics(IDC_CLKI_HALF, DIAG_UPDATE, nullptr);
@@ -129,10 +126,10 @@ void FillClockList(HWND page, int control, std::uint32_t hz) {
 
 void RefreshClockTexts(HWND page) {
   ConfigContext& config = Config();
-  const std::uint32_t divide = config.GetSetting(InputClockDivide) + 1;
-  const std::uint32_t clki = config.GetSetting(ClkiTiming);
-  const std::uint32_t pclk = config.GetSetting(PixelClock);
-  const std::uint32_t mclk = config.GetSetting(MemoryClock);
+  const std::uint32_t divide = config.GetSetting(setting::InputClockDivide) + 1;
+  const std::uint32_t clki = config.GetSetting(setting::ClkiFrequency);
+  const std::uint32_t pclk = config.GetSetting(setting::PixelClock);
+  const std::uint32_t mclk = config.GetSetting(setting::MemoryClock);
   SetRatioText(page, IDC_PCLK_DIVIDE, clki, pclk);
   SetRatioText(page, IDC_MCLK_DIVIDE, clki, mclk);
   SetMegahertzText(page, IDC_CLKI_ACTUAL, clki / divide);

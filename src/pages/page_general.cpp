@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/config_context.h"
+#include "model/setting_ids.h"
 #include "pages/general_platforms.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
@@ -15,8 +16,6 @@ namespace qvd {
 
 namespace {
 
-constexpr SettingId RegisterAddressSetting = 3;
-constexpr SettingId DisplayBufferSetting = 4;
 constexpr COLORREF NoteColour = RGB(0, 0, 175);
 constexpr int AddressDigits = 8;
 constexpr int TemplateTextMax = 512;
@@ -74,8 +73,8 @@ INT_PTR OnInitDialog(HWND page) {
   ShowWithControllerNumber(page, IDC_PLATFORM_ORVEL_R10B_2);
 
   ConfigContext& config = Config();
-  const std::uint32_t registerAddress = config.GetSetting(RegisterAddressSetting);
-  const std::uint32_t bufferAddress = config.GetSetting(DisplayBufferSetting);
+  const std::uint32_t registerAddress = config.GetSetting(setting::RegisterAddress);
+  const std::uint32_t bufferAddress = config.GetSetting(setting::DisplayBufferAddress);
   SelectedPlatform = 0;
   for (int i = 0; i <= FixedPlatformCount; ++i) {
     const PlatformRow* row = PlatformAt(i);
@@ -98,8 +97,8 @@ void OnPlatformClicked(int button) {
   EnableAddressFields();
   ShowAddresses(row->Register, row->DisplayBuffer);
   ConfigContext& config = Config();
-  config.SetSetting(DisplayBufferSetting, row->DisplayBuffer);
-  config.SetSetting(RegisterAddressSetting, row->Register);
+  config.SetSetting(setting::DisplayBufferAddress, row->DisplayBuffer);
+  config.SetSetting(setting::RegisterAddress, row->Register);
   WriteDiagnostics(button, DIAG_UPDATE, nullptr);
 }
 
@@ -113,8 +112,8 @@ void OnBufferFieldLeft(HWND page) {
   UserDefined.Register = value + UserRegisterOffset;
   ShowAddresses(UserDefined.Register, UserDefined.DisplayBuffer);
   ConfigContext& config = Config();
-  const bool changed = config.SetSetting(DisplayBufferSetting, UserDefined.DisplayBuffer);
-  config.SetSetting(RegisterAddressSetting, UserDefined.Register);
+  const bool changed = config.SetSetting(setting::DisplayBufferAddress, UserDefined.DisplayBuffer);
+  config.SetSetting(setting::RegisterAddress, UserDefined.Register);
   AcceptInput(page, IDC_DISPLAY_BUFFER_ADDRESS);
   if (changed) WriteDiagnostics(IDC_DISPLAY_BUFFER_ADDRESS, DIAG_UPDATE, nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "model/setting_ids.h"
 #include "pages/clocks_page.h"
 #include "pages/pages.h"
 #include "pages/panel_page.h"
@@ -23,23 +24,6 @@ bool RememberedFrameRepeat = false;
 bool RememberedMaskFpshift = false;
 
 namespace {
-constexpr SettingId PixelClock = 9;
-constexpr SettingId DataFormat = 12;
-constexpr SettingId TftStn = 15;
-constexpr SettingId DualSingle = 16;
-constexpr SettingId ColorMono = 17;
-constexpr SettingId FplinePolarity = 18;
-constexpr SettingId FpframePolarity = 19;
-constexpr SettingId MaskFpshift = 20;
-constexpr SettingId DataWidthSelect = 22;
-constexpr SettingId InputClockDivide = 25;
-constexpr SettingId FrameRepeat = 27;
-constexpr SettingId HorzSize = 34;
-constexpr SettingId VertSize = 35;
-constexpr SettingId FplineStart = 38;
-constexpr SettingId HorzNonDisplay = 39;
-constexpr SettingId FpframeStart = 40;
-constexpr SettingId VertNonDisplay = 42;
 
 constexpr char WidthRoundedNote[] =
     "NOTE: The panel width was rounded up to the closest allowable value.\n";
@@ -56,18 +40,20 @@ struct TimingRow {
   int Slider;
 };
 constexpr TimingRow TimingControls[] = {
-    {HorzNonDisplay, IDC_HNDP_EDIT, IDC_HNDP_SPIN, IDC_HNDP_SLIDER},
-    {VertNonDisplay, IDC_VNDP_EDIT, IDC_VNDP_SPIN, IDC_VNDP_SLIDER},
-    {FplineStart, IDC_FPLINE_START_EDIT, IDC_FPLINE_START_SPIN, IDC_FPLINE_START_SLIDER},
-    {FpframeStart, IDC_FPFRAME_START_EDIT, IDC_FPFRAME_START_SPIN, IDC_FPFRAME_START_SLIDER},
+    {setting::HorzNonDisplayPeriod, IDC_HNDP_EDIT, IDC_HNDP_SPIN, IDC_HNDP_SLIDER},
+    {setting::VertNonDisplayPeriod, IDC_VNDP_EDIT, IDC_VNDP_SPIN, IDC_VNDP_SLIDER},
+    {setting::FplineStart, IDC_FPLINE_START_EDIT, IDC_FPLINE_START_SPIN, IDC_FPLINE_START_SLIDER},
+    {setting::FpframeStart, IDC_FPFRAME_START_EDIT, IDC_FPFRAME_START_SPIN,
+     IDC_FPFRAME_START_SLIDER},
 };
 
 // The pixel rows move in steps of 8; the non-display periods set the frame rate.
 bool IsPixelRow(const TimingRow& row) {
-  return row.Setting == HorzNonDisplay || row.Setting == FplineStart;
+  return row.Setting == setting::HorzNonDisplayPeriod || row.Setting == setting::FplineStart;
 }
 bool SetsFrameRate(const TimingRow& row) {
-  return row.Setting == HorzNonDisplay || row.Setting == VertNonDisplay;
+  return row.Setting == setting::HorzNonDisplayPeriod ||
+         row.Setting == setting::VertNonDisplayPeriod;
 }
 
 // Radio buttons that write one value into one setting.
@@ -77,11 +63,16 @@ struct ChoiceButton {
   std::uint32_t Value;
 };
 constexpr ChoiceButton ChoiceButtons[] = {
-    {IDC_DATA_WIDTH_NARROW, DataWidthSelect, 0}, {IDC_DATA_WIDTH_WIDE, DataWidthSelect, 1},
-    {IDC_PANEL_MONO, ColorMono, 0},              {IDC_PANEL_COLOR, ColorMono, 1},
-    {IDC_PANEL_SINGLE, DualSingle, 0},           {IDC_PANEL_DUAL, DualSingle, 1},
-    {IDC_FPLINE_LOW, FplinePolarity, 0},         {IDC_FPLINE_HIGH, FplinePolarity, 1},
-    {IDC_FPFRAME_LOW, FpframePolarity, 0},       {IDC_FPFRAME_HIGH, FpframePolarity, 1},
+    {IDC_DATA_WIDTH_NARROW, setting::DataWidthSelect, 0},
+    {IDC_DATA_WIDTH_WIDE, setting::DataWidthSelect, 1},
+    {IDC_PANEL_MONO, setting::ColorMono, 0},
+    {IDC_PANEL_COLOR, setting::ColorMono, 1},
+    {IDC_PANEL_SINGLE, setting::DualSingle, 0},
+    {IDC_PANEL_DUAL, setting::DualSingle, 1},
+    {IDC_FPLINE_LOW, setting::FplinePolarity, 0},
+    {IDC_FPLINE_HIGH, setting::FplinePolarity, 1},
+    {IDC_FPFRAME_LOW, setting::FpframePolarity, 0},
+    {IDC_FPFRAME_HIGH, setting::FpframePolarity, 1},
 };
 
 // The three optional check boxes and the choice each remembers.
@@ -91,9 +82,9 @@ struct OptionalBox {
   bool* Remembered;
 };
 constexpr OptionalBox OptionalBoxes[] = {
-    {IDC_FORMAT2, DataFormat, &RememberedFormat2},
-    {IDC_FRAME_REPEAT, FrameRepeat, &RememberedFrameRepeat},
-    {IDC_MASK_FPSHIFT, MaskFpshift, &RememberedMaskFpshift},
+    {IDC_FORMAT2, setting::PanelDataFormat, &RememberedFormat2},
+    {IDC_FRAME_REPEAT, setting::FrameRepeat, &RememberedFrameRepeat},
+    {IDC_MASK_FPSHIFT, setting::MaskFpshift, &RememberedMaskFpshift},
 };
 
 // Unchecked first whenever the page is set from the configuration.
@@ -118,7 +109,7 @@ struct Outcome {
   const char* Note = nullptr;
 };
 
-bool IsTft() { return Config().GetSetting(TftStn) == 1; }
+bool IsTft() { return Config().GetSetting(setting::TftStn) == 1; }
 
 void Check(HWND page, int control, bool checked) {
   CheckDlgButton(page, control, checked ? BST_CHECKED : BST_UNCHECKED);
@@ -190,13 +181,13 @@ bool ReadSizeField(HWND page, int control, SettingId setting, std::uint32_t* val
 Outcome OnPanelType(HWND page, bool tft) {
   ConfigContext& config = Config();
   Outcome outcome;
-  outcome.Changed = config.SetSetting(TftStn, tft ? 1 : 0);
+  outcome.Changed = config.SetSetting(setting::TftStn, tft ? 1 : 0);
   if (outcome.Changed) {
     SetDataWidthCaptions(page, tft);
     // TFT signals idle low, passive ones high.
     const std::uint32_t polarity = tft ? 0 : 1;
-    config.SetSetting(FplinePolarity, polarity);
-    config.SetSetting(FpframePolarity, polarity);
+    config.SetSetting(setting::FplinePolarity, polarity);
+    config.SetSetting(setting::FpframePolarity, polarity);
     CheckRadioButton(page, IDC_FPLINE_LOW, IDC_FPLINE_HIGH, tft ? IDC_FPLINE_LOW : IDC_FPLINE_HIGH);
     CheckRadioButton(page, IDC_FPFRAME_LOW, IDC_FPFRAME_HIGH,
                      tft ? IDC_FPFRAME_LOW : IDC_FPFRAME_HIGH);
@@ -212,7 +203,7 @@ Outcome OnOptionalBox(HWND page, const OptionalBox& box) {
 Outcome OnWidth(HWND page) {
   ConfigContext& config = Config();
   std::uint32_t width = 0;
-  if (!ReadSizeField(page, IDC_PANEL_WIDTH, HorzSize, &width)) return {};
+  if (!ReadSizeField(page, IDC_PANEL_WIDTH, setting::PanelWidth, &width)) return {};
   Outcome outcome;
   const std::uint32_t step = IsTft() ? 8 : 16;
   if (width % step != 0) {
@@ -220,7 +211,7 @@ Outcome OnWidth(HWND page) {
     SetUnsignedText(page, IDC_PANEL_WIDTH, width);
     outcome.Note = WidthRoundedNote;
   }
-  outcome.Changed = config.SetSetting(HorzSize, width);
+  outcome.Changed = config.SetSetting(setting::PanelWidth, width);
   outcome.Changed = outcome.Changed || outcome.Note != nullptr;
   if (outcome.Changed) {
     ShowFrameRate(page);
@@ -233,9 +224,9 @@ Outcome OnWidth(HWND page) {
 Outcome OnHeight(HWND page) {
   ConfigContext& config = Config();
   std::uint32_t height = 0;
-  if (!ReadSizeField(page, IDC_PANEL_HEIGHT, VertSize, &height)) return {};
+  if (!ReadSizeField(page, IDC_PANEL_HEIGHT, setting::PanelHeight, &height)) return {};
   Outcome outcome;
-  outcome.Changed = config.SetSetting(VertSize, height);
+  outcome.Changed = config.SetSetting(setting::PanelHeight, height);
   if (outcome.Changed) {
     ShowFrameRate(page);
     config.UpdateLineByteCount();
@@ -347,8 +338,9 @@ bool OnScroll(HWND page, int code, int position, HWND sender) {
 void OnInitDialog(HWND page) {
   ConfigContext& config = Config();
   RefreshPanelPage(page);
-  SetMegahertzText(page, IDC_PIXEL_CLOCK,
-                   config.GetSetting(PixelClock) / (config.GetSetting(InputClockDivide) + 1));
+  SetMegahertzText(
+      page, IDC_PIXEL_CLOCK,
+      config.GetSetting(setting::PixelClock) / (config.GetSetting(setting::InputClockDivide) + 1));
   FillPanelList(page);
   SelectMatchingPanel(page);
   for (int control : {IDC_PANEL_WIDTH, IDC_PANEL_HEIGHT}) {
@@ -375,26 +367,31 @@ void RefreshPanelPage(HWND page) {
   for (int control : CheckedControls) Check(page, control, false);
   const bool tft = IsTft();
   const bool passive = !tft;
-  const bool colour = config.GetSetting(ColorMono) == 1;
+  const bool colour = config.GetSetting(setting::ColorMono) == 1;
   Check(page, tft ? IDC_PANEL_TFT : IDC_PANEL_STN, true);
   SetDataWidthCaptions(page, tft);
-  Check(page, config.GetSetting(DataWidthSelect) != 0 ? IDC_DATA_WIDTH_WIDE : IDC_DATA_WIDTH_NARROW,
+  Check(page,
+        config.GetSetting(setting::DataWidthSelect) != 0 ? IDC_DATA_WIDTH_WIDE
+                                                         : IDC_DATA_WIDTH_NARROW,
         true);
   Check(page, colour ? IDC_PANEL_COLOR : IDC_PANEL_MONO, true);
-  Check(page, config.GetSetting(DualSingle) != 0 ? IDC_PANEL_DUAL : IDC_PANEL_SINGLE, true);
+  Check(page, config.GetSetting(setting::DualSingle) != 0 ? IDC_PANEL_DUAL : IDC_PANEL_SINGLE,
+        true);
 
   // Where a box applies, the configuration is the user's choice.
-  if (passive && colour && config.GetSetting(DataWidthSelect) == 1) {
-    RememberedFormat2 = config.GetSetting(DataFormat) != 0;
+  if (passive && colour && config.GetSetting(setting::DataWidthSelect) == 1) {
+    RememberedFormat2 = config.GetSetting(setting::PanelDataFormat) != 0;
   }
   Check(page, IDC_FORMAT2, RememberedFormat2);
-  if (passive) RememberedFrameRepeat = config.GetSetting(FrameRepeat) != 0;
+  if (passive) RememberedFrameRepeat = config.GetSetting(setting::FrameRepeat) != 0;
   Check(page, IDC_FRAME_REPEAT, RememberedFrameRepeat);
-  if (passive && !colour) RememberedMaskFpshift = config.GetSetting(MaskFpshift) != 0;
+  if (passive && !colour) RememberedMaskFpshift = config.GetSetting(setting::MaskFpshift) != 0;
   Check(page, IDC_MASK_FPSHIFT, RememberedMaskFpshift);
 
-  Check(page, config.GetSetting(FplinePolarity) == 0 ? IDC_FPLINE_LOW : IDC_FPLINE_HIGH, true);
-  Check(page, config.GetSetting(FpframePolarity) == 0 ? IDC_FPFRAME_LOW : IDC_FPFRAME_HIGH, true);
+  Check(page, config.GetSetting(setting::FplinePolarity) == 0 ? IDC_FPLINE_LOW : IDC_FPLINE_HIGH,
+        true);
+  Check(page, config.GetSetting(setting::FpframePolarity) == 0 ? IDC_FPFRAME_LOW : IDC_FPFRAME_HIGH,
+        true);
   FillSizeList(page, IDC_PANEL_WIDTH);
   FillSizeList(page, IDC_PANEL_HEIGHT);
   for (const TimingRow& row : TimingControls) SetTimingControls(page, row);
@@ -423,9 +420,9 @@ void ShowFrameRate(HWND page) {
 void UpdatePanelControls(HWND page) {
   ConfigContext& config = Config();
   const bool passive = !IsTft();
-  const bool colour = config.GetSetting(ColorMono) == 1;
+  const bool colour = config.GetSetting(setting::ColorMono) == 1;
   UpdateOptionalBox(page, OptionalBoxes[0],
-                    passive && colour && config.GetSetting(DataWidthSelect) == 1);
+                    passive && colour && config.GetSetting(setting::DataWidthSelect) == 1);
   UpdateOptionalBox(page, OptionalBoxes[1], passive);
   UpdateOptionalBox(page, OptionalBoxes[2], passive && !colour);
   for (int control : PassiveOnlyControls) EnableWindow(GetDlgItem(page, control), passive);

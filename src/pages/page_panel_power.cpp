@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/config_context.h"
+#include "model/setting_ids.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
@@ -13,9 +14,6 @@ namespace qvd {
 
 namespace {
 
-constexpr SettingId PowerOffTimeSetting = 6;
-constexpr SettingId PowerOnTimeSetting = 7;
-constexpr SettingId HardwarePowerSaveSetting = 32;
 constexpr int DelayDigits = 5;
 constexpr std::uint32_t DelayMax = 0xFFFF;  // ms
 
@@ -28,11 +26,11 @@ void ShowDelay(HWND page, int control, std::uint32_t value) {
 INT_PTR OnInitDialog(HWND page) {
   ConfigContext& config = Config();
   CheckDlgButton(page, IDC_HW_POWER_SAVE,
-                 config.GetSetting(HardwarePowerSaveSetting) == 1 ? BST_CHECKED : BST_UNCHECKED);
+                 config.GetSetting(setting::HardwarePowerSave) == 1 ? BST_CHECKED : BST_UNCHECKED);
   SendDlgItemMessageA(page, IDC_POWER_OFF_TIME, EM_LIMITTEXT, DelayDigits, 0);
   SendDlgItemMessageA(page, IDC_POWER_ON_TIME, EM_LIMITTEXT, DelayDigits, 0);
-  ShowDelay(page, IDC_POWER_OFF_TIME, config.GetSetting(PowerOffTimeSetting));
-  ShowDelay(page, IDC_POWER_ON_TIME, config.GetSetting(PowerOnTimeSetting));
+  ShowDelay(page, IDC_POWER_OFF_TIME, config.GetSetting(setting::LcdPowerOffDelay));
+  ShowDelay(page, IDC_POWER_ON_TIME, config.GetSetting(setting::LcdPowerOnDelay));
   return TRUE;  // the dialog manager sets the focus
 }
 
@@ -43,8 +41,9 @@ bool TakeDelay(HWND page, int control) {
     ReportInputError(page, control, false);
     return false;
   }
-  const SettingId setting = control == IDC_POWER_ON_TIME ? PowerOnTimeSetting : PowerOffTimeSetting;
-  const bool changed = Config().SetSetting(setting, value);
+  const SettingId delay =
+      control == IDC_POWER_ON_TIME ? setting::LcdPowerOnDelay : setting::LcdPowerOffDelay;
+  const bool changed = Config().SetSetting(delay, value);
   AcceptInput(page, control);
   return changed;
 }
@@ -53,7 +52,7 @@ void OnCommand(HWND page, int control, int code) {
   bool changed = false;
   if (control == IDC_HW_POWER_SAVE && code == BN_CLICKED) {
     const bool checked = IsDlgButtonChecked(page, control) == BST_CHECKED;
-    changed = Config().SetSetting(HardwarePowerSaveSetting, checked ? 1 : 0);
+    changed = Config().SetSetting(setting::HardwarePowerSave, checked ? 1 : 0);
   } else if ((control == IDC_POWER_ON_TIME || control == IDC_POWER_OFF_TIME) &&
              code == EN_KILLFOCUS) {
     changed = TakeDelay(page, control);

@@ -1,5 +1,6 @@
 // The Preferences page: the initial colour depth and the PivotScan rotation.
 #include "model/config_context.h"
+#include "model/setting_ids.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
@@ -8,10 +9,6 @@
 namespace qvd {
 
 namespace {
-
-constexpr SettingId BitsPerPixelSetting = 23;
-constexpr SettingId PivotEnableSetting = 63;
-constexpr SettingId PivotSelectSetting = 64;
 
 // Depth button 130n stands for 2 to the power (n - 1) bits per pixel.
 struct DepthButton {
@@ -25,13 +22,14 @@ UINT CheckState(bool checked) { return checked ? BST_CHECKED : BST_UNCHECKED; }
 
 INT_PTR OnInitDialog(HWND page) {
   ConfigContext& config = Config();
-  const std::uint32_t depth = config.GetSetting(BitsPerPixelSetting);
+  const std::uint32_t depth = config.GetSetting(setting::BitsPerPixel);
   for (const DepthButton& d : DepthButtons) {
     CheckDlgButton(page, d.Button, CheckState(depth == d.BitsPerPixel));
   }
-  const bool pivot = config.GetSetting(PivotEnableSetting) != 0;
+  const bool pivot = config.GetSetting(setting::PivotScanEnable) != 0;
   CheckDlgButton(page, IDC_PIVOT_ENABLE, CheckState(pivot));
-  CheckDlgButton(page, IDC_PIVOT_ALTERNATIVE, CheckState(config.GetSetting(PivotSelectSetting) != 0));
+  CheckDlgButton(page, IDC_PIVOT_ALTERNATIVE,
+                 CheckState(config.GetSetting(setting::PivotScanSelect) != 0));
   EnableWindow(GetDlgItem(page, IDC_PIVOT_ALTERNATIVE), pivot);
   return TRUE;  // the dialog manager sets the focus
 }
@@ -41,13 +39,13 @@ INT_PTR OnClicked(HWND page, int control) {
   const bool checked = IsDlgButtonChecked(page, control) == BST_CHECKED;
   bool changed = false;
   if (control == IDC_PIVOT_ENABLE) {
-    changed = config.SetSetting(PivotEnableSetting, checked ? 1 : 0);
+    changed = config.SetSetting(setting::PivotScanEnable, checked ? 1 : 0);
     EnableWindow(GetDlgItem(page, IDC_PIVOT_ALTERNATIVE), checked);
   } else if (control == IDC_PIVOT_ALTERNATIVE) {
-    changed = config.SetSetting(PivotSelectSetting, checked ? 1 : 0);
+    changed = config.SetSetting(setting::PivotScanSelect, checked ? 1 : 0);
   } else {
     for (const DepthButton& d : DepthButtons) {
-      if (d.Button == control) changed = config.SetSetting(BitsPerPixelSetting, d.BitsPerPixel);
+      if (d.Button == control) changed = config.SetSetting(setting::BitsPerPixel, d.BitsPerPixel);
     }
   }
   if (changed) {

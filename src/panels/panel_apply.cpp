@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/config_context.h"
+#include "model/setting_ids.h"
 #include "panels/panel_list.h"
 
 namespace qvd {
@@ -14,29 +15,29 @@ std::uint32_t OrZero(std::int32_t value) { return value < 0 ? 0 : static_cast<st
 
 PanelDef BuildPanelProbe(ConfigContext& ctx) {
   PanelDef probe;
-  probe.kind = Signed(ctx.GetSetting(15)) + 1;
-  probe.width = Signed(ctx.GetSetting(34));
-  probe.height = Signed(ctx.GetSetting(35));
-  probe.el = ctx.GetSetting(27) != 0 ? 1 : 0;
-  probe.dataWidth = Signed(ctx.GetSetting(21));
+  probe.kind = Signed(ctx.GetSetting(setting::TftStn)) + 1;
+  probe.width = Signed(ctx.GetSetting(setting::PanelWidth));
+  probe.height = Signed(ctx.GetSetting(setting::PanelHeight));
+  probe.el = ctx.GetSetting(setting::FrameRepeat) != 0 ? 1 : 0;
+  probe.dataWidth = Signed(ctx.GetSetting(setting::DataWidthBits));
   probe.tft2x = PanelNotApplicable;
-  probe.format = ctx.GetSetting(12) != 0 ? 1 : 0;
-  probe.color = ctx.GetSetting(17) != 0 ? 1 : 0;
+  probe.format = ctx.GetSetting(setting::PanelDataFormat) != 0 ? 1 : 0;
+  probe.color = ctx.GetSetting(setting::ColorMono) != 0 ? 1 : 0;
   probe.flag10 = PanelNotApplicable;
-  probe.pixelClockKHz = Signed(ctx.GetSetting(9) / 1000);
+  probe.pixelClockKHz = Signed(ctx.GetSetting(setting::PixelClock) / 1000);
   probe.value12 = PanelNotApplicable;
   probe.value13 = PanelNotApplicable;
   probe.value14 = PanelNotApplicable;
   probe.value15 = PanelNotApplicable;
-  probe.fplineStart = Signed(ctx.GetSetting(38));
+  probe.fplineStart = Signed(ctx.GetSetting(setting::FplineStart));
   probe.value17 = PanelNotApplicable;
-  probe.fplinePolarity = Signed(ctx.GetSetting(18));
-  probe.fpframeStart = Signed(ctx.GetSetting(40));
+  probe.fplinePolarity = Signed(ctx.GetSetting(setting::FplinePolarity));
+  probe.fpframeStart = Signed(ctx.GetSetting(setting::FpframeStart));
   probe.value20 = PanelNotApplicable;
-  probe.fpframePolarity = Signed(ctx.GetSetting(19));
-  probe.maskFpshift = Signed(ctx.GetSetting(20));
-  probe.hndp = Signed(ctx.GetSetting(39));
-  probe.vndp = Signed(ctx.GetSetting(42));
+  probe.fpframePolarity = Signed(ctx.GetSetting(setting::FpframePolarity));
+  probe.maskFpshift = Signed(ctx.GetSetting(setting::MaskFpshift));
+  probe.hndp = Signed(ctx.GetSetting(setting::HorzNonDisplayPeriod));
+  probe.vndp = Signed(ctx.GetSetting(setting::VertNonDisplayPeriod));
   return probe;
 }
 
@@ -58,27 +59,27 @@ int FindMatchingPanel(const PanelList& list, ConfigContext& ctx, int selected) {
 void ApplyPanel(ConfigContext& ctx, const PanelDef& entry, char* message, std::size_t room) {
   // This order matters: the format and width rules read the panel type and
   // colour, so colour and width are written twice.
-  ctx.SetSetting(15, static_cast<std::uint32_t>(entry.kind - 1));
-  ctx.SetSetting(35, static_cast<std::uint32_t>(entry.height));
-  ctx.SetSetting(34, static_cast<std::uint32_t>(entry.width));
-  ctx.SetSetting(12, OrZero(entry.format));
-  ctx.SetSetting(17, static_cast<std::uint32_t>(entry.color));
-  ctx.SetSetting(21, static_cast<std::uint32_t>(entry.dataWidth));
-  ctx.SetSetting(27, OrZero(entry.el));
-  ctx.SetSetting(17, static_cast<std::uint32_t>(entry.color));
-  ctx.SetSetting(21, static_cast<std::uint32_t>(entry.dataWidth));
-  ctx.SetSetting(18, OrZero(entry.fplinePolarity));
-  ctx.SetSetting(38, static_cast<std::uint32_t>(entry.fplineStart));
-  ctx.SetSetting(19, OrZero(entry.fpframePolarity));
-  ctx.SetSetting(40, static_cast<std::uint32_t>(entry.fpframeStart));
-  ctx.SetSetting(20, OrZero(entry.maskFpshift));
-  ctx.SetSetting(39, static_cast<std::uint32_t>(entry.hndp));
-  ctx.SetSetting(42, static_cast<std::uint32_t>(entry.vndp));
+  ctx.SetSetting(setting::TftStn, static_cast<std::uint32_t>(entry.kind - 1));
+  ctx.SetSetting(setting::PanelHeight, static_cast<std::uint32_t>(entry.height));
+  ctx.SetSetting(setting::PanelWidth, static_cast<std::uint32_t>(entry.width));
+  ctx.SetSetting(setting::PanelDataFormat, OrZero(entry.format));
+  ctx.SetSetting(setting::ColorMono, static_cast<std::uint32_t>(entry.color));
+  ctx.SetSetting(setting::DataWidthBits, static_cast<std::uint32_t>(entry.dataWidth));
+  ctx.SetSetting(setting::FrameRepeat, OrZero(entry.el));
+  ctx.SetSetting(setting::ColorMono, static_cast<std::uint32_t>(entry.color));
+  ctx.SetSetting(setting::DataWidthBits, static_cast<std::uint32_t>(entry.dataWidth));
+  ctx.SetSetting(setting::FplinePolarity, OrZero(entry.fplinePolarity));
+  ctx.SetSetting(setting::FplineStart, static_cast<std::uint32_t>(entry.fplineStart));
+  ctx.SetSetting(setting::FpframePolarity, OrZero(entry.fpframePolarity));
+  ctx.SetSetting(setting::FpframeStart, static_cast<std::uint32_t>(entry.fpframeStart));
+  ctx.SetSetting(setting::MaskFpshift, OrZero(entry.maskFpshift));
+  ctx.SetSetting(setting::HorzNonDisplayPeriod, static_cast<std::uint32_t>(entry.hndp));
+  ctx.SetSetting(setting::VertNonDisplayPeriod, static_cast<std::uint32_t>(entry.vndp));
 
   if (message && room > 0) {
     message[0] = '\0';
     const std::int32_t khz = entry.pixelClockKHz;
-    if (khz != Signed(ctx.GetSetting(9) / 1000)) {
+    if (khz != Signed(ctx.GetSetting(setting::PixelClock) / 1000)) {
       char clock[32];
       std::snprintf(clock, sizeof clock, "%2d.%03d", khz / 1000, khz % 1000);
       std::snprintf(message, room, "Pixel clock should be set to %s MHz.\n", clock);

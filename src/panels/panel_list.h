@@ -32,10 +32,10 @@ constexpr std::size_t PanelFileSizeMax = 1048576;  // bytes of a definition file
 struct PanelDef {
   std::string name;                          // column 1
   std::int32_t kind = 0;                     // 2
-  std::int32_t width = 0;                    // 3  setting 34
-  std::int32_t height = 0;                   // 4  setting 35
+  std::int32_t width = 0;                    // 3  PanelWidth
+  std::int32_t height = 0;                   // 4  PanelHeight
   std::int32_t el = PanelNotGiven;           // 5  needs frame repeat
-  std::int32_t dataWidth = 0;                // 6  setting 21
+  std::int32_t dataWidth = 0;                // 6  DataWidthBits
   std::int32_t tft2x = PanelNotGiven;        // 7
   std::int32_t format = PanelNotGiven;       // 8  0 format 1, 1 format 2
   std::int32_t color = PanelNotGiven;        // 9
@@ -45,15 +45,15 @@ struct PanelDef {
   std::int32_t value13 = 0;                  // 13
   std::int32_t value14 = 0;                  // 14
   std::int32_t value15 = 0;                  // 15
-  std::int32_t fplineStart = 0;              // 16 setting 38
+  std::int32_t fplineStart = 0;              // 16 FplineStart
   std::int32_t value17 = 0;                  // 17
   std::int32_t fplinePolarity = PanelNotGiven;   // 18 1 active high
-  std::int32_t fpframeStart = 0;             // 19 setting 40
+  std::int32_t fpframeStart = 0;             // 19 FpframeStart
   std::int32_t value20 = 0;                  // 20
   std::int32_t fpframePolarity = PanelNotGiven;  // 21 1 active high
-  std::int32_t maskFpshift = PanelNotGiven;  // 22 setting 20
-  std::int32_t hndp = 0;                     // 23 setting 39
-  std::int32_t vndp = 0;                     // 24 setting 42
+  std::int32_t maskFpshift = PanelNotGiven;  // 22 MaskFpshift
+  std::int32_t hndp = 0;                     // 23 HorzNonDisplayPeriod
+  std::int32_t vndp = 0;                     // 24 VertNonDisplayPeriod
 
   bool disqualified = false;
   std::string reason;  // kept only for disqualified entries in debug mode

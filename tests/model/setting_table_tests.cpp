@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
+#include "model/setting_ids.h"
 #include "model/setting_table.h"
 
 namespace qvd {
@@ -14,6 +16,96 @@ TEST(SettingTable, FindSettingByIdField) {
   ASSERT_NE(nullptr, FindSetting(67));
   EXPECT_STREQ("Line Byte Count", FindSetting(67)->LongName);
   for (int id = 1; id <= SettingCount; ++id) EXPECT_EQ(id, FindSetting(id)->Id);
+}
+
+// Every name once, in the order of the rows, with the id it stands for and
+// the short name of its row.
+TEST(SettingTable, NamedIdsMatchTheRows) {
+  struct Case {
+    SettingId Id;
+    int Number;
+    const char* Short;
+  };
+  const Case cases[] = {
+      {setting::Controller, 1, "QVD Ctlr"},
+      {setting::ClkiFrequency, 2, "CLKI Timing"},
+      {setting::RegisterAddress, 3, "Phys Reg Addr"},
+      {setting::DisplayBufferAddress, 4, "Phys Buff Addr"},
+      {setting::FrameRate, 5, "Frame Rate"},
+      {setting::LcdPowerOffDelay, 6, "LCD Pwr Off Time"},
+      {setting::LcdPowerOnDelay, 7, "LCD Pwr On Time"},
+      {setting::RequiredMemory, 8, "Req VRAM"},
+      {setting::PixelClock, 9, "Pixel Clock"},
+      {setting::MemoryClock, 10, "Mem Clock"},
+      {setting::AvailableMemory, 11, "Total Avail Vid Mem"},
+      {setting::PanelDataFormat, 12, "Panel Data Fmt"},
+      {setting::ProductCode, 13, "Product Code"},
+      {setting::RevisionCode, 14, "Rev Code"},
+      {setting::TftStn, 15, "TFT/STN"},
+      {setting::DualSingle, 16, "Dual/Single"},
+      {setting::ColorMono, 17, "Color/Mono"},
+      {setting::FplinePolarity, 18, "FPLINE Pol"},
+      {setting::FpframePolarity, 19, "FPFRAME Pol"},
+      {setting::MaskFpshift, 20, "Mask FPSHIFT"},
+      {setting::DataWidthBits, 21, "Data Width Bits"},
+      {setting::DataWidthSelect, 22, "Data Width Bits"},
+      {setting::BitsPerPixel, 23, "Bits-Per-Pixel"},
+      {setting::HighPerformance, 24, "High Perf"},
+      {setting::InputClockDivide, 25, "Input Clock Div"},
+      {setting::DisplayBlank, 26, "Disp Blank"},
+      {setting::FrameRepeat, 27, "Frame Repeat"},
+      {setting::HardwareInvert, 28, "HW Invert"},
+      {setting::SoftwareInvert, 29, "SW Invert"},
+      {setting::LutBypass, 30, "LUT Bypass"},
+      {setting::LcdPowerOverride, 31, "LCDPWR Override"},
+      {setting::HardwarePowerSave, 32, "HW Power Save"},
+      {setting::SoftwarePowerSave, 33, "SW Power Save"},
+      {setting::PanelWidth, 34, "Horz Size"},
+      {setting::PanelHeight, 35, "Vert Size"},
+      {setting::PanelHeightLsb, 36, "Vert Size (LSB)"},
+      {setting::PanelHeightMsb, 37, "Vert Size (MSB)"},
+      {setting::FplineStart, 38, "FPLINE Start"},
+      {setting::HorzNonDisplayPeriod, 39, "Horz Non-Disp Period"},
+      {setting::FpframeStart, 40, "FPFRAME Start"},
+      {setting::VertNonDisplayStatus, 41, "Vert Non-Disp Status"},
+      {setting::VertNonDisplayPeriod, 42, "Vert Non-Disp Period"},
+      {setting::ModRate, 43, "MOD Rate"},
+      {setting::Screen1Start, 44, "Scrn 1 Start"},
+      {setting::Screen1StartLsb, 45, "Scrn 1 Start (LSB)"},
+      {setting::Screen1StartMsb, 46, "Scrn 1 Start (MSB)"},
+      {setting::Screen2Start, 47, "Scrn 2 Start"},
+      {setting::Screen2StartLsb, 48, "Scrn 2 Start (LSB)"},
+      {setting::Screen2StartMsb, 49, "Scrn 2 Start (MSB)"},
+      {setting::MemoryAddressOffset, 50, "Mem Addr Offset"},
+      {setting::Screen1VirtualSize, 51, "Scrn 1 Vert"},
+      {setting::Screen1VirtualSizeLsb, 52, "Scrn 1 Vert (LSB)"},
+      {setting::Screen1VirtualSizeMsb, 53, "Scrn 1 Vert (MSB)"},
+      {setting::RgbIndex, 54, "RGB Index"},
+      {setting::LutAddress, 55, "LUT Addr"},
+      {setting::RedBank, 56, "Red Bank"},
+      {setting::GreenBank, 57, "Green Bank"},
+      {setting::BlueBank, 58, "Blue Bank"},
+      {setting::LutData, 59, "LUT Data"},
+      {setting::GpioConfig, 60, "GPIO Config"},
+      {setting::GpioStatus, 61, "GPIO Status"},
+      {setting::ScratchPad, 62, "Scratch Pad"},
+      {setting::PivotScanEnable, 63, "PivotScan Enable"},
+      {setting::PivotScanSelect, 64, "PivotScan Select"},
+      {setting::PortraitMemoryClock, 65, "Portrait MCLK"},
+      {setting::PivotScanPixelClock, 66, "PivotScan PCLK"},
+      {setting::LineByteCount, 67, "Line Byte Count"},
+  };
+  ASSERT_EQ(static_cast<std::size_t>(SettingCount), std::size(cases));
+  for (int row = 0; row < SettingCount; ++row) {
+    const Case& c = cases[row];
+    EXPECT_EQ(row + 1, c.Number) << c.Short;
+    EXPECT_EQ(c.Number, c.Id) << c.Short;
+    EXPECT_EQ(c.Id, SettingTable[row].Id) << c.Short;
+    EXPECT_STREQ(c.Short, SettingTable[row].ShortName) << c.Id;
+  }
+  // The two "Data Width Bits" rows are told apart by their names.
+  EXPECT_EQ(nullptr, FindSetting(setting::DataWidthBits)->ValueName);
+  EXPECT_NE(nullptr, FindSetting(setting::DataWidthSelect)->ValueName);
 }
 
 TEST(SettingTable, BitRangeAndFieldMax) {
