@@ -28,11 +28,12 @@ struct FileSystem::File {
 
 namespace {
 
-// Our temporaries, when the system cannot make unnamed ones.
+// Our temporaries while they have a name: made by mkstemp where the system
+// cannot make unnamed files, or an unnamed one named just before it replaces
+// the image. A live save holds the lock of its temporary, so a temporary of
+// ours that can be locked belongs to a save that ended without cleaning up
+// (killed, or the machine stopped).
 constexpr char TemporaryPrefix[] = ".62811cfg-";
-// A temporary of ours this old belongs to a save that ended without
-// cleaning up (killed, or the machine stopped).
-constexpr time_t StaleSeconds = 10 * 60;
 
 // The file a name stands for, through symbolic links, so that a file
 // replaced under a link's name is the linked file, as a write through the
@@ -230,6 +231,7 @@ class PosixFileSystem final : public FileSystem {
 #ifdef O_TMPFILE
     const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
+      HoldTemporary(unnamed);
       File* file = Wrap(unnamed);
       file->Unnamed = true;
       file->Folder = folder;
@@ -240,6 +242,7 @@ class PosixFileSystem final : public FileSystem {
     std::string name = folder + TemporaryPrefix + "XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return Fail(), nullptr;
+    HoldTemporary(fd);
     ::fchmod(fd, CreationMode());
     File* file = Wrap(fd);
     file->Name = name;
@@ -385,19 +388,36 @@ class PosixFileSystem final : public FileSystem {
     return suffix;
   }
 
-  // Removes the named temporaries of ours in folder that a save left behind
-  // when it ended without cleaning up; a live save's temporary is young.
+  // The lock a save holds on its temporary until it closes it (the save
+  // lock's byte: once the temporary is the image, the save still holds it).
+  static struct flock TemporaryLock() {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(SaveLockOffset);
+    lock.l_len = 1;
+    return lock;
+  }
+  static void HoldTemporary(int fd) {
+    struct flock lock = TemporaryLock();
+    TryLock(fd, lock);
+  }
+
+  // Removes the named temporaries of ours in folder whose save ended
+  // without cleaning up: the ones no live save holds locked.
   static void RemoveStaleTemporaries(const std::string& folder) {
     const std::string where = folder.empty() ? "." : folder;
     DIR* dir = ::opendir(where.c_str());
     if (!dir) return;
-    const time_t now = ::time(nullptr);
     while (const struct dirent* entry = ::readdir(dir)) {
       if (std::strncmp(entry->d_name, TemporaryPrefix, sizeof TemporaryPrefix - 1) != 0) continue;
+      const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) continue;
       struct stat st;
-      if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (st.st_uid != ::geteuid() || now - st.st_mtime < StaleSeconds) continue;
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+      struct flock lock = TemporaryLock();
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && TryLock(fd, lock))
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+      ::close(fd);
     }
     ::closedir(dir);
   }

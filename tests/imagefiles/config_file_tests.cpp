@@ -864,3 +864,39 @@ TEST_F(ConfigFile, BlocksPastFourGibibytesAreWrittenWhereTheyLie) {
 
 }  // namespace
 }  // namespace qvd
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qvd {
+namespace {
+
+// A named temporary that a killed save left goes at the next save that
+// makes a new file in the folder; one a live save holds stays.
+TEST_F(ConfigFile, TemporariesOfEndedSavesGoAtTheNextSave) {
+  ConfigContext ctx;
+  Collect reporter;
+  LoadEdited(ctx, reporter);
+  const std::string left = Write(".62811cfg-left1", Filler(10, 1));
+  const std::string held = Write(".62811cfg-held1", Filler(10, 2));
+  const std::string other = Write(".62811cfg.txt", Filler(10, 3));  // not one of ours: another prefix
+  const int fd = ::open(held.c_str(), O_RDWR);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(SaveLockOffset);
+  lock.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+  // A Save As makes a new file beside its target.
+  ASSERT_TRUE(SaveConfigFile(ctx, Write("source.exe", RawImage(Block(0x11))).c_str(), Path("copy.exe").c_str(), false,
+                             reporter));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(other));
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace qvd
+#endif

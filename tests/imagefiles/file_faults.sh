@@ -262,7 +262,13 @@ if expect_saved "write of the big S-record file" "$work/kill-time/kill.s9" &&
     [ "$status" = 0 ] || [ "$status" = 137 ] || fail "kill -9 after $delay ms: $(how "$status")"
     cmp -s "$work/kill/kill.s9" "$img/kill.s9" || cmp -s "$work/kill/kill.s9" "$img/kill-640.s9" ||
       fail "kill -9 after $delay ms ($(how "$status")): the file is neither old nor saved: $(stat -c %s "$work/kill/kill.s9") bytes (old $(stat -c %s "$img/kill.s9"), saved $(stat -c %s "$img/kill-640.s9")); $(cmp "$work/kill/kill.s9" "$img/kill.s9" 2>&1 | head -1)"
-    same_names "kill -9 after $delay ms ($(how "$status"))" "$work/kill" "$work/snap/kill.names"
+    # The new file has no name until the moment it replaces the image; a
+    # kill in that moment leaves it named, and the next save that makes a
+    # new file there removes it (no live save holds it).
+    cp "$img/kill.s9" "$work/kill/kill.s9"
+    run 60 write -i "$work/kill/kill.s9" -s 34=640
+    [ "$rc" = 0 ] || fail "kill -9 after $delay ms: the save after it: $(how "$rc"); $(said)"
+    same_names "kill -9 after $delay ms ($(how "$status")), then a save" "$work/kill" "$work/snap/kill.names"
     find "$work/kill" -mindepth 1 ! -name kill.s9 -exec rm -rf {} +   # for the next round
   done
   echo "kill -9: a save takes $took ms; $killed of 10 rounds killed it"
