@@ -1,4 +1,4 @@
-// The Clocks page (dialog 203) and the two small services it shares with the
+// The Clocks page (IDD_PAGE_CLOCKS) and the two small services it shares with the
 // Panel page: clock texts in MHz and the dark-blue value texts.
 #pragma once
 

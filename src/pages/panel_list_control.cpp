@@ -1,4 +1,4 @@
-// The predefined-panel list of the Panel page (control 1530): the run's
+// The predefined-panel list of the Panel page (IDC_PREDEFINED_PANELS): the run's
 // chooser decides the items, the match and what choosing one does; this
 // file puts that into the drop-down list and the Diagnostics box.
 #include <memory>

@@ -1,4 +1,4 @@
-// The Panel page (dialog 204): panel type, data width and format, colour,
+// The Panel page (IDD_PAGE_PANEL): panel type, data width and format, colour,
 // polarities, size, non-display periods, start positions and the list of
 // predefined panels.
 #pragma once
@@ -17,7 +17,7 @@ extern bool RememberedMaskFpshift;
 
 // Sets every control of the page from the configuration.
 void RefreshPanelPage(HWND page);
-// Fills size combo box 1514 or 1515 and selects the current size.
+// Fills size combo box IDC_PANEL_WIDTH or IDC_PANEL_HEIGHT and selects the current size.
 void FillSizeList(HWND page, int control);
 // Recomputes the frame rate; with a page, shows it.
 void ShowFrameRate(HWND page);

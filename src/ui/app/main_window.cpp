@@ -32,9 +32,16 @@ char CurrentFile[CurrentFileSize] = "";
 int TooltipDelayIndex = 1;
 
 const TooltipDelay TooltipDelays[TooltipDelayCount] = {
-    {40021, "100 ms", 100},     {40022, "250 ms", 250},       {40023, "500 ms", 500},
-    {40024, "1 second", 1000}, {40025, "2 seconds", 2000}, {40026, "5 seconds", 5000},
+    {IDM_TIP_DELAY_100MS, "100 ms", 100},   {IDM_TIP_DELAY_250MS, "250 ms", 250},
+    {IDM_TIP_DELAY_500MS, "500 ms", 500},   {IDM_TIP_DELAY_1S, "1 second", 1000},
+    {IDM_TIP_DELAY_2S, "2 seconds", 2000}, {IDM_TIP_DELAY_5S, "5 seconds", 5000},
 };
+// A delay command's row is its distance from the first delay command.
+static_assert(IDM_TIP_DELAY_100MS + 1 == IDM_TIP_DELAY_250MS &&
+              IDM_TIP_DELAY_250MS + 1 == IDM_TIP_DELAY_500MS &&
+              IDM_TIP_DELAY_500MS + 1 == IDM_TIP_DELAY_1S &&
+              IDM_TIP_DELAY_1S + 1 == IDM_TIP_DELAY_2S && IDM_TIP_DELAY_2S + 1 == IDM_TIP_DELAY_5S);
+static_assert(IDM_TIP_DELAY_5S - IDM_TIP_DELAY_100MS + 1 == TooltipDelayCount);
 
 namespace {
 bool OpenImage(const char* path);

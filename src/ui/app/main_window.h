@@ -1,4 +1,4 @@
-// The main window (dialog 101): its state, class, creation, title, menu and
+// The main window (IDD_MAIN): its state, class, creation, title, menu and
 // commands.
 #pragma once
 
@@ -8,7 +8,7 @@ namespace qvd {
 
 constexpr int CurrentFileSize = 260;
 
-extern HWND TabControl;            // control 1101 of the main window
+extern HWND TabControl;            // IDC_TABS of the main window
 extern char CurrentFile[CurrentFileSize];  // empty while no image is open
 extern int TooltipDelayIndex;      // index into TooltipDelays
 

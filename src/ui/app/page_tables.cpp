@@ -1,7 +1,9 @@
 // The page table and the control table.
 #include "ui/app/page_tables.h"
 
+#include "model/setting_ids.h"
 #include "pages/pages.h"
+#include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
 
 namespace qvd {
@@ -24,68 +26,91 @@ constexpr char MclkInfluence[] =
     "This option is influenced by:\n    1. REG[02h] bit 5 (High Performance)\n"
     "    2. REG[1Bh] bits 1:0 (PivotScan PCLK)\n"
     "Refer to the Hardware Functional Specification for more details.";
+
+// A row with a range covers every control from First to Last, so the
+// controls of each range must be numbered one after another.
+static_assert(IDC_BPP_1 + 1 == IDC_BPP_2 && IDC_BPP_2 + 1 == IDC_BPP_4 &&
+              IDC_BPP_4 + 1 == IDC_BPP_8);
+static_assert(IDC_PANEL_MONO + 1 == IDC_PANEL_COLOR);
+static_assert(IDC_PANEL_SINGLE + 1 == IDC_PANEL_DUAL);
+static_assert(IDC_DATA_WIDTH_NARROW + 1 == IDC_DATA_WIDTH_WIDE);
+static_assert(IDC_PANEL_STN + 1 == IDC_PANEL_TFT);
+static_assert(IDC_FPLINE_LOW + 1 == IDC_FPLINE_HIGH);
+static_assert(IDC_FPFRAME_LOW + 1 == IDC_FPFRAME_HIGH);
+static_assert(IDC_HNDP_EDIT + 1 == IDC_HNDP_SPIN && IDC_HNDP_SPIN + 1 == IDC_HNDP_SLIDER);
+static_assert(IDC_VNDP_EDIT + 1 == IDC_VNDP_SPIN && IDC_VNDP_SPIN + 1 == IDC_VNDP_SLIDER);
+static_assert(IDC_FPLINE_START_EDIT + 1 == IDC_FPLINE_START_SPIN &&
+              IDC_FPLINE_START_SPIN + 1 == IDC_FPLINE_START_SLIDER);
+static_assert(IDC_FPFRAME_START_EDIT + 1 == IDC_FPFRAME_START_SPIN &&
+              IDC_FPFRAME_START_SPIN + 1 == IDC_FPFRAME_START_SLIDER);
+static_assert(IDC_PCLK_DIVIDE + 1 == IDC_PCLK_TIMING);
+static_assert(IDC_MCLK_DIVIDE + 1 == IDC_MCLK_TIMING);
+// The tabs' tips are found by their page's template number, which no
+// control of a page may share.
+static_assert(IDD_PAGE_GENERAL == 201 && IDD_PAGE_REGISTERS == 206);
+static_assert(IDD_PAGE_REGISTERS < IDC_TABS);
 }  // namespace
 
 char PanelListTip[PanelListTipSize] = "";
 
 const PageDesc PageTable[PageCount] = {
-    {"General", 201, GeneralPageProc, GeneralTip},
-    {"Preferences", 202, PreferencesPageProc, PreferencesTip},
-    {"Clocks", 203, ClocksPageProc, ClocksTip},
-    {"Panel", 204, PanelPageProc, PanelTip},
-    {"Panel Power", 205, PanelPowerPageProc, PanelPowerTip},
-    {"Registers", 206, RegistersPageProc, RegistersTip},
+    {"General", IDD_PAGE_GENERAL, GeneralPageProc, GeneralTip},
+    {"Preferences", IDD_PAGE_PREFERENCES, PreferencesPageProc, PreferencesTip},
+    {"Clocks", IDD_PAGE_CLOCKS, ClocksPageProc, ClocksTip},
+    {"Panel", IDD_PAGE_PANEL, PanelPageProc, PanelTip},
+    {"Panel Power", IDD_PAGE_PANEL_POWER, PanelPowerPageProc, PanelPowerTip},
+    {"Registers", IDD_PAGE_REGISTERS, RegistersPageProc, RegistersTip},
 };
 
 const ControlDesc ControlTable[ControlCount] = {
-    {3, 1207, 0, nullptr},
-    {4, 1208, 0, nullptr},
-    {23, 1301, 1304, nullptr},
-    {63, 1305, 0, nullptr},
-    {64, 1306, 0, nullptr},
-    {2, 1401, 0, nullptr},
-    {32, 1601, 0, nullptr},
-    {6, 1603, 0, nullptr},
-    {7, 1602, 0, nullptr},
-    {5, 1528, 0, nullptr},
-    {12, 1503, 0, nullptr},
-    {27, 1532, 0, nullptr},
-    {20, 1531, 0, nullptr},
-    {17, 1506, 1507, nullptr},
-    {16, 1508, 1509, nullptr},
-    {22, 1504, 1505, nullptr},
-    {15, 1501, 1502, nullptr},
-    {34, 1514, 0, nullptr},
-    {18, 1510, 1511, nullptr},
-    {39, 1516, 1518, nullptr},
-    {42, 1519, 1521, nullptr},
-    {38, 1522, 1524, nullptr},
-    {35, 1515, 0, nullptr},
-    {19, 1512, 1513, nullptr},
-    {40, 1525, 1527, nullptr},
-    {25, 3007, 0, nullptr},
-    {0, 201, 0, GeneralTip},
-    {0, 202, 0, PreferencesTip},
-    {0, 203, 0, ClocksTip},
-    {0, 1403, 0, "PCLK is always sourced from CLKI."},
-    {0, 1529, 0, PclkInfluence},
-    {0, 1404, 1405, PclkInfluence},
-    {0, 1406, 0, "MCLK is always sourced from CLKI."},
-    {0, 1407, 1408, MclkInfluence},
-    {0, 204, 0, PanelTip},
-    {0, 205, 0, PanelPowerTip},
-    {0, 206, 0, RegistersTip},
-    {0, 1201, 0, "Selects physical addresses for Orvel evaluation platform."},
-    {0, 1202, 0, "Selects physical addresses for Orvel evaluation platform"},
-    {0, 1206, 0, "Selects physical addresses for Hitachi SH-3 LCEVB platform."},
-    {0, 1204, 0, "Selects physical addresses for Motorola IDP 68000 platform."},
-    {0, 1205, 0, "Selects physical addresses for Motorola IDP 68030 platform."},
-    {0, 1203, 0, "Allows manual entry of physical addresses."},
-    {0, 1402, 0,
+    {setting::RegisterAddress, IDC_REGISTER_ADDRESS, 0, nullptr},
+    {setting::DisplayBufferAddress, IDC_DISPLAY_BUFFER_ADDRESS, 0, nullptr},
+    {setting::BitsPerPixel, IDC_BPP_1, IDC_BPP_8, nullptr},
+    {setting::PivotScanEnable, IDC_PIVOT_ENABLE, 0, nullptr},
+    {setting::PivotScanSelect, IDC_PIVOT_ALTERNATIVE, 0, nullptr},
+    {setting::ClkiFrequency, IDC_CLKI, 0, nullptr},
+    {setting::HardwarePowerSave, IDC_HW_POWER_SAVE, 0, nullptr},
+    {setting::LcdPowerOffDelay, IDC_POWER_OFF_TIME, 0, nullptr},
+    {setting::LcdPowerOnDelay, IDC_POWER_ON_TIME, 0, nullptr},
+    {setting::FrameRate, IDC_FRAME_RATE, 0, nullptr},
+    {setting::PanelDataFormat, IDC_FORMAT2, 0, nullptr},
+    {setting::FrameRepeat, IDC_FRAME_REPEAT, 0, nullptr},
+    {setting::MaskFpshift, IDC_MASK_FPSHIFT, 0, nullptr},
+    {setting::ColorMono, IDC_PANEL_MONO, IDC_PANEL_COLOR, nullptr},
+    {setting::DualSingle, IDC_PANEL_SINGLE, IDC_PANEL_DUAL, nullptr},
+    {setting::DataWidthSelect, IDC_DATA_WIDTH_NARROW, IDC_DATA_WIDTH_WIDE, nullptr},
+    {setting::TftStn, IDC_PANEL_STN, IDC_PANEL_TFT, nullptr},
+    {setting::PanelWidth, IDC_PANEL_WIDTH, 0, nullptr},
+    {setting::FplinePolarity, IDC_FPLINE_LOW, IDC_FPLINE_HIGH, nullptr},
+    {setting::HorzNonDisplayPeriod, IDC_HNDP_EDIT, IDC_HNDP_SLIDER, nullptr},
+    {setting::VertNonDisplayPeriod, IDC_VNDP_EDIT, IDC_VNDP_SLIDER, nullptr},
+    {setting::FplineStart, IDC_FPLINE_START_EDIT, IDC_FPLINE_START_SLIDER, nullptr},
+    {setting::PanelHeight, IDC_PANEL_HEIGHT, 0, nullptr},
+    {setting::FpframePolarity, IDC_FPFRAME_LOW, IDC_FPFRAME_HIGH, nullptr},
+    {setting::FpframeStart, IDC_FPFRAME_START_EDIT, IDC_FPFRAME_START_SLIDER, nullptr},
+    {setting::InputClockDivide, IDC_CLKI_HALF, 0, nullptr},
+    {0, IDD_PAGE_GENERAL, 0, GeneralTip},
+    {0, IDD_PAGE_PREFERENCES, 0, PreferencesTip},
+    {0, IDD_PAGE_CLOCKS, 0, ClocksTip},
+    {0, IDC_PCLK_SOURCE, 0, "PCLK is always sourced from CLKI."},
+    {0, IDC_PIXEL_CLOCK, 0, PclkInfluence},
+    {0, IDC_PCLK_DIVIDE, IDC_PCLK_TIMING, PclkInfluence},
+    {0, IDC_MCLK_SOURCE, 0, "MCLK is always sourced from CLKI."},
+    {0, IDC_MCLK_DIVIDE, IDC_MCLK_TIMING, MclkInfluence},
+    {0, IDD_PAGE_PANEL, 0, PanelTip},
+    {0, IDD_PAGE_PANEL_POWER, 0, PanelPowerTip},
+    {0, IDD_PAGE_REGISTERS, 0, RegistersTip},
+    {0, IDC_PLATFORM_ORVEL_R10A, 0, "Selects physical addresses for Orvel evaluation platform."},
+    {0, IDC_PLATFORM_ORVEL_R10B_2, 0, "Selects physical addresses for Orvel evaluation platform"},
+    {0, IDC_PLATFORM_SH3_LCEVB, 0, "Selects physical addresses for Hitachi SH-3 LCEVB platform."},
+    {0, IDC_PLATFORM_IDP68000, 0, "Selects physical addresses for Motorola IDP 68000 platform."},
+    {0, IDC_PLATFORM_IDP68030, 0, "Selects physical addresses for Motorola IDP 68030 platform."},
+    {0, IDC_PLATFORM_USER_DEFINED, 0, "Allows manual entry of physical addresses."},
+    {0, IDC_CLKI_ACTUAL, 0,
      "This field indicates the effective frequency of CLKI. If Input Clock Divide "
      "(REG[02h] bit 4) is enabled, CLKI is divided by half."},
-    {0, 1530, 0, PanelListTip},
-    {0, 1102, 0, LastDiagnosticsText},
+    {0, IDC_PREDEFINED_PANELS, 0, PanelListTip},
+    {0, IDC_DIAGNOSTICS, 0, LastDiagnosticsText},
 };
 
 }  // namespace qvd

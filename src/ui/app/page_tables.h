@@ -23,7 +23,8 @@ extern const PageDesc PageTable[PageCount];
 constexpr int ControlCount = 46;
 extern const ControlDesc ControlTable[ControlCount];
 
-// Tip text of the predefined-panel list (control 1530), filled at start-up.
+// Tip text of the predefined-panel list (IDC_PREDEFINED_PANELS), filled at
+// start-up.
 constexpr std::size_t PanelListTipSize = 1024;
 extern char PanelListTip[PanelListTipSize];
 

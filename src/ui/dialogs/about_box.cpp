@@ -1,4 +1,4 @@
-// The About box (dialog 303): version line, and a picture with its own palette
+// The About box (IDD_ABOUT): version line, and a picture with its own palette
 // that a right double click swaps for the other one.
 #include "ui/dialogs/about_box.h"
 

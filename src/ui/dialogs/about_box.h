@@ -1,4 +1,4 @@
-// The About box (dialog 303): version line and picture.
+// The About box (IDD_ABOUT): version line and picture.
 #pragma once
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-// Configure Multiple (dialog 301): writes the current configuration into
+// Configure Multiple (IDD_CONFIGURE_MULTIPLE): writes the current configuration into
 // many program images at once, each patched in place.
 #pragma once
 

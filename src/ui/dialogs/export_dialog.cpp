@@ -45,7 +45,7 @@ INT_PTR CALLBACK CommandDialogProcedure(HWND dialog, UINT message, WPARAM wParam
   return FALSE;
 }
 
-// --- WinCE options (dialog 306) ---------------------------------------------
+// --- WinCE options (IDD_WINCE_OPTIONS) ---------------------------------------
 struct WinCeOptionsDialog {
   static void OnInit(HWND dialog) {
     // The 16-bit messages: every common-controls version this program runs
@@ -68,9 +68,9 @@ struct WinCeOptionsDialog {
   }
 };
 
-// --- The child of the Export As dialog (template 305) -----------------------
-// The system dialog's file name field: the edit 1152 where the dialog has
-// one, else the combo box that later dialogs hold the name in.
+// --- The child of the Export As dialog (IDD_EXPORT_SAVEAS_CHILD) -------------
+// The system dialog's file name field: the edit IDC_SAVEAS_FILE_NAME where
+// the dialog has one, else the combo box that later dialogs hold the name in.
 void SetFileNameField(HWND saveAs, const char* name) {
   HWND field = GetDlgItem(saveAs, IDC_SAVEAS_FILE_NAME);
   if (field == nullptr) field = GetDlgItem(saveAs, cmb13);
@@ -148,7 +148,7 @@ void ExportAs(HWND owner, ExportKind kind) {
   ExportFile(kind, path);
 }
 
-// --- Export (dialog 304) -----------------------------------------------------
+// --- Export (IDD_EXPORT) -----------------------------------------------------
 struct ExportListDialog {
   // The kind chosen when the dialog ended with IDOK.
   static inline ExportKind Chosen = ExportKind::AppConfigHeader;

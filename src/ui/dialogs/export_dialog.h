@@ -1,7 +1,8 @@
-// The Export dialog (304), its Export As dialog extended by template 305 with
-// Preview and Options, the WinCE options dialog (306), and the GUI's way of
-// writing an export: to the chosen file, or to the temporary folder and then
-// opened for a preview (WriteOutputFile of ui/framework/output_file.h).
+// The Export dialog (IDD_EXPORT), its Export As dialog extended by template
+// IDD_EXPORT_SAVEAS_CHILD with Preview and Options, the WinCE options dialog
+// (IDD_WINCE_OPTIONS), and the GUI's way of writing an export: to the chosen
+// file, or to the temporary folder and then opened for a preview
+// (WriteOutputFile of ui/framework/output_file.h).
 #pragma once
 
 #include <windows.h>

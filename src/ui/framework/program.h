@@ -13,7 +13,7 @@
 namespace qvd {
 
 extern HINSTANCE AppInstance;      // every resource is loaded from here
-extern HWND MainWindow;            // dialog 101, none until created
+extern HWND MainWindow;            // IDD_MAIN, none until created
 extern HWND CurrentPage;           // the tab page shown, none between pages
 extern HWND TooltipWindow;         // the one tooltip window
 extern bool TooltipsEnabled;       // "Enable &ToolTips"
