@@ -19,11 +19,11 @@ struct FileSystem::File {
 
 namespace {
 
-// Our temporaries beside the files they replace.
+// Our temporaries beside the files they replace. A live save keeps its
+// temporary open without delete sharing, so the system refuses to delete
+// it; one that can be deleted belongs to a save that ended without cleaning
+// up.
 constexpr char TemporaryPattern[] = "~62811cfg-*.tmp";
-// A temporary of ours this old (in 100 ns units) belongs to a save that
-// ended without cleaning up.
-constexpr ULONGLONG StaleAge = 10ull * 60 * 10000000;
 // Reads and writes go in pieces the system takes in one call.
 constexpr std::size_t PieceSize = 1u << 24;
 // Every handle of ours lets others read, write, and rename or delete the
@@ -236,8 +236,8 @@ class Win32FileSystem final : public FileSystem {
       char name[32];
       std::snprintf(name, sizeof name, "~62811cfg-%08lX.tmp", static_cast<unsigned long>(seed));
       const std::string candidate = folder + name;
-      HANDLE handle = ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      HANDLE handle = ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         File* file = Wrap(handle);
         file->Name = candidate;
@@ -343,19 +343,13 @@ class Win32FileSystem final : public FileSystem {
   }
 
   // Removes the temporaries of ours in folder that a save left behind when
-  // it ended without cleaning up; a live save's temporary is young, and
-  // open, so that the system would refuse to delete it anyway.
+  // it ended without cleaning up: a live save's is open, and stays.
   static void RemoveStaleTemporaries(const std::string& folder) {
     WIN32_FIND_DATAA found;
     HANDLE search = ::FindFirstFileA((folder + TemporaryPattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
-    FILETIME nowTime;
-    ::GetSystemTimeAsFileTime(&nowTime);
-    const ULONGLONG now = static_cast<ULONGLONG>(FromFileTime(nowTime));
     do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      const ULONGLONG written = static_cast<ULONGLONG>(FromFileTime(found.ftLastWriteTime));
-      if (now > written && now - written >= StaleAge) ::DeleteFileA((folder + found.cFileName).c_str());
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileA((folder + found.cFileName).c_str());
     } while (::FindNextFileA(search, &found));
     ::FindClose(search);
   }

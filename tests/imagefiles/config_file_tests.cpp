@@ -900,3 +900,31 @@ TEST_F(ConfigFile, TemporariesOfEndedSavesGoAtTheNextSave) {
 }  // namespace
 }  // namespace qvd
 #endif
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace qvd {
+namespace {
+
+// A temporary that an ended save left goes at the next save that makes a
+// new file in the folder; one a live save keeps open stays.
+TEST_F(ConfigFile, TemporariesOfEndedSavesGoAtTheNextSave) {
+  ConfigContext ctx;
+  Collect reporter;
+  LoadEdited(ctx, reporter);
+  const std::string left = Write("~62811cfg-0000LEFT.tmp", Filler(10, 1));
+  const std::string held = Write("~62811cfg-0000HELD.tmp", Filler(10, 2));
+  HANDLE open = ::CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(open, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SaveConfigFile(ctx, Write("source.exe", RawImage(Block(0x11))).c_str(), Path("copy.exe").c_str(), false,
+                             reporter));
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(held));
+  ::CloseHandle(open);
+}
+
+}  // namespace
+}  // namespace qvd
+#endif
