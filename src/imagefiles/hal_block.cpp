@@ -51,9 +51,11 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
   // is therefore offered to the S-record format first, which spares the
   // raw search of a large text; where that answers 0, the usual order.
   const ImageFormat* text = nullptr;
-  for (std::size_t i = 0; i < ImageFormatCount; ++i)
-    if (ImageFormats[i].FindBlock == FindSRecordBlock) text = &ImageFormats[i];
-  if (text && !HasPrcType(image, size)) {
+  if (!HasPrcType(image, size)) {
+    for (std::size_t i = 0; i < ImageFormatCount; ++i)
+      if (ImageFormats[i].FindBlock == FindSRecordBlock) text = &ImageFormats[i];
+  }
+  if (text) {
     result = text->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
     if (result != BLOCK_NONE) {
       *format = text;
@@ -61,7 +63,7 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
     }
   }
   for (std::size_t i = 0; i < ImageFormatCount; ++i) {
-    if (&ImageFormats[i] == text && !HasPrcType(image, size)) continue;  // answered 0 above
+    if (&ImageFormats[i] == text) continue;  // answered 0 above
     result = ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
     if (result != BLOCK_NONE) {
       *format = &ImageFormats[i];

@@ -865,66 +865,77 @@ TEST_F(ConfigFile, BlocksPastFourGibibytesAreWrittenWhereTheyLie) {
 }  // namespace
 }  // namespace qvd
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace qvd {
 namespace {
 
-// A named temporary that a killed save left goes at the next save that
-// makes a new file in the folder; one a live save holds stays.
+// Holds a temporary of ours as a live save does: locked on POSIX, open
+// without delete sharing on Windows.
+class LiveTemporary {
+ public:
+  explicit LiveTemporary(const std::string& path) {
+#ifdef _WIN32
+    handle_ = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+    fd_ = ::open(path.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(SaveLockOffset);
+    lock.l_len = 1;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+#endif
+  }
+  ~LiveTemporary() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+#else
+    if (fd_ >= 0) ::close(fd_);
+#endif
+  }
+  bool Held() const { return held_; }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
+};
+
+// A temporary that an ended save left goes at the next save that makes a
+// new file in the folder; one a live save holds stays, and so does a file
+// that only looks alike.
 TEST_F(ConfigFile, TemporariesOfEndedSavesGoAtTheNextSave) {
   ConfigContext ctx;
   Collect reporter;
   LoadEdited(ctx, reporter);
-  const std::string left = Write(".62811cfg-left1", Filler(10, 1));
-  const std::string held = Write(".62811cfg-held1", Filler(10, 2));
-  const std::string other = Write(".62811cfg.txt", Filler(10, 3));  // not one of ours: another prefix
-  const int fd = ::open(held.c_str(), O_RDWR);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(SaveLockOffset);
-  lock.l_len = 1;
-  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+#ifdef _WIN32
+  const char* names[] = {"~62811cfg-0000LEFT.tmp", "~62811cfg-0000HELD.tmp", "~62811cfg.txt"};
+#else
+  const char* names[] = {".62811cfg-left1", ".62811cfg-held1", ".62811cfg.txt"};
+#endif
+  const std::string left = Write(names[0], Filler(10, 1));
+  const std::string held = Write(names[1], Filler(10, 2));
+  const std::string other = Write(names[2], Filler(10, 3));
+  const LiveTemporary live(held);
+  ASSERT_TRUE(live.Held());
   // A Save As makes a new file beside its target.
   ASSERT_TRUE(SaveConfigFile(ctx, Write("source.exe", RawImage(Block(0x11))).c_str(), Path("copy.exe").c_str(), false,
                              reporter));
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(held));
   EXPECT_TRUE(fs::exists(other));
-  ::close(fd);
 }
 
 }  // namespace
 }  // namespace qvd
-#endif
-
-#ifdef _WIN32
-#include <windows.h>
-
-namespace qvd {
-namespace {
-
-// A temporary that an ended save left goes at the next save that makes a
-// new file in the folder; one a live save keeps open stays.
-TEST_F(ConfigFile, TemporariesOfEndedSavesGoAtTheNextSave) {
-  ConfigContext ctx;
-  Collect reporter;
-  LoadEdited(ctx, reporter);
-  const std::string left = Write("~62811cfg-0000LEFT.tmp", Filler(10, 1));
-  const std::string held = Write("~62811cfg-0000HELD.tmp", Filler(10, 2));
-  HANDLE open = ::CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(open, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(SaveConfigFile(ctx, Write("source.exe", RawImage(Block(0x11))).c_str(), Path("copy.exe").c_str(), false,
-                             reporter));
-  EXPECT_FALSE(fs::exists(left));
-  EXPECT_TRUE(fs::exists(held));
-  ::CloseHandle(open);
-}
-
-}  // namespace
-}  // namespace qvd
-#endif
