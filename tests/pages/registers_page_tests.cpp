@@ -31,117 +31,52 @@ struct SeenEditor {
   bool DecimalChecked = false;
 };
 
-// A message box seen while the dialog was open.
-struct SeenMessage {
-  std::string Title;
-  std::string Text;
-  bool WarningIcon = false;
-};
-
-BOOL CALLBACK FindWarningIcon(HWND child, LPARAM found) {
-  if (HasWindowClass(child, "STATIC") &&
-      (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-    const auto shown = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
-    *reinterpret_cast<bool*>(found) = shown != nullptr && shown == LoadIconA(nullptr, IDI_EXCLAMATION);
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // Runs a step inside each Modify Register dialog as it opens (from the
 // dialog's own loop) and answers the message boxes shown meanwhile with OK.
 // A step that leaves the dialog open gets it cancelled.
 class EditorDriver {
  public:
-  explicit EditorDriver(std::vector<std::function<void(HWND)>> steps) : Steps(std::move(steps)) {
-    Current = this;
-    WNDCLASSA cls = {};
-    cls.lpfnWndProc = HelperProc;
-    cls.hInstance = GetModuleHandleA(nullptr);
-    cls.lpszClassName = "QvdEditorDriver";
-    RegisterClassA(&cls);
-    Helper = CreateWindowExA(0, cls.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                             cls.hInstance, nullptr);
-    Hook = SetWindowsHookExA(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
-  }
-  ~EditorDriver() {
-    UnhookWindowsHookEx(Hook);
-    DestroyWindow(Helper);
-    Current = nullptr;
-  }
+  explicit EditorDriver(std::vector<std::function<void(HWND)>> steps) : Steps(std::move(steps)) {}
   std::vector<SeenEditor> Editors;
-  std::vector<SeenMessage> Messages;
+  // The message boxes seen while the dialog was open.
+  std::vector<SeenBox> Messages;
 
  private:
-  static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && Current != nullptr &&
-        HasWindowClass(reinterpret_cast<HWND>(wParam), "#32770")) {
-      // A timer fires only once the dialog's loop has run dry and shown it.
-      SetTimer(Current->Helper, static_cast<UINT_PTR>(wParam), 10, nullptr);
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-  }
-
-  static LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    EditorDriver* self = Current;
-    if (message != WM_TIMER || self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
-    HWND box = reinterpret_cast<HWND>(wParam);
-    if (IsWindow(box) && !IsWindowVisible(box) && ++self->Waits < 200) return 0;  // not shown yet
-    KillTimer(window, wParam);
-    self->Waits = 0;
-    if (!IsWindow(box)) return 0;
+  void Take(HWND box) {
     const std::string title = WindowText(box);
-    if (title.rfind("Modify register", 0) == 0) {
-      if (self->InStep) return 0;  // active again after a message box
-      SeenEditor seen;
-      seen.Title = title;
-      seen.Name = WindowText(GetDlgItem(box, 2101));
-      seen.Value = WindowText(GetDlgItem(box, ValueField));
-      seen.Limit = static_cast<int>(SendDlgItemMessageA(box, ValueField, EM_GETLIMITTEXT, 0, 0));
-      seen.HexChecked = IsDlgButtonChecked(box, HexButton) == BST_CHECKED;
-      seen.DecimalChecked = IsDlgButtonChecked(box, DecimalButton) == BST_CHECKED;
-      const std::size_t index = self->Editors.size();
-      self->Editors.push_back(seen);
-      self->InStep = true;
-      if (index < self->Steps.size()) self->Steps[index](box);
-      self->InStep = false;
-      if (IsWindow(box)) PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-      return 0;
+    if (title.rfind("Modify register", 0) != 0) {
+      Messages.push_back(DescribeBox(box));
+      PostClick(box, IDOK);
+      return;
     }
-    SeenMessage seen;
+    SeenEditor seen;
     seen.Title = title;
-    char text[1024] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    seen.Text = text;
-    EnumChildWindows(box, FindWarningIcon, reinterpret_cast<LPARAM>(&seen.WarningIcon));
-    self->Messages.push_back(seen);
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-    return 0;
+    seen.Name = WindowText(GetDlgItem(box, 2101));
+    seen.Value = WindowText(GetDlgItem(box, ValueField));
+    seen.Limit = static_cast<int>(SendDlgItemMessageA(box, ValueField, EM_GETLIMITTEXT, 0, 0));
+    seen.HexChecked = IsDlgButtonChecked(box, HexButton) == BST_CHECKED;
+    seen.DecimalChecked = IsDlgButtonChecked(box, DecimalButton) == BST_CHECKED;
+    const std::size_t index = Editors.size();
+    Editors.push_back(seen);
+    if (index < Steps.size()) Steps[index](box);
+    if (IsWindow(box)) PostClick(box, IDCANCEL);
   }
 
-  static inline EditorDriver* Current = nullptr;
   std::vector<std::function<void(HWND)>> Steps;
-  bool InStep = false;
-  int Waits = 0;
-  HWND Helper = nullptr;
-  HHOOK Hook = nullptr;
+  DialogDriver Driver{[this](HWND box) { Take(box); }};
 };
 
 // Editor steps.
 void Type(HWND editor, const char* text) { SetDlgItemTextA(editor, ValueField, text); }
-void Press(HWND editor, int button) {
-  SendMessageA(editor, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(editor, button)));
-}
 void Choose(HWND editor, int radio) { SendDlgItemMessageA(editor, radio, BM_CLICK, 0, 0); }
 std::function<void(HWND)> Enter(const char* text) {
   return [text](HWND editor) {
     Type(editor, text);
-    Press(editor, IDOK);
+    Click(editor, IDOK);
   };
 }
 std::function<void(HWND)> PressOk() {
-  return [](HWND editor) { Press(editor, IDOK); };
+  return [](HWND editor) { Click(editor, IDOK); };
 }
 
 std::string StartOfTip(const std::string& tip, std::size_t length) { return tip.substr(0, length); }
@@ -453,17 +388,17 @@ TEST_F(RegistersPageTest, InvalidEntryIsRefusedAndTheDialogStays) {
   std::string text;
   EditorDriver driver({[&](HWND editor) {
     Type(editor, "12G4");
-    Press(editor, IDOK);
+    Click(editor, IDOK);
     stayed = IsWindow(editor) && IsWindowVisible(editor);
     focused = GetFocus() == GetDlgItem(editor, ValueField);
     text = WindowText(GetDlgItem(editor, ValueField));
-    Press(editor, IDCANCEL);
+    Click(editor, IDCANCEL);
   }});
   PressEnter(0x0A);
   ASSERT_EQ(driver.Messages.size(), 1u);
   EXPECT_EQ(driver.Messages[0].Title, "62811CFG");
   EXPECT_EQ(driver.Messages[0].Text, "ERROR:Invalid value entered!");
-  EXPECT_TRUE(driver.Messages[0].WarningIcon);
+  EXPECT_STREQ(driver.Messages[0].Icon, "warning");
   EXPECT_TRUE(stayed);
   EXPECT_TRUE(focused);
   EXPECT_EQ(text, "12G4");

@@ -1,5 +1,5 @@
-// A live main window for each test, driven in-process with messages, and a
-// helper that answers the program's message boxes.
+// A live main window for each test, driven in-process with messages, and the
+// driver of the dialogs and message boxes it opens.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,75 +148,114 @@ inline int DefaultButtonOf(HWND box) {
   return id;
 }
 
-// Answers the message boxes of the thread, in order, with the given buttons.
-class BoxAnswerer {
+// What a box or dialog shows: its title, its text, where it stands, its owner,
+// its icon and its default button.
+inline SeenBox DescribeBox(HWND box) {
+  SeenBox seen;
+  seen.Title = WindowText(box);
+  char text[8192] = "";
+  GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+  seen.Text = text;
+  GetWindowRect(box, &seen.Rect);
+  seen.Owner = GetWindow(box, GW_OWNER);
+  seen.Icon = BoxIcon(box);
+  seen.DefaultButton = DefaultButtonOf(box);
+  return seen;
+}
+
+// Clicks button id of window as a user would (the command goes through the
+// window's own procedure; the call returns when the command has run).
+inline void Click(HWND window, int id) {
+  SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+// Ends a window later, from its own loop.
+inline void PostClick(HWND window, int id) {
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+// Hands every window of the dialog class that comes up on this thread (the
+// program's dialogs, its message boxes, the system's file dialogs) to Take,
+// once it is shown, from inside the window's own loop. Each window is handed
+// over once: active again after a box of its own, it is left alone.
+class DialogDriver {
  public:
-  explicit BoxAnswerer(std::vector<int> buttons) : Buttons(std::move(buttons)) {
+  explicit DialogDriver(std::function<void(HWND window)> take) : Take(std::move(take)) {
     Current = this;
     WNDCLASSA cls = {};
     cls.lpfnWndProc = HelperProc;
     cls.hInstance = GetModuleHandleA(nullptr);
-    cls.lpszClassName = "QvdBoxAnswerer";
+    cls.lpszClassName = "QvdDialogDriver";
     RegisterClassA(&cls);
     Helper = CreateWindowExA(0, cls.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                              cls.hInstance, nullptr);
     Hook = SetWindowsHookExA(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
   }
-  ~BoxAnswerer() {
+  ~DialogDriver() {
     UnhookWindowsHookEx(Hook);
     DestroyWindow(Helper);
     Current = nullptr;
   }
+  DialogDriver(const DialogDriver&) = delete;
+  DialogDriver& operator=(const DialogDriver&) = delete;
+
+ private:
+  // How many ticks a window may stay hidden before it is handed over anyway.
+  static constexpr int MostWaits = 200;
+
+  static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
+    DialogDriver* self = Current;
+    const HWND window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && self != nullptr && HasWindowClass(window, "#32770") &&
+        self->Waits.count(window) == 0) {
+      self->Waits[window] = 0;
+      // A timer fires only once the window's loop has run dry, which is
+      // when a dialog is shown.
+      SetTimer(self->Helper, reinterpret_cast<UINT_PTR>(window), 1, nullptr);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static LRESULT CALLBACK HelperProc(HWND helper, UINT message, WPARAM wParam, LPARAM lParam) {
+    DialogDriver* self = Current;
+    if (message != WM_TIMER || self == nullptr) return DefWindowProcA(helper, message, wParam, lParam);
+    const HWND window = reinterpret_cast<HWND>(wParam);
+    if (IsWindow(window) && !IsWindowVisible(window) && ++self->Waits[window] < MostWaits) {
+      return 0;  // not shown yet
+    }
+    KillTimer(helper, wParam);
+    if (IsWindow(window)) self->Take(window);
+    return 0;
+  }
+
+  static inline DialogDriver* Current = nullptr;
+  std::function<void(HWND window)> Take;
+  // Every window handed over (or waiting to be), with the ticks it waited.
+  std::map<HWND, int> Waits;
+  HWND Helper = nullptr;
+  HHOOK Hook = nullptr;
+};
+
+// Answers the message boxes of the thread, in order, with the given buttons.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::vector<int> buttons) : Buttons(std::move(buttons)) {}
   std::vector<SeenBox> Seen;
   // Called with each box, from the box's own loop, before it is answered.
   std::function<void(HWND box)> Inspect;
 
  private:
-  static constexpr UINT AnswerMessage = WM_APP + 7;
-
-  static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
-    BoxAnswerer* self = Current;
-    if (code == HCBT_ACTIVATE && self != nullptr && HasWindowClass(reinterpret_cast<HWND>(wParam), "#32770")) {
-      // Answer from the box's own loop, once it has been placed.
-      PostMessageA(self->Helper, AnswerMessage, wParam, 0);
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
+  void Answer(HWND box) {
+    const std::size_t index = Seen.size();
+    Seen.push_back(DescribeBox(box));
+    if (Inspect) Inspect(box);
+    PostClick(box, index < Buttons.size() ? Buttons[index] : IDOK);
   }
 
-  static LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    BoxAnswerer* self = Current;
-    if (message != AnswerMessage || self == nullptr) {
-      return DefWindowProcA(window, message, wParam, lParam);
-    }
-    HWND box = reinterpret_cast<HWND>(wParam);
-    if (!IsWindow(box)) return 0;
-    // A dialog box is shown once its loop first runs dry: answer it then.
-    if (!IsWindowVisible(box) && lParam < 1000) {
-      PostMessageA(window, AnswerMessage, wParam, lParam + 1);
-      return 0;
-    }
-    SeenBox seen;
-    seen.Title = WindowText(box);
-    char text[4096] = "";
-    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-    seen.Text = text;
-    GetWindowRect(box, &seen.Rect);
-    seen.Owner = GetWindow(box, GW_OWNER);
-    seen.Icon = BoxIcon(box);
-    seen.DefaultButton = DefaultButtonOf(box);
-    const std::size_t index = self->Seen.size();
-    self->Seen.push_back(seen);
-    if (self->Inspect) self->Inspect(box);
-    const int button = index < self->Buttons.size() ? self->Buttons[index] : IDOK;
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-    return 0;
-  }
-
-  static inline BoxAnswerer* Current = nullptr;
   std::vector<int> Buttons;
-  HWND Helper = nullptr;
-  HHOOK Hook = nullptr;
+  DialogDriver Driver{[this](HWND box) { Answer(box); }};
 };
 
 }  // namespace qvd::test

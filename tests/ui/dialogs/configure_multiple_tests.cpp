@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../imagefiles/raw_fixture.h"
-#include "configure_multiple_dialog_script.h"
+#include "../../imagefiles/raw_fixture.h"
+#include "dialog_script.h"
 #include "resource_ids.h"
 
 namespace qvd::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "configure_multiple_dialog_script.h"
+#include "dialog_script.h"
 #include "ui/dialogs/export_dialog.h"
 #include "ui/framework/output_file.h"
 #include "resource_ids.h"
