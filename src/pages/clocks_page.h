@@ -21,8 +21,5 @@ void SetMegahertzText(HWND page, int control, std::uint32_t hz);
 // Adds the setting's value names to the combo box in order, then current
 // when no item equals it, and selects that item. The list is not sorted.
 void AddNamedValues(HWND combo, SettingId setting, const char* current);
-// WM_CTLCOLORSTATIC answer for a read-only value text: dark blue on the
-// button face, transparent background.
-INT_PTR ValueTextColours(HDC dc);
 
 }  // namespace qvd

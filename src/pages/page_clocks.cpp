@@ -6,7 +6,9 @@
 #include "pages/clocks_page.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
+#include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/field_readers.h"
 #include "ui/framework/program.h"
 
@@ -32,12 +34,20 @@ void SetRatioText(HWND page, int control, std::uint32_t clki, std::uint32_t cloc
   SetDlgItemTextA(page, control, text);
 }
 
-void OnInitDialog(HWND page) {
+class ClocksPage : public Dialog {
+ private:
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int control, int code) override;
+  INT_PTR OnColourStatic(HDC dc, HWND control) override;
+};
+
+INT_PTR ClocksPage::OnInitDialog() {
   ConfigContext& config = Config();
-  CheckDlgButton(page, IDC_CLKI_HALF,
+  CheckDlgButton(Window, IDC_CLKI_HALF,
                  config.GetSetting(setting::InputClockDivide) == 1 ? BST_CHECKED : BST_UNCHECKED);
-  FillClockList(page, IDC_CLKI, config.GetSetting(setting::ClkiFrequency));
-  RefreshClockTexts(page);
+  FillClockList(Window, IDC_CLKI, config.GetSetting(setting::ClkiFrequency));
+  RefreshClockTexts(Window);
+  return TRUE;
 }
 
 void OnClkiEntry(HWND page) {
@@ -70,22 +80,22 @@ void OnClkiHalfClicked(HWND page) {
   }
 }
 
-bool OnCommand(HWND page, int control, int code) {
+bool ClocksPage::OnCommand(int control, int code) {
   if (control == IDC_CLKI && (code == CBN_SELCHANGE || code == CBN_KILLFOCUS)) {
-    OnClkiEntry(page);
+    OnClkiEntry(Window);
     return true;
   }
   if (control == IDC_CLKI_HALF && code == BN_CLICKED) {
-    OnClkiHalfClicked(page);
+    OnClkiHalfClicked(Window);
     return true;
   }
   return false;
 }
 
-INT_PTR OnColourStatic(HDC dc, HWND control) {
+INT_PTR ClocksPage::OnColourStatic(HDC dc, HWND control) {
   const int id = GetDlgCtrlID(control);
   if (id < IDC_CLKI_ACTUAL || id > IDC_MCLK_TIMING) return FALSE;
-  return ValueTextColours(dc);
+  return ColouredStaticText(dc, NoteTextColour);
 }
 
 }  // namespace
@@ -95,12 +105,6 @@ void SetMegahertzText(HWND page, int control, std::uint32_t hz) {
   std::snprintf(text, sizeof text, " %u.%03u MHz", static_cast<unsigned>(hz / 1000000),
                 static_cast<unsigned>(hz / 1000 % 1000));
   SetDlgItemTextA(page, control, text);
-}
-
-INT_PTR ValueTextColours(HDC dc) {
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 175));
-  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
 void AddNamedValues(HWND combo, SettingId setting, const char* current) {
@@ -137,18 +141,6 @@ void RefreshClockTexts(HWND page) {
   SetMegahertzText(page, IDC_MCLK_TIMING, mclk / divide);
 }
 
-INT_PTR CALLBACK ClocksPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog(page);
-      return TRUE;
-    case WM_COMMAND:
-      return OnCommand(page, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_CTLCOLORSTATIC:
-      return OnColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    default:
-      return FALSE;
-  }
-}
+std::unique_ptr<Dialog> MakeClocksPage() { return std::make_unique<ClocksPage>(); }
 
 }  // namespace qvd

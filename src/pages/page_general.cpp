@@ -7,7 +7,9 @@
 #include "pages/general_platforms.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
+#include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/field_readers.h"
 #include "ui/framework/program.h"
 #include "ui/framework/temp_buffer.h"
@@ -16,7 +18,6 @@ namespace qvd {
 
 namespace {
 
-constexpr COLORREF NoteColour = RGB(0, 0, 175);
 constexpr int AddressDigits = 8;
 constexpr int TemplateTextMax = 512;
 
@@ -65,12 +66,19 @@ void ShowAddresses(std::uint32_t registerAddress, std::uint32_t bufferAddress) {
   SetWindowTextA(BufferField, text);
 }
 
-INT_PTR OnInitDialog(HWND page) {
-  RegisterField = GetDlgItem(page, IDC_REGISTER_ADDRESS);
-  BufferField = GetDlgItem(page, IDC_DISPLAY_BUFFER_ADDRESS);
-  ShowWithControllerNumber(page, IDC_PLATFORM_ORVEL_R10A);
-  ShowWithControllerNumber(page, IDC_GENERAL_NOTE);
-  ShowWithControllerNumber(page, IDC_PLATFORM_ORVEL_R10B_2);
+class GeneralPage : public Dialog {
+ private:
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int control, int code) override;
+  INT_PTR OnColourStatic(HDC dc, HWND control) override;
+};
+
+INT_PTR GeneralPage::OnInitDialog() {
+  RegisterField = GetDlgItem(Window, IDC_REGISTER_ADDRESS);
+  BufferField = GetDlgItem(Window, IDC_DISPLAY_BUFFER_ADDRESS);
+  ShowWithControllerNumber(Window, IDC_PLATFORM_ORVEL_R10A);
+  ShowWithControllerNumber(Window, IDC_GENERAL_NOTE);
+  ShowWithControllerNumber(Window, IDC_PLATFORM_ORVEL_R10B_2);
 
   ConfigContext& config = Config();
   const std::uint32_t registerAddress = config.GetSetting(setting::RegisterAddress);
@@ -79,7 +87,7 @@ INT_PTR OnInitDialog(HWND page) {
   for (int i = 0; i <= FixedPlatformCount; ++i) {
     const PlatformRow* row = PlatformAt(i);
     const bool matches = row->Register == registerAddress && row->DisplayBuffer == bufferAddress;
-    CheckDlgButton(page, row->Button, matches ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(Window, row->Button, matches ? BST_CHECKED : BST_UNCHECKED);
     if (matches) SelectedPlatform = row->Button;
   }
   SendMessageA(RegisterField, EM_LIMITTEXT, AddressDigits, 0);
@@ -118,24 +126,22 @@ void OnBufferFieldLeft(HWND page) {
   if (changed) WriteDiagnostics(IDC_DISPLAY_BUFFER_ADDRESS, DIAG_UPDATE, nullptr);
 }
 
-INT_PTR OnCommand(HWND page, int control, int code) {
+bool GeneralPage::OnCommand(int control, int code) {
   if (control >= IDC_PLATFORM_ORVEL_R10A && control <= IDC_PLATFORM_SH3_LCEVB) {
     if (code == BN_CLICKED) OnPlatformClicked(control);
-    return TRUE;
+    return true;
   }
   if (control == IDC_DISPLAY_BUFFER_ADDRESS) {
-    if (code == EN_KILLFOCUS) OnBufferFieldLeft(page);
-    return TRUE;
+    if (code == EN_KILLFOCUS) OnBufferFieldLeft(Window);
+    return true;
   }
-  return FALSE;
+  return false;
 }
 
-INT_PTR OnColour(HDC dc, HWND control) {
+INT_PTR GeneralPage::OnColourStatic(HDC dc, HWND control) {
   const int id = GetDlgCtrlID(control);
   if (id != IDC_GENERAL_NOTE && id != IDC_REGISTER_ADDRESS) return FALSE;
-  SetTextColor(dc, NoteColour);
-  SetBkMode(dc, TRANSPARENT);
-  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+  return ColouredStaticText(dc, NoteTextColour);
 }
 
 }  // namespace
@@ -149,17 +155,6 @@ const PlatformRow* FindPlatform(int button) {
 
 void ResetUserDefinedPlatform() { UserDefined = UserDefinedAtStart; }
 
-INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog(page);
-    case WM_COMMAND:
-      return OnCommand(page, LOWORD(wParam), HIWORD(wParam));
-    case WM_CTLCOLORSTATIC:
-      return OnColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    default:
-      return FALSE;
-  }
-}
+std::unique_ptr<Dialog> MakeGeneralPage() { return std::make_unique<GeneralPage>(); }
 
 }  // namespace qvd

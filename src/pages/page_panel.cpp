@@ -11,7 +11,9 @@
 #include "pages/pages.h"
 #include "pages/panel_page.h"
 #include "resource_ids.h"
+#include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/field_readers.h"
 #include "ui/framework/program.h"
 #include "ui/framework/slider.h"
@@ -284,27 +286,35 @@ const TimingRow* TimingRowOfEdit(int control) {
   return nullptr;
 }
 
-bool OnCommand(HWND page, int control, int code) {
+class PanelPage : public Dialog {
+ private:
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int control, int code) override;
+  INT_PTR OnColourStatic(HDC dc, HWND control) override;
+};
+
+bool PanelPage::OnCommand(int control, int code) {
   Outcome outcome;
   if (control == IDC_PANEL_STN || control == IDC_PANEL_TFT) {
     if (code != BN_CLICKED) return false;
-    outcome = OnPanelType(page, control == IDC_PANEL_TFT);
+    outcome = OnPanelType(Window, control == IDC_PANEL_TFT);
   } else if (control == IDC_PANEL_WIDTH || control == IDC_PANEL_HEIGHT) {
     if (code != CBN_SELCHANGE && code != CBN_KILLFOCUS) return false;
-    outcome = control == IDC_PANEL_WIDTH ? OnWidth(page) : OnHeight(page);
+    outcome = control == IDC_PANEL_WIDTH ? OnWidth(Window) : OnHeight(Window);
   } else if (const TimingRow* row = TimingRowOfEdit(control)) {
     if (code != EN_KILLFOCUS) return false;
-    outcome = OnTimingEdit(page, *row);
+    outcome = OnTimingEdit(Window, *row);
   } else if (control == IDC_PREDEFINED_PANELS) {
     if (code != CBN_SELENDOK) return false;
-    ApplyChosenPanel(page);
+    ApplyChosenPanel(Window);
     return true;
   } else {
     bool known = false;
     for (const OptionalBox& box : OptionalBoxes) {
       if (box.Control != control) continue;
       if (code != BN_CLICKED) return false;
-      outcome = OnOptionalBox(page, box);
+      outcome = OnOptionalBox(Window, box);
       known = true;
     }
     for (const ChoiceButton& button : ChoiceButtons) {
@@ -315,7 +325,7 @@ bool OnCommand(HWND page, int control, int code) {
     }
     if (!known) return false;
   }
-  if (outcome.Changed) AfterChange(page, control, outcome.Note);
+  if (outcome.Changed) AfterChange(Window, control, outcome.Note);
   return true;
 }
 
@@ -335,29 +345,38 @@ bool OnScroll(HWND page, int code, int position, HWND sender) {
   return true;
 }
 
-void OnInitDialog(HWND page) {
+INT_PTR PanelPage::OnInitDialog() {
   ConfigContext& config = Config();
-  RefreshPanelPage(page);
+  RefreshPanelPage(Window);
   SetMegahertzText(
-      page, IDC_PIXEL_CLOCK,
+      Window, IDC_PIXEL_CLOCK,
       config.GetSetting(setting::PixelClock) / (config.GetSetting(setting::InputClockDivide) + 1));
-  FillPanelList(page);
-  SelectMatchingPanel(page);
+  FillPanelList(Window);
+  SelectMatchingPanel(Window);
   for (int control : {IDC_PANEL_WIDTH, IDC_PANEL_HEIGHT}) {
-    HWND combo = GetDlgItem(page, control);
+    HWND combo = GetDlgItem(Window, control);
     HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
     if (edit != nullptr) {
       SetWindowLongA(edit, GWL_STYLE, GetWindowLongA(edit, GWL_STYLE) | ES_NUMBER);
     }
     SendMessageA(combo, CB_LIMITTEXT, SizeTextMax, 0);
   }
-  SendDlgItemMessageA(page, IDC_PREDEFINED_PANELS, CB_SETDROPPEDWIDTH, PanelListDropWidth, 0);
+  SendDlgItemMessageA(Window, IDC_PREDEFINED_PANELS, CB_SETDROPPEDWIDTH, PanelListDropWidth, 0);
+  return TRUE;
 }
 
-INT_PTR OnColourStatic(HDC dc, HWND control) {
+INT_PTR PanelPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_VSCROLL) {
+    return OnScroll(Window, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE
+                                                                                              : FALSE;
+  }
+  return Dialog::OnMessage(message, wParam, lParam);
+}
+
+INT_PTR PanelPage::OnColourStatic(HDC dc, HWND control) {
   const int id = GetDlgCtrlID(control);
   if (id != IDC_FRAME_RATE && id != IDC_PIXEL_CLOCK) return FALSE;
-  return ValueTextColours(dc);
+  return ColouredStaticText(dc, NoteTextColour);
 }
 
 }  // namespace
@@ -429,21 +448,6 @@ void UpdatePanelControls(HWND page) {
   for (int control : TftOnlyControls) EnableWindow(GetDlgItem(page, control), !passive);
 }
 
-INT_PTR CALLBACK PanelPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog(page);
-      return TRUE;
-    case WM_COMMAND:
-      return OnCommand(page, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
-    case WM_VSCROLL:
-      return OnScroll(page, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE
-                                                                                            : FALSE;
-    case WM_CTLCOLORSTATIC:
-      return OnColourStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    default:
-      return FALSE;
-  }
-}
+std::unique_ptr<Dialog> MakePanelPage() { return std::make_unique<PanelPage>(); }
 
 }  // namespace qvd

@@ -7,6 +7,7 @@
 #include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/field_readers.h"
 #include "ui/framework/program.h"
 
@@ -23,14 +24,20 @@ void ShowDelay(HWND page, int control, std::uint32_t value) {
   SetDlgItemTextA(page, control, text);
 }
 
-INT_PTR OnInitDialog(HWND page) {
+class PanelPowerPage : public Dialog {
+ private:
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int control, int code) override;
+};
+
+INT_PTR PanelPowerPage::OnInitDialog() {
   ConfigContext& config = Config();
-  CheckDlgButton(page, IDC_HW_POWER_SAVE,
+  CheckDlgButton(Window, IDC_HW_POWER_SAVE,
                  config.GetSetting(setting::HardwarePowerSave) == 1 ? BST_CHECKED : BST_UNCHECKED);
-  SendDlgItemMessageA(page, IDC_POWER_OFF_TIME, EM_LIMITTEXT, DelayDigits, 0);
-  SendDlgItemMessageA(page, IDC_POWER_ON_TIME, EM_LIMITTEXT, DelayDigits, 0);
-  ShowDelay(page, IDC_POWER_OFF_TIME, config.GetSetting(setting::LcdPowerOffDelay));
-  ShowDelay(page, IDC_POWER_ON_TIME, config.GetSetting(setting::LcdPowerOnDelay));
+  SendDlgItemMessageA(Window, IDC_POWER_OFF_TIME, EM_LIMITTEXT, DelayDigits, 0);
+  SendDlgItemMessageA(Window, IDC_POWER_ON_TIME, EM_LIMITTEXT, DelayDigits, 0);
+  ShowDelay(Window, IDC_POWER_OFF_TIME, config.GetSetting(setting::LcdPowerOffDelay));
+  ShowDelay(Window, IDC_POWER_ON_TIME, config.GetSetting(setting::LcdPowerOnDelay));
   return TRUE;  // the dialog manager sets the focus
 }
 
@@ -48,30 +55,21 @@ bool TakeDelay(HWND page, int control) {
   return changed;
 }
 
-void OnCommand(HWND page, int control, int code) {
+bool PanelPowerPage::OnCommand(int control, int code) {
   bool changed = false;
   if (control == IDC_HW_POWER_SAVE && code == BN_CLICKED) {
-    const bool checked = IsDlgButtonChecked(page, control) == BST_CHECKED;
+    const bool checked = IsDlgButtonChecked(Window, control) == BST_CHECKED;
     changed = Config().SetSetting(setting::HardwarePowerSave, checked ? 1 : 0);
   } else if ((control == IDC_POWER_ON_TIME || control == IDC_POWER_OFF_TIME) &&
              code == EN_KILLFOCUS) {
-    changed = TakeDelay(page, control);
+    changed = TakeDelay(Window, control);
   }
   if (changed) WriteDiagnostics(control, DIAG_UPDATE, nullptr);
+  return false;  // every command goes on to the default processing
 }
 
 }  // namespace
 
-INT_PTR CALLBACK PanelPowerPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog(page);
-    case WM_COMMAND:
-      OnCommand(page, LOWORD(wParam), HIWORD(wParam));
-      return FALSE;  // every command goes on to the default processing
-    default:
-      return FALSE;
-  }
-}
+std::unique_ptr<Dialog> MakePanelPowerPage() { return std::make_unique<PanelPowerPage>(); }
 
 }  // namespace qvd

@@ -4,6 +4,7 @@
 #include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/program.h"
 
 namespace qvd {
@@ -20,17 +21,23 @@ constexpr DepthButton DepthButtons[] = {
 
 UINT CheckState(bool checked) { return checked ? BST_CHECKED : BST_UNCHECKED; }
 
-INT_PTR OnInitDialog(HWND page) {
+class PreferencesPage : public Dialog {
+ private:
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int control, int code) override;
+};
+
+INT_PTR PreferencesPage::OnInitDialog() {
   ConfigContext& config = Config();
   const std::uint32_t depth = config.GetSetting(setting::BitsPerPixel);
   for (const DepthButton& d : DepthButtons) {
-    CheckDlgButton(page, d.Button, CheckState(depth == d.BitsPerPixel));
+    CheckDlgButton(Window, d.Button, CheckState(depth == d.BitsPerPixel));
   }
   const bool pivot = config.GetSetting(setting::PivotScanEnable) != 0;
-  CheckDlgButton(page, IDC_PIVOT_ENABLE, CheckState(pivot));
-  CheckDlgButton(page, IDC_PIVOT_ALTERNATIVE,
+  CheckDlgButton(Window, IDC_PIVOT_ENABLE, CheckState(pivot));
+  CheckDlgButton(Window, IDC_PIVOT_ALTERNATIVE,
                  CheckState(config.GetSetting(setting::PivotScanSelect) != 0));
-  EnableWindow(GetDlgItem(page, IDC_PIVOT_ALTERNATIVE), pivot);
+  EnableWindow(GetDlgItem(Window, IDC_PIVOT_ALTERNATIVE), pivot);
   return TRUE;  // the dialog manager sets the focus
 }
 
@@ -55,24 +62,15 @@ INT_PTR OnClicked(HWND page, int control) {
   return TRUE;
 }
 
-INT_PTR OnCommand(HWND page, int control, int code) {
+bool PreferencesPage::OnCommand(int control, int code) {
   if (code == BN_CLICKED && control >= IDC_BPP_1 && control <= IDC_PIVOT_ALTERNATIVE) {
-    return OnClicked(page, control);
+    return OnClicked(Window, control) != FALSE;
   }
-  return FALSE;
+  return false;
 }
 
 }  // namespace
 
-INT_PTR CALLBACK PreferencesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog(page);
-    case WM_COMMAND:
-      return OnCommand(page, LOWORD(wParam), HIWORD(wParam));
-    default:
-      return FALSE;
-  }
-}
+std::unique_ptr<Dialog> MakePreferencesPage() { return std::make_unique<PreferencesPage>(); }
 
 }  // namespace qvd

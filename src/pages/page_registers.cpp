@@ -11,7 +11,9 @@
 #include "pages/pages.h"
 #include "pages/register_rows.h"
 #include "resource_ids.h"
+#include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/program.h"
 #include "ui/framework/temp_buffer.h"
 
@@ -19,9 +21,6 @@ namespace qvd {
 
 namespace {
 
-constexpr COLORREF ListColour = RGB(0, 0xFF, 0xFF);
-constexpr COLORREF HintColour = RGB(0, 0, 0xAF);
-constexpr COLORREF NoteColour = RGB(0xAF, 0, 0);
 constexpr int RowTipSize = 4096;
 
 struct ListColumn {
@@ -82,8 +81,8 @@ void SetRowTexts(HWND list, int row) {
 void SetUpList(HWND list) {
   SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE);
-  SendMessageA(list, LVM_SETBKCOLOR, 0, ListColour);
-  SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, ListColour);
+  SendMessageA(list, LVM_SETBKCOLOR, 0, RegisterListColour);
+  SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, RegisterListColour);
   for (int column = 0; column < ListColumnCount; ++column) {
     LVCOLUMNA desc = {};
     desc.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM;
@@ -215,7 +214,15 @@ int SelectionMark(HWND page) {
   return static_cast<int>(SendMessageA(List(page), LVM_GETSELECTIONMARK, 0, 0));
 }
 
-INT_PTR OnInitDialog(HWND page) {
+class RegistersPage : public Dialog {
+ private:
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  INT_PTR OnInitDialog() override;
+  INT_PTR OnListNotify(WPARAM control, NMHDR* header);
+  INT_PTR OnColourStatic(HDC dc, HWND control) override;
+};
+
+INT_PTR RegistersPage::OnInitDialog() {
   int number = 0;
   for (int row = 0; row < RegisterRowCount; ++row) {
     RegisterRow& state = RegisterRows[row];
@@ -225,7 +232,7 @@ INT_PTR OnInitDialog(HWND page) {
     }
   }
   LastHotRow = -1;
-  HWND list = List(page);
+  HWND list = List(Window);
   const auto previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchListPointer)));
   if (previous != WatchListPointer) ListProcedure = previous;
@@ -242,50 +249,47 @@ INT_PTR OnTipRequest(HWND page, NMTTDISPINFOA* request) {
   return TRUE;
 }
 
-INT_PTR OnNotify(HWND page, WPARAM control, NMHDR* header) {
+INT_PTR RegistersPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NOTIFY:
+    case MSG_LIST_RETURN:  // Enter in the list, seen by the main window
+      return OnListNotify(wParam, reinterpret_cast<NMHDR*>(lParam));
+    default:
+      return Dialog::OnMessage(message, wParam, lParam);
+  }
+}
+
+INT_PTR RegistersPage::OnListNotify(WPARAM control, NMHDR* header) {
   if (header == nullptr) return FALSE;
   if (control == IDC_REGISTER_LIST && header->code == TTN_GETDISPINFOA) {
-    return OnTipRequest(page, reinterpret_cast<NMTTDISPINFOA*>(header));
+    SetResult(TRUE);  // the framework's sign that the page has answered
+    return OnTipRequest(Window, reinterpret_cast<NMTTDISPINFOA*>(header));
   }
   if (header->idFrom != IDC_REGISTER_LIST) return FALSE;
   switch (header->code) {
     case LVN_HOTTRACK:
       PointerOnRow(reinterpret_cast<NMLISTVIEW*>(header)->iItem);
-      SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);  // the list goes on tracking
+      SetResult(0);  // the list goes on tracking
       return TRUE;
     case NM_DBLCLK:
-      OpenEditor(page, reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
+      OpenEditor(Window, reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
       return TRUE;
     case NM_RETURN:
-      OpenEditor(page, SelectionMark(page));
+      OpenEditor(Window, SelectionMark(Window));
       return TRUE;
     default:
       return FALSE;
   }
 }
 
-INT_PTR OnColour(HDC dc, HWND control) {
+INT_PTR RegistersPage::OnColourStatic(HDC dc, HWND control) {
   const int id = GetDlgCtrlID(control);
   if (id != IDC_REGISTER_HINT && id != IDC_REGISTER_NOTE) return FALSE;
-  SetTextColor(dc, id == IDC_REGISTER_HINT ? HintColour : NoteColour);
-  SetBkMode(dc, TRANSPARENT);
-  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+  return ColouredStaticText(dc, id == IDC_REGISTER_HINT ? NoteTextColour : CautionTextColour);
 }
 
 }  // namespace
 
-INT_PTR CALLBACK RegistersPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog(page);
-    case WM_NOTIFY:
-    case MSG_LIST_RETURN:  // Enter in the list, seen by the main window
-      return OnNotify(page, wParam, reinterpret_cast<NMHDR*>(lParam));
-    case WM_CTLCOLORSTATIC:
-      return OnColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    default:
-      return FALSE;
-  }
-}
+std::unique_ptr<Dialog> MakeRegistersPage() { return std::make_unique<RegistersPage>(); }
 
 }  // namespace qvd

@@ -5,6 +5,7 @@
 #include "pages/register_rows.h"
 #include "resource_ids.h"
 #include "model/register_table.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/field_readers.h"
 #include "ui/framework/message_box.h"
 #include "ui/framework/program.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr int DecimalDigits = 10;  // 4294967295
 constexpr int HexDigits = 8;       // FFFFFFFF
 
-struct EditorState {
-  int Row;
-  int Number;
-  std::uint32_t OpeningValue;
-};
-
 void LimitField(HWND dialog) {
   SendDlgItemMessageA(dialog, IDC_MODREG_VALUE, EM_LIMITTEXT,
                       RegisterEditorHex ? HexDigits : DecimalDigits, 0);
@@ -46,77 +41,76 @@ bool ReadValue(HWND dialog, bool hex, std::uint32_t* value) {
              : ReadDecimalField(dialog, IDC_MODREG_VALUE, value, nullptr);
 }
 
-EditorState* State(HWND dialog) {
-  return reinterpret_cast<EditorState*>(GetWindowLongPtrA(dialog, DWLP_USER));
-}
+class RegisterEditor : public Dialog {
+ public:
+  RegisterEditor(int row, int number) : Row(row), Number(number) {}
 
-INT_PTR OnInitDialog(HWND dialog, EditorState* state) {
-  SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
+ private:
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int control, int notification) override;
+  void OnSwitchBase(bool hex);
+  void OnOk();
+
+  const int Row;
+  const int Number;
+  std::uint32_t OpeningValue = 0;
+};
+
+INT_PTR RegisterEditor::OnInitDialog() {
   char title[32];
-  std::snprintf(title, sizeof title, "Modify register %04Xh", static_cast<unsigned>(state->Number));
-  SetWindowTextA(dialog, title);
-  state->OpeningValue = Config().GetRegister(state->Number, state->Row);
-  LimitField(dialog);
-  ShowValue(dialog, state->OpeningValue, RegisterEditorHex);
-  CheckRadioButton(dialog, IDC_MODREG_DECIMAL, IDC_MODREG_HEX,
+  std::snprintf(title, sizeof title, "Modify register %04Xh", static_cast<unsigned>(Number));
+  SetWindowTextA(Window, title);
+  OpeningValue = Config().GetRegister(Number, Row);
+  LimitField(Window);
+  ShowValue(Window, OpeningValue, RegisterEditorHex);
+  CheckRadioButton(Window, IDC_MODREG_DECIMAL, IDC_MODREG_HEX,
                    RegisterEditorHex ? IDC_MODREG_HEX : IDC_MODREG_DECIMAL);
-  SetDlgItemTextA(dialog, IDC_MODREG_NAME, GetRegisterName(state->Number));
+  SetDlgItemTextA(Window, IDC_MODREG_NAME, GetRegisterName(Number));
   return TRUE;
 }
 
-void OnSwitchBase(HWND dialog, bool hex) {
+void RegisterEditor::OnSwitchBase(bool hex) {
   if (hex == RegisterEditorHex) return;  // the base in force was clicked again
   std::uint32_t value = 0;
-  if (ReadValue(dialog, RegisterEditorHex, &value)) ShowValue(dialog, value, hex);
+  if (ReadValue(Window, RegisterEditorHex, &value)) ShowValue(Window, value, hex);
   RegisterEditorHex = hex;
-  LimitField(dialog);
+  LimitField(Window);
 }
 
-void OnOk(HWND dialog, const EditorState& state) {
+void RegisterEditor::OnOk() {
   std::uint32_t value = 0;
-  if (!ReadValue(dialog, RegisterEditorHex, &value)) {
-    ShowMessage(dialog, MB_OK | MB_ICONWARNING, "ERROR:Invalid value entered!");
-    SendMessageA(dialog, WM_NEXTDLGCTL,
-                 reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_MODREG_VALUE)), TRUE);
+  if (!ReadValue(Window, RegisterEditorHex, &value)) {
+    ShowMessage(Window, MB_OK | MB_ICONWARNING, "ERROR:Invalid value entered!");
+    SendMessageA(Window, WM_NEXTDLGCTL,
+                 reinterpret_cast<WPARAM>(GetDlgItem(Window, IDC_MODREG_VALUE)), TRUE);
     return;
   }
-  RegisterRow& row = RegisterRows[state.Row];
-  if (value == state.OpeningValue && value != row.BaselineValue) {
+  RegisterRow& row = RegisterRows[Row];
+  if (value == OpeningValue && value != row.BaselineValue) {
     // The row already stands as the user left it.
-    EndDialog(dialog, IDCANCEL);
+    EndDialog(Window, IDCANCEL);
     return;
   }
-  Config().SetRegister(state.Number, value, state.Row);
+  Config().SetRegister(Number, value, Row);
   row.ManualValue = value;
   row.State = value != row.BaselineValue ? RegisterRowState::Modified : RegisterRowState::None;
-  EndDialog(dialog, IDOK);
+  EndDialog(Window, IDOK);
 }
 
-INT_PTR OnCommand(HWND dialog, int control, int code) {
+bool RegisterEditor::OnCommand(int control, int code) {
   switch (control) {
     case IDC_MODREG_DECIMAL:
     case IDC_MODREG_HEX:
-      if (code == BN_CLICKED) OnSwitchBase(dialog, control == IDC_MODREG_HEX);
-      return TRUE;
+      if (code == BN_CLICKED) OnSwitchBase(control == IDC_MODREG_HEX);
+      return true;
     case IDOK:
-      OnOk(dialog, *State(dialog));
-      return TRUE;
+      OnOk();
+      return true;
     case IDCANCEL:
-      EndDialog(dialog, IDCANCEL);
-      return TRUE;
+      EndDialog(Window, IDCANCEL);
+      return true;
     default:
-      return FALSE;
-  }
-}
-
-INT_PTR CALLBACK RegisterEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog(dialog, reinterpret_cast<EditorState*>(lParam));
-    case WM_COMMAND:
-      return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
-    default:
-      return FALSE;
+      return false;
   }
 }
 
@@ -127,9 +121,8 @@ INT_PTR RunRegisterEditor(HWND owner, int row) {
   if (row < 0 || row >= RegisterRowCount || !Config().GetRegisterNumber(row, &number)) {
     return IDCANCEL;
   }
-  EditorState state = {row, number, 0};
-  return DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_MODIFY_REGISTER), owner,
-                         RegisterEditorProc, reinterpret_cast<LPARAM>(&state));
+  RegisterEditor editor(row, number);
+  return editor.RunModal(owner, IDD_MODIFY_REGISTER);
 }
 
 }  // namespace qvd

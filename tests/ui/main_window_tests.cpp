@@ -10,6 +10,7 @@
 
 #include "../imagefiles/block_fixture.h"
 
+#include "pages/pages.h"
 #include "ui/framework/common_controls.h"
 #include "ui/framework/control_table.h"
 #include "ui/framework/message_box.h"

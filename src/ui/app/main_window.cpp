@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "imagefiles/config_file.h"
+#include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/app/page_switching.h"
 #include "ui/app/page_tables.h"
 #include "ui/dialogs/about_box.h"
 #include "ui/dialogs/configure_multiple.h"
 #include "ui/dialogs/export_dialog.h"
+#include "ui/framework/colours.h"
 #include "ui/framework/common_controls.h"
 #include "ui/framework/control_table.h"
 #include "ui/framework/diagnostics.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/file_chooser.h"
 #include "ui/framework/message_box.h"
 #include "ui/framework/program.h"
@@ -71,8 +74,6 @@ enum Command {
   CmdWebSite = IDM_HELP_WEB,
 };
 
-constexpr COLORREF NoteColour = RGB(0, 0, 175);
-constexpr COLORREF HighlightColour = RGB(255, 255, 0);
 
 constexpr char OpenFilters[] =
     "All Configurable Files (.exe;.s9;.idp;.elf;.lvb;.prc)\0*.exe;*.s9;*.idp;*.elf;*.lvb;*.prc\0"
@@ -126,56 +127,34 @@ const char* FileNamePart(const char* path) {
   return name;
 }
 
-class MainDialog {
- public:
-  static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
+class MainDialog : public Dialog {
  private:
-  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  INT_PTR OnInitDialog();
-  bool OnCommand(int command);
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int command, int notification) override;
+  INT_PTR OnNotify(NMHDR* header) override;
+  bool OnClose() override;
+  bool OnDestroy() override;
   void OnInitMenuPopup();
-  INT_PTR OnNotify(const NMHDR* header);
   INT_PTR OnColour(HDC dc, HWND control);
   INT_PTR OnMouseActivate(HWND topLevel, int hit);
   void OnDropFiles(HDROP drop);
-  void OnClose();
-  void OnDestroy();
 
   void OnEnter();
   void OnOpen();
   void OnSave();
   void OnSaveAs();
-  void SetResult(LRESULT result) { SetWindowLongPtrA(Window, DWLP_MSGRESULT, result); }
 
-  HWND Window = nullptr;
   HBRUSH Highlight = nullptr;
 };
 
 MainDialog TheMainDialog;
 
-INT_PTR CALLBACK MainDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<MainDialog*>(lParam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, lParam);
-    self->Window = window;
-    return self->Handle(message, wParam, lParam);
-  }
-  auto* self = reinterpret_cast<MainDialog*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  return self != nullptr ? self->Handle(message, wParam, lParam) : FALSE;
-}
-
-INT_PTR MainDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR MainDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog();
-    case WM_COMMAND:
-      return OnCommand(LOWORD(wParam)) ? TRUE : FALSE;
     case WM_INITMENUPOPUP:
       if (HIWORD(lParam) == 0) OnInitMenuPopup();
       return FALSE;
-    case WM_NOTIFY:
-      return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
       return OnColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
@@ -187,19 +166,13 @@ INT_PTR MainDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return TRUE;
-    case WM_CLOSE:
-      OnClose();
-      return TRUE;
-    case WM_DESTROY:
-      OnDestroy();
-      return TRUE;
     default:
-      return FALSE;
+      return Dialog::OnMessage(message, wParam, lParam);
   }
 }
 
 INT_PTR MainDialog::OnInitDialog() {
-  if (Highlight == nullptr) Highlight = CreateSolidBrush(HighlightColour);
+  if (Highlight == nullptr) Highlight = CreateSolidBrush(DiagnosticsHighlightColour);
   MainWindow = Window;
   SetMainTitle(Window);
   BindSettingControls();
@@ -209,7 +182,7 @@ INT_PTR MainDialog::OnInitDialog() {
   return TRUE;
 }
 
-bool MainDialog::OnCommand(int command) {
+bool MainDialog::OnCommand(int command, int /*notification*/) {
   if (command >= CmdFirstDelay && command <= CmdLastDelay) {
     TooltipDelayIndex = command - CmdFirstDelay;
     SetTooltipDelay(TooltipWindow, TooltipDelays[TooltipDelayIndex].Milliseconds);
@@ -325,7 +298,7 @@ void MainDialog::OnInitMenuPopup() {
   }
 }
 
-INT_PTR MainDialog::OnNotify(const NMHDR* header) {
+INT_PTR MainDialog::OnNotify(NMHDR* header) {
   switch (header->code) {
     case TCN_SELCHANGING:
       SetResult(CurrentPage != nullptr && HasPendingInputError() ? TRUE : FALSE);
@@ -335,7 +308,7 @@ INT_PTR MainDialog::OnNotify(const NMHDR* header) {
       SetResult(0);
       return TRUE;
     case TTN_NEEDTEXTA:
-      GetTipText(reinterpret_cast<NMTTDISPINFOA*>(const_cast<NMHDR*>(header)));
+      GetTipText(reinterpret_cast<NMTTDISPINFOA*>(header));
       SetResult(0);
       return TRUE;
     default:
@@ -345,9 +318,9 @@ INT_PTR MainDialog::OnNotify(const NMHDR* header) {
 
 INT_PTR MainDialog::OnColour(HDC dc, HWND control) {
   if (GetDlgCtrlID(control) != IDC_DIAGNOSTICS) return FALSE;
-  SetTextColor(dc, NoteColour);
+  SetTextColor(dc, NoteTextColour);
   if (DiagnosticsHighlighted && Highlight != nullptr) {
-    SetBkColor(dc, HighlightColour);
+    SetBkColor(dc, DiagnosticsHighlightColour);
     return reinterpret_cast<INT_PTR>(Highlight);
   }
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
@@ -379,14 +352,15 @@ void MainDialog::OnDropFiles(HDROP drop) {
   DragFinish(drop);
 }
 
-void MainDialog::OnClose() {
+bool MainDialog::OnClose() {
   // Values that controls give up while the window is torn down must not
   // rewrite the Diagnostics box.
   PendingInputError = ClosingMarker;
   DestroyWindow(Window);
+  return true;
 }
 
-void MainDialog::OnDestroy() {
+bool MainDialog::OnDestroy() {
   DestroyPage();
   if (Highlight != nullptr) {
     DeleteObject(Highlight);
@@ -397,6 +371,7 @@ void MainDialog::OnDestroy() {
   TabControl = nullptr;
   TooltipWindow = nullptr;
   PostQuitMessage(0);
+  return true;
 }
 
 // The focused page control gives up its value first.
@@ -494,8 +469,7 @@ void SetMainTitle(HWND window) {
 bool CreateMainWindow(int showCommand) {
   // The framework's tips and setting bindings read the pages' controls here.
   SetControlTable(ControlTable, ControlCount);
-  HWND window = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
-                                   MainDialog::Procedure, reinterpret_cast<LPARAM>(&TheMainDialog));
+  HWND window = TheMainDialog.Create(nullptr, IDD_MAIN);
   if (window == nullptr) return false;
   MainWindow = window;
   TabControl = GetDlgItem(window, IDC_TABS);

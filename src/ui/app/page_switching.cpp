@@ -3,6 +3,9 @@
 
 #include <commctrl.h>
 
+#include <memory>
+#include <utility>
+
 #include "resource_ids.h"
 #include "ui/app/main_window.h"
 #include "ui/app/page_tables.h"
@@ -14,6 +17,9 @@ namespace qvd {
 namespace {
 
 WNDPROC TabControlProc = nullptr;
+
+// The object of the page shown (CurrentPage is its window).
+std::unique_ptr<Dialog> ShownPage;
 
 // The tab regions' text requests reach the tab control, the tools' window;
 // it hands them on to the main window, which answers every tip.
@@ -72,15 +78,17 @@ void DestroyPage() {
   HWND page = CurrentPage;
   CurrentPage = nullptr;
   DestroyWindow(page);
+  ShownPage.reset();
 }
 
 void ShowPage(int index) {
   DestroyPage();
   if (index < 0 || index >= PageCount || MainWindow == nullptr) return;
   const PageDesc& row = PageTable[index];
-  HWND page = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(row.Template), MainWindow,
-                                 row.Procedure, 0);
+  std::unique_ptr<Dialog> shown = row.Make();
+  HWND page = shown->Create(MainWindow, row.Template);
   if (page == nullptr) return;
+  ShownPage = std::move(shown);
   CurrentPage = page;
   EnumChildWindows(page, AddControlTips, TRUE);
 

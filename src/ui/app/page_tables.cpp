@@ -54,12 +54,12 @@ static_assert(IDD_PAGE_REGISTERS < IDC_TABS);
 char PanelListTip[PanelListTipSize] = "";
 
 const PageDesc PageTable[PageCount] = {
-    {"General", IDD_PAGE_GENERAL, GeneralPageProc, GeneralTip},
-    {"Preferences", IDD_PAGE_PREFERENCES, PreferencesPageProc, PreferencesTip},
-    {"Clocks", IDD_PAGE_CLOCKS, ClocksPageProc, ClocksTip},
-    {"Panel", IDD_PAGE_PANEL, PanelPageProc, PanelTip},
-    {"Panel Power", IDD_PAGE_PANEL_POWER, PanelPowerPageProc, PanelPowerTip},
-    {"Registers", IDD_PAGE_REGISTERS, RegistersPageProc, RegistersTip},
+    {"General", IDD_PAGE_GENERAL, MakeGeneralPage, GeneralTip},
+    {"Preferences", IDD_PAGE_PREFERENCES, MakePreferencesPage, PreferencesTip},
+    {"Clocks", IDD_PAGE_CLOCKS, MakeClocksPage, ClocksTip},
+    {"Panel", IDD_PAGE_PANEL, MakePanelPage, PanelTip},
+    {"Panel Power", IDD_PAGE_PANEL_POWER, MakePanelPowerPage, PanelPowerTip},
+    {"Registers", IDD_PAGE_REGISTERS, MakeRegistersPage, RegistersTip},
 };
 
 const ControlDesc ControlTable[ControlCount] = {

@@ -6,15 +6,17 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
 
 #include "ui/framework/control_table.h"
+#include "ui/framework/dialog.h"
 
 namespace qvd {
 
 struct PageDesc {
   const char* Caption;
   int Template;
-  DLGPROC Procedure;
+  std::unique_ptr<Dialog> (*Make)();  // the page object, for Dialog::Create
   const char* TipText;
 };
 constexpr int PageCount = 6;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "resource_ids.h"
+#include "ui/framework/colours.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/program.h"
 #include "ui/framework/temp_buffer.h"
 
@@ -15,27 +17,24 @@ namespace {
 constexpr int VersionLine = IDC_ABOUT_VERSION;
 constexpr int PictureControl = IDC_ABOUT_PICTURE;
 constexpr int Pictures[2] = {IDB_ABOUT_LOGO, IDB_ABOUT_ALTERNATE};
-constexpr COLORREF NoteColour = RGB(0, 0, 175);
 
 int PictureIndex = 0;  // kept between openings
 
-class AboutDialog {
- public:
-  static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK PicturePainter(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
-
+class AboutDialog : public Dialog {
  private:
-  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  INT_PTR OnInitDialog();
-  void OnClose();
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int control, int notification) override;
+  INT_PTR OnColourStatic(HDC dc, HWND control) override;
+  void Finish();
   void OnSwapPicture();
   INT_PTR OnRealisePalette();
   void LoadPicture();
   void FreePicture();
   void Paint(HWND control);
   void Draw(HDC dc, const RECT& area);
+  static LRESULT CALLBACK PicturePainter(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 
-  HWND Window = nullptr;
   HWND Picture = nullptr;
   WNDPROC PreviousPainter = nullptr;
   HBITMAP Bitmap = nullptr;
@@ -44,48 +43,33 @@ class AboutDialog {
 
 AboutDialog* OpenAbout = nullptr;  // the box being shown, for the painter
 
-INT_PTR CALLBACK AboutDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<AboutDialog*>(lParam);
-    SetWindowLongPtrA(window, GWLP_USERDATA, lParam);
-    self->Window = window;
-  }
-  auto* self = reinterpret_cast<AboutDialog*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  return self != nullptr ? self->Handle(message, wParam, lParam) : FALSE;
-}
-
-INT_PTR AboutDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR AboutDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      return OnInitDialog();
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        OnClose();
-        return TRUE;
-      }
-      return FALSE;
     case WM_RBUTTONDBLCLK:
       OnSwapPicture();
       return TRUE;
     case WM_QUERYNEWPALETTE:
-      SetWindowLongPtrA(Window, DWLP_MSGRESULT, OnRealisePalette());
+      SetResult(OnRealisePalette());
       return TRUE;
     case WM_PALETTECHANGED:
       if (reinterpret_cast<HWND>(wParam) != Window && reinterpret_cast<HWND>(wParam) != Picture) {
         OnRealisePalette();
       }
       return FALSE;
-    case WM_CTLCOLORSTATIC:
-      if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == VersionLine) {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, NoteColour);
-        SetBkMode(dc, TRANSPARENT);
-        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-      }
-      return FALSE;
     default:
-      return FALSE;
+      return Dialog::OnMessage(message, wParam, lParam);
   }
+}
+
+bool AboutDialog::OnCommand(int control, int /*notification*/) {
+  if (control != IDOK && control != IDCANCEL) return false;
+  Finish();
+  return true;
+}
+
+INT_PTR AboutDialog::OnColourStatic(HDC dc, HWND control) {
+  if (GetDlgCtrlID(control) != VersionLine) return FALSE;
+  return ColouredStaticText(dc, NoteTextColour);
 }
 
 INT_PTR AboutDialog::OnInitDialog() {
@@ -219,7 +203,7 @@ INT_PTR AboutDialog::OnRealisePalette() {
   return TRUE;
 }
 
-void AboutDialog::OnClose() {
+void AboutDialog::Finish() {
   if (Picture != nullptr && PreviousPainter != nullptr) {
     SetWindowLongPtrA(Picture, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousPainter));
   }
@@ -231,8 +215,7 @@ void AboutDialog::OnClose() {
 
 void ShowAbout(HWND owner) {
   AboutDialog dialog;
-  DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_ABOUT), owner, AboutDialog::Procedure,
-                  reinterpret_cast<LPARAM>(&dialog));
+  dialog.RunModal(owner, IDD_ABOUT);
 }
 
 }  // namespace qvd

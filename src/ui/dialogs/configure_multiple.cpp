@@ -8,6 +8,7 @@
 
 #include "imagefiles/config_file.h"
 #include "resource_ids.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/message_box.h"
 #include "ui/framework/program.h"
 #include "ui/framework/temp_buffer.h"
@@ -78,21 +79,22 @@ bool IsDriveEntry(const std::string& entry, char* letter) {
   return true;
 }
 
-class ConfigureMultipleDialog {
+class ConfigureMultipleDialog : public Dialog {
  public:
-  static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // initialFiles: the dropped files to select, each ending with a zero
+  // byte and the list with another, or nullptr.
+  explicit ConfigureMultipleDialog(const char* initialFiles) : InitialFiles(initialFiles) {}
 
  private:
-  explicit ConfigureMultipleDialog(HWND dialog) : Dialog(dialog) {}
-  INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
-  void OnInit(const char* initialFiles);
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int control, int notification) override;
   void OnMeasureItem(MEASUREITEMSTRUCT* item);
   void OnDrawItem(const DRAWITEMSTRUCT* item);
-  void OnCommand(int control, int notification);
   void OnDropFiles(HDROP drop);
 
-  HWND Files() const { return GetDlgItem(Dialog, IDC_MULTI_FILES); }
-  HWND Selected() const { return GetDlgItem(Dialog, IDC_MULTI_SELECTED); }
+  HWND Files() const { return GetDlgItem(Window, IDC_MULTI_FILES); }
+  HWND Selected() const { return GetDlgItem(Window, IDC_MULTI_SELECTED); }
   void FillFileList();
   void ShowDirectory();
   void AddUnique(const char* path);
@@ -104,74 +106,47 @@ class ConfigureMultipleDialog {
   void Configure();
   void EnableControls(bool enable);
 
-  HWND Dialog;
+  const char* InitialFiles;
   int ItemHeight = 0;
 };
 
-INT_PTR CALLBACK ConfigureMultipleDialog::Procedure(HWND dialog, UINT message, WPARAM wParam,
-                                                    LPARAM lParam) {
-  auto* self = reinterpret_cast<ConfigureMultipleDialog*>(GetWindowLongPtrA(dialog, DWLP_USER));
-  if (message == WM_INITDIALOG) {
-    self = new ConfigureMultipleDialog(dialog);
-    SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
-  }
-  if (self == nullptr) {
-    // The fixed-height lists ask for their item height before WM_INITDIALOG.
-    if (message == WM_MEASUREITEM) {
-      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
-          static_cast<UINT>(FixedFontHeight(dialog));
-      return TRUE;
-    }
-    return FALSE;
-  }
-  const INT_PTR result = self->Handle(message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrA(dialog, DWLP_USER, 0);
-    delete self;
-  }
-  return result;
-}
-
-INT_PTR ConfigureMultipleDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR ConfigureMultipleDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      OnInit(reinterpret_cast<const char*>(lParam));
-      return TRUE;
     case WM_MEASUREITEM:
+      // The fixed-height lists ask for their item height before WM_INITDIALOG.
       OnMeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
       return TRUE;
     case WM_DRAWITEM:
       OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
-      return TRUE;
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return TRUE;
+    default:
+      return Dialog::OnMessage(message, wParam, lParam);
   }
-  return FALSE;
 }
 
-void ConfigureMultipleDialog::OnInit(const char* initialFiles) {
-  ItemHeight = FixedFontHeight(Dialog);
+INT_PTR ConfigureMultipleDialog::OnInitDialog() {
+  ItemHeight = FixedFontHeight(Window);
   for (HWND list : {Files(), Selected()}) {
     SendMessageA(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(ItemHeight, 0));
     SendMessageA(list, LB_SETHORIZONTALEXTENT, ListExtent, 0);
   }
-  CheckDlgButton(Dialog, IDC_MULTI_PRESERVE, BST_UNCHECKED);
-  CheckRadioButton(Dialog, IDC_MULTI_SHOW_ALL, IDC_MULTI_SHOW_CONF, IDC_MULTI_SHOW_CONF);
+  CheckDlgButton(Window, IDC_MULTI_PRESERVE, BST_UNCHECKED);
+  CheckRadioButton(Window, IDC_MULTI_SHOW_ALL, IDC_MULTI_SHOW_CONF, IDC_MULTI_SHOW_CONF);
   FillFileList();
   ShowDirectory();
-  if (initialFiles != nullptr) {
-    for (const char* name = initialFiles; *name != '\0'; name += std::strlen(name) + 1)
+  if (InitialFiles != nullptr) {
+    for (const char* name = InitialFiles; *name != '\0'; name += std::strlen(name) + 1)
       AddUnique(name);
   }
-  DragAcceptFiles(Dialog, TRUE);
+  DragAcceptFiles(Window, TRUE);
+  return TRUE;
 }
 
 void ConfigureMultipleDialog::OnMeasureItem(MEASUREITEMSTRUCT* item) {
-  item->itemHeight = static_cast<UINT>(ItemHeight > 0 ? ItemHeight : FixedFontHeight(Dialog));
+  item->itemHeight = static_cast<UINT>(ItemHeight > 0 ? ItemHeight : FixedFontHeight(Window));
 }
 
 void ConfigureMultipleDialog::OnDrawItem(const DRAWITEMSTRUCT* item) {
@@ -198,7 +173,7 @@ void ConfigureMultipleDialog::OnDrawItem(const DRAWITEMSTRUCT* item) {
   SelectObject(dc, oldFont);
 }
 
-void ConfigureMultipleDialog::OnCommand(int control, int notification) {
+bool ConfigureMultipleDialog::OnCommand(int control, int notification) {
   switch (control) {
     case IDC_MULTI_ADD:
       if (notification == BN_CLICKED) AddFromFileList();
@@ -229,9 +204,10 @@ void ConfigureMultipleDialog::OnCommand(int control, int notification) {
       if (notification == BN_CLICKED) Configure();
       break;
     case IDCANCEL:
-      EndDialog(Dialog, IDCANCEL);
+      EndDialog(Window, IDCANCEL);
       break;
   }
+  return true;
 }
 
 void ConfigureMultipleDialog::OnDropFiles(HDROP drop) {
@@ -247,7 +223,7 @@ void ConfigureMultipleDialog::OnDropFiles(HDROP drop) {
 void ConfigureMultipleDialog::FillFileList() {
   HWND list = Files();
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  const bool all = IsDlgButtonChecked(Dialog, IDC_MULTI_SHOW_ALL) == BST_CHECKED;
+  const bool all = IsDlgButtonChecked(Window, IDC_MULTI_SHOW_ALL) == BST_CHECKED;
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(".\\*.*", &found);
   // A folder that cannot be listed shows nothing, not even the drives.
@@ -273,7 +249,7 @@ void ConfigureMultipleDialog::FillFileList() {
 }
 
 void ConfigureMultipleDialog::ShowDirectory() {
-  SetDlgItemTextA(Dialog, IDC_MULTI_DIRECTORY, CurrentDirectory().c_str());
+  SetDlgItemTextA(Window, IDC_MULTI_DIRECTORY, CurrentDirectory().c_str());
 }
 
 void ConfigureMultipleDialog::AddUnique(const char* path) {
@@ -336,19 +312,19 @@ void ConfigureMultipleDialog::EnterEntry() {
 }
 
 void ConfigureMultipleDialog::EnableControls(bool enable) {
-  for (int control : BusyControls) EnableWindow(GetDlgItem(Dialog, control), enable);
+  for (int control : BusyControls) EnableWindow(GetDlgItem(Window, control), enable);
 }
 
 void ConfigureMultipleDialog::Configure() {
   HWND list = Selected();
   const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
   if (count <= 0) {
-    ShowMessage(Dialog, MB_OK | MB_ICONWARNING, MsgNoFiles);
+    ShowMessage(Window, MB_OK | MB_ICONWARNING, MsgNoFiles);
     return;
   }
   EnableControls(false);
   std::string summary = SummaryHeading;
-  const bool preserve = IsDlgButtonChecked(Dialog, IDC_MULTI_PRESERVE) == BST_CHECKED;
+  const bool preserve = IsDlgButtonChecked(Window, IDC_MULTI_PRESERVE) == BST_CHECKED;
   // The names as they stand now: a drop while the boxes of the loop are up
   // must not shift the list under it.
   std::vector<std::string> paths;
@@ -364,20 +340,20 @@ void ConfigureMultipleDialog::Configure() {
   // The program's box formats into 1024 characters; a longer summary is
   // shown whole in a plain box with the same title and owner.
   if (summary.size() < TempBufferMinimum) {
-    ShowMessage(Dialog, MB_OK | MB_ICONINFORMATION, "%s", summary.c_str());
+    ShowMessage(Window, MB_OK | MB_ICONINFORMATION, "%s", summary.c_str());
   } else {
-    MessageBoxA(MainWindow != nullptr ? MainWindow : Dialog, summary.c_str(), GetProgramName(),
+    MessageBoxA(MainWindow != nullptr ? MainWindow : Window, summary.c_str(), GetProgramName(),
                 MB_OK | MB_ICONINFORMATION);
   }
   EnableControls(true);
-  EndDialog(Dialog, IDOK);
+  EndDialog(Window, IDOK);
 }
 
 }  // namespace
 
 void ShowConfigureMultiple(HWND owner, const char* initialFiles) {
-  DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_CONFIGURE_MULTIPLE), owner,
-                  ConfigureMultipleDialog::Procedure, reinterpret_cast<LPARAM>(initialFiles));
+  ConfigureMultipleDialog dialog(initialFiles);
+  dialog.RunModal(owner, IDD_CONFIGURE_MULTIPLE);
 }
 
 }  // namespace qvd

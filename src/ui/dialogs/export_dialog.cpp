@@ -7,6 +7,7 @@
 #include <string>
 
 #include "resource_ids.h"
+#include "ui/framework/dialog.h"
 #include "ui/framework/field_readers.h"
 #include "ui/framework/output_file.h"
 #include "ui/framework/program.h"
@@ -31,40 +32,29 @@ const ExportFormat& FormatOf(ExportKind kind) {
   return format != nullptr ? *format : ExportFormats[0];
 }
 
-// The procedure of a dialog that only initialises itself and takes commands.
-template <class Dialog>
-INT_PTR CALLBACK CommandDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      Dialog::OnInit(dialog);
-      return TRUE;
-    case WM_COMMAND:
-      Dialog::OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
-      return TRUE;
-  }
-  return FALSE;
-}
-
 // --- WinCE options (IDD_WINCE_OPTIONS) ---------------------------------------
-struct WinCeOptionsDialog {
-  static void OnInit(HWND dialog) {
+class WinCeOptionsDialog : public Dialog {
+ private:
+  INT_PTR OnInitDialog() override {
     // The 16-bit messages: every common-controls version this program runs
     // with knows them, and the range fits.
-    SendDlgItemMessageA(dialog, IDC_WINCE_MODE_SPIN, UDM_SETRANGE, 0, MAKELPARAM(WinCeModeMax, 0));
-    SendDlgItemMessageA(dialog, IDC_WINCE_MODE_SPIN, UDM_SETPOS, 0,
+    SendDlgItemMessageA(Window, IDC_WINCE_MODE_SPIN, UDM_SETRANGE, 0, MAKELPARAM(WinCeModeMax, 0));
+    SendDlgItemMessageA(Window, IDC_WINCE_MODE_SPIN, UDM_SETPOS, 0,
                         MAKELPARAM(WinCeModeNumber, 0));
+    return TRUE;
   }
 
-  static void OnCommand(HWND dialog, int control, int) {
+  bool OnCommand(int control, int /*notification*/) override {
     if (control == IDOK) {
       // A text the reader refuses, or a number past the range, changes nothing.
       std::uint32_t mode = 0;
-      if (ReadDecimalField(dialog, IDC_WINCE_MODE, &mode, nullptr) && mode <= WinCeModeMax)
+      if (ReadDecimalField(Window, IDC_WINCE_MODE, &mode, nullptr) && mode <= WinCeModeMax)
         WinCeModeNumber = mode;
-      EndDialog(dialog, IDOK);
+      EndDialog(Window, IDOK);
     } else if (control == IDCANCEL) {
-      EndDialog(dialog, IDCANCEL);
+      EndDialog(Window, IDCANCEL);
     }
+    return true;
   }
 };
 
@@ -108,8 +98,8 @@ class SaveAsHook {
     if (notification != BN_CLICKED) return;
     if (control == IDC_EXPORT_OPTIONS && SaveAsKind == ExportKind::WinCeHeader) {
       HWND saveAs = GetParent(child);
-      DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_WINCE_OPTIONS), saveAs,
-                      CommandDialogProcedure<WinCeOptionsDialog>, 0);
+      WinCeOptionsDialog options;
+      options.RunModal(saveAs, IDD_WINCE_OPTIONS);
       // OK or Cancel: the name follows the number as it now is.
       const std::string name = ExportFileName(ExportKind::WinCeHeader, WinCeModeNumber);
       SetFileNameField(saveAs, name.c_str());
@@ -149,28 +139,32 @@ void ExportAs(HWND owner, ExportKind kind) {
 }
 
 // --- Export (IDD_EXPORT) -----------------------------------------------------
-struct ExportListDialog {
+class ExportListDialog : public Dialog {
+ public:
   // The kind chosen when the dialog ended with IDOK.
-  static inline ExportKind Chosen = ExportKind::AppConfigHeader;
+  ExportKind Chosen = ExportKind::AppConfigHeader;
 
-  static void OnInit(HWND dialog) {
-    HWND list = GetDlgItem(dialog, IDC_EXPORT_LIST);
+ private:
+  INT_PTR OnInitDialog() override {
+    HWND list = GetDlgItem(Window, IDC_EXPORT_LIST);
     for (const ExportFormat& format : ExportFormats) {
       const std::string text = ExportListText(format.Kind, WinCeModeNumber);
       SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     SendMessageA(list, LB_SETCURSEL, 0, 0);
+    return TRUE;
   }
 
-  static void OnCommand(HWND dialog, int control, int notification) {
+  bool OnCommand(int control, int notification) override {
     if (control == IDOK || (control == IDC_EXPORT_LIST && notification == LBN_DBLCLK)) {
-      const LRESULT index = SendDlgItemMessageA(dialog, IDC_EXPORT_LIST, LB_GETCURSEL, 0, 0);
-      if (index < 0 || index >= ExportKindCount) return;
+      const LRESULT index = SendDlgItemMessageA(Window, IDC_EXPORT_LIST, LB_GETCURSEL, 0, 0);
+      if (index < 0 || index >= ExportKindCount) return true;
       Chosen = static_cast<ExportKind>(index);
-      EndDialog(dialog, IDOK);
+      EndDialog(Window, IDOK);
     } else if (control == IDCANCEL) {
-      EndDialog(dialog, IDCANCEL);
+      EndDialog(Window, IDCANCEL);
     }
+    return true;
   }
 };
 
@@ -187,9 +181,9 @@ bool ExportFile(ExportKind kind, const char* path) {
 }
 
 void ShowExportDialog(HWND owner) {
-  const INT_PTR answer = DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_EXPORT), owner,
-                                         CommandDialogProcedure<ExportListDialog>, 0);
-  if (answer == IDOK) ExportAs(MainWindow != nullptr ? MainWindow : owner, ExportListDialog::Chosen);
+  ExportListDialog dialog;
+  if (dialog.RunModal(owner, IDD_EXPORT) == IDOK)
+    ExportAs(MainWindow != nullptr ? MainWindow : owner, dialog.Chosen);
 }
 
 }  // namespace qvd

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "export/line_ends.h"
+#include "model/setting_ids.h"
 #include "resource_ids.h"
 #include "ui/framework/program.h"
 #include "ui/framework/temp_buffer.h"
@@ -128,7 +129,8 @@ void ReportInputError(HWND page, int control, bool withRange) {
 
   const char* current = nullptr;
   char megahertz[32];
-  if (control == IDC_CLKI) {
+  if (setting == setting::ClkiFrequency) {
+    // Entered in MHz, kept in Hz: the entry gets back the MHz it stood for.
     const std::uint32_t hz = config.GetSetting(setting);
     std::snprintf(megahertz, sizeof megahertz, "%u.%03u", static_cast<unsigned>(hz / 1000000),
                   static_cast<unsigned>(hz / 1000 % 1000));

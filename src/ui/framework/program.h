@@ -19,10 +19,6 @@ extern HWND TooltipWindow;         // the one tooltip window
 extern bool TooltipsEnabled;       // "Enable &ToolTips"
 extern bool AppActive;             // whether this program is the active one
 
-// Enter in a list view of the page shown: the main window posts this to the
-// page, wParam the list's identifier, lParam an NM_RETURN header from it.
-constexpr UINT MSG_LIST_RETURN = WM_APP + 101;
-
 // The configuration being edited; set by the program entry (or a test)
 // before any window is created.
 ConfigContext& Config();

@@ -86,11 +86,12 @@ void GetTipText(NMTTDISPINFOA* request) {
   }
   SendMessageA(request->hdr.hwndFrom, TTM_SETMAXTIPWIDTH, 0,
                id == IDC_DIAGNOSTICS ? DiagnosticsTipWidth : TipWidth);
-  if (id == IDC_REGISTER_LIST) {
-    // The Registers page describes the line under the mouse.
-    if (CurrentPage != nullptr) {
-      SendMessageA(CurrentPage, WM_NOTIFY, id, reinterpret_cast<LPARAM>(request));
-    }
+  // The page shown may answer for a control of its own (the Registers page
+  // describes the line under the mouse): it gets the request first, as
+  // WM_NOTIFY with the control's identifier, and a result of TRUE means it
+  // has put its text in the request.
+  if (CurrentPage != nullptr &&
+      SendMessageA(CurrentPage, WM_NOTIFY, id, reinterpret_cast<LPARAM>(request)) == TRUE) {
     return;
   }
   ConfigContext& config = Config();
