@@ -97,24 +97,10 @@ constexpr SaveAsKind SaveAsKinds[] = {
     {"LVB", "LVEB-SH3 Files\0*.LVB\0All Files (*.*)\0*.*\0"},
     {"PRC", "PRC Files\0*.PRC\0All Files (*.*)\0*.*\0"},
 };
-constexpr char AllFilesFilter[] = "All Files (*.*)\0*.*\0";
+// What the title puts before "Build": nothing in this program.
+constexpr char BuildLabelPrefix[] = "";
 
-constexpr char DebugPanelsTip[] =
-    "Since you are using DEBUG.DEF instead of PANELS.DEF, this list is now in a special "
-    "\"predefined panel debug mode\". This list contains all the panels that we current have "
-    "in-house (at one point or another). However, several panel definitions are (**)disqualified "
-    "because we don't have working stats for them in DEBUG.DEF.\n"
-    "__________________________________________________\n"
-    "IMPORTANT NOTE: Do not provide DEBUG.DEF to any customers outside of QTX. Send them the "
-    "official PANELS.DEF instead. This particular version includes definitions for panels that "
-    "we do not desire to be made public.";
-constexpr char PanelsTip[] =
-    "Selects from a list of predefined panels defined in the PANELS.DEF file. If this DEF file "
-    "doesn't exist in the same directory as this program, this list will be empty.\n"
-    "__________________________________________________\n"
-    "IMPORTANT NOTE: These predefined panel settings are for reference only; you use it at your "
-    "own risk. You MUST verify all entries in this program before applying your configuration to "
-    "a panel.";
+constexpr char AllFilesFilter[] = "All Files (*.*)\0*.*\0";
 
 // The header that Enter in the register list hands to the page.
 NMHDR ListReturnHeader = {};
@@ -460,8 +446,8 @@ void SetMainTitle(HWND window) {
   }
   if (used < TempBufferMinimum) {
     std::snprintf(title + used, TempBufferMinimum - used,
-                  "QVD%s Configuration Utility  (%sBuild %d)", ControllerNumber, "",
-                  GetBuildNumber());
+                  "QVD%s Configuration Utility  (%sBuild %d)", ControllerNumber,
+                  BuildLabelPrefix, GetBuildNumber());
   }
   SetWindowTextA(window, title);
 }
@@ -491,8 +477,7 @@ bool CreateMainWindow(int showCommand) {
   TooltipWindow = CreateTooltipWindow(window);
   if (TooltipWindow != nullptr) {
     TooltipsEnabled = true;
-    lstrcpynA(PanelListTip, Panels().PanelDebugMode() ? DebugPanelsTip : PanelsTip,
-              PanelListTipSize);
+    SetPanelListTip(Panels().PanelDebugMode());
   }
   if (CreateTabs(window) == nullptr) return false;
   TabControl = GetDlgItem(window, IDC_TABS);

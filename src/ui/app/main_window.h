@@ -21,8 +21,9 @@ struct TooltipDelay {
 constexpr int TooltipDelayCount = 6;
 extern const TooltipDelay TooltipDelays[TooltipDelayCount];
 
-// What the main window hands to other subsystems. An empty entry makes the
-// command do nothing (its subsystem is not part of this program yet).
+// The operations the main window's commands call: the program's own by
+// default; a test may put others in to watch them. An empty entry makes its
+// command do nothing.
 struct MainWindowActions {
   // Loads the configuration from the image at path; reports its own failures.
   bool (*OpenFile)(const char* path);

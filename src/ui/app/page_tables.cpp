@@ -29,6 +29,23 @@ constexpr char MclkInfluence[] =
 
 // A row with a range covers every control from First to Last, so the
 // controls of each range must be numbered one after another.
+constexpr char DebugPanelsTip[] =
+    "Since you are using DEBUG.DEF instead of PANELS.DEF, this list is now in a special "
+    "\"predefined panel debug mode\". This list contains all the panels that we current have "
+    "in-house (at one point or another). However, several panel definitions are (**)disqualified "
+    "because we don't have working stats for them in DEBUG.DEF.\n"
+    "__________________________________________________\n"
+    "IMPORTANT NOTE: Do not provide DEBUG.DEF to any customers outside of QTX. Send them the "
+    "official PANELS.DEF instead. This particular version includes definitions for panels that "
+    "we do not desire to be made public.";
+constexpr char PanelsTip[] =
+    "Selects from a list of predefined panels defined in the PANELS.DEF file. If this DEF file "
+    "doesn't exist in the same directory as this program, this list will be empty.\n"
+    "__________________________________________________\n"
+    "IMPORTANT NOTE: These predefined panel settings are for reference only; you use it at your "
+    "own risk. You MUST verify all entries in this program before applying your configuration to "
+    "a panel.";
+
 static_assert(IDC_BPP_1 + 1 == IDC_BPP_2 && IDC_BPP_2 + 1 == IDC_BPP_4 &&
               IDC_BPP_4 + 1 == IDC_BPP_8);
 static_assert(IDC_PANEL_MONO + 1 == IDC_PANEL_COLOR);
@@ -52,6 +69,10 @@ static_assert(IDD_PAGE_REGISTERS < IDC_TABS);
 }  // namespace
 
 char PanelListTip[PanelListTipSize] = "";
+
+void SetPanelListTip(bool debugMode) {
+  lstrcpynA(PanelListTip, debugMode ? DebugPanelsTip : PanelsTip, PanelListTipSize);
+}
 
 const PageDesc PageTable[PageCount] = {
     {"General", IDD_PAGE_GENERAL, MakeGeneralPage, GeneralTip},

@@ -26,8 +26,10 @@ constexpr int ControlCount = 46;
 extern const ControlDesc ControlTable[ControlCount];
 
 // Tip text of the predefined-panel list (IDC_PREDEFINED_PANELS), filled at
-// start-up.
+// start-up by SetPanelListTip: the debug mode's text when the panels came
+// from DEBUG.DEF, else the usual one.
 constexpr std::size_t PanelListTipSize = 1024;
 extern char PanelListTip[PanelListTipSize];
+void SetPanelListTip(bool debugMode);
 
 }  // namespace qvd
