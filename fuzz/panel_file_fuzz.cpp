@@ -13,8 +13,8 @@
 namespace {
 class QuietReporter : public qvd::PanelReporter {
  public:
-  void ShowError(const char*) override { ++errors; }
-  int errors = 0;
+  void ShowError(const char*) override { ++Errors; }
+  int Errors = 0;
 };
 }  // namespace
 
@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   list->ReadPanelFile(file, debug, reporter);
   std::fclose(file);
   if (list->Count() > qvd::PanelCapacity) std::abort();
-  if (reporter.errors > 0 && (list->Count() != 0 || list->Loaded())) std::abort();
+  if (reporter.Errors > 0 && (list->Count() != 0 || list->Loaded())) std::abort();
   for (std::size_t i = 0; i < list->Count(); ++i) {
     const qvd::PanelDef& entry = list->Entry(i);
-    if (entry.name.size() > qvd::PanelNameMax) std::abort();
-    if (entry.disqualified != (debug && !entry.reason.empty())) std::abort();
-    const std::size_t n = entry.reason.size();
-    if (entry.disqualified && (n < 2 || entry.reason.compare(n - 2, 2, ".\n") != 0)) std::abort();
+    if (entry.Name.size() > qvd::PanelNameMax) std::abort();
+    if (entry.Disqualified != (debug && !entry.Reason.empty())) std::abort();
+    const std::size_t n = entry.Reason.size();
+    if (entry.Disqualified && (n < 2 || entry.Reason.compare(n - 2, 2, ".\n") != 0)) std::abort();
   }
   char line[64] = "";
   const std::size_t length = list->CheckPanelFileVersion(line, sizeof line);
@@ -47,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   copy.push_back('\0');
   qvd::PanelDef def;
   qvd::ParsePanelLine(copy.data(), &def);
-  if (def.name.size() > qvd::PanelNameMax) std::abort();
+  if (def.Name.size() > qvd::PanelNameMax) std::abort();
   return 0;
 }

@@ -12,10 +12,10 @@ namespace qvd::cli {
 
 namespace {
 
-int output_error = 0;  // errno of the first failed write to standard output
+int OutputError = 0;  // errno of the first failed write to standard output
 
 void NoteOutputError() {
-  if (output_error == 0) output_error = errno != 0 ? errno : EIO;
+  if (OutputError == 0) OutputError = errno != 0 ? errno : EIO;
 }
 
 // "ID=VALUE" of -s and "REG=VALUE" of -r. Any setting id or register number
@@ -64,8 +64,8 @@ bool ParseSignedNumber(const std::string& text, std::int32_t* value) {
 bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool takes_value = arg == "-i" || arg == "-s" || arg == "-r";
-    if (takes_value && i + 1 >= argc) {
+    const bool takesValue = arg == "-i" || arg == "-s" || arg == "-r";
+    if (takesValue && i + 1 >= argc) {
       *error = "option " + arg + " needs a value";
       return false;
     }
@@ -95,7 +95,7 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
 }
 
 void Print(const char* format, ...) {
-  if (output_error != 0) return;
+  if (OutputError != 0) return;
   va_list args;
   va_start(args, format);
   const int written = std::vprintf(format, args);
@@ -104,22 +104,22 @@ void Print(const char* format, ...) {
 }
 
 void PrintText(const char* text) {
-  if (output_error == 0 && std::fputs(text, stdout) == EOF) NoteOutputError();
+  if (OutputError == 0 && std::fputs(text, stdout) == EOF) NoteOutputError();
 }
 
 void PrintBytes(const void* data, std::size_t size) {
-  if (output_error == 0 && std::fwrite(data, 1, size, stdout) != size) NoteOutputError();
+  if (OutputError == 0 && std::fwrite(data, 1, size, stdout) != size) NoteOutputError();
 }
 
 int FinishOutput(int status) {
-  if (output_error == 0) {
+  if (OutputError == 0) {
     if (std::fflush(stdout) != 0) NoteOutputError();
-    else if (std::ferror(stdout)) output_error = EIO;  // a write that bypassed Print failed
+    else if (std::ferror(stdout)) OutputError = EIO;  // a write that bypassed Print failed
   }
-  if (output_error == 0) return status;
-  if (output_error == EPIPE) return ExitBrokenPipe;
+  if (OutputError == 0) return status;
+  if (OutputError == EPIPE) return ExitBrokenPipe;
   std::fprintf(stderr, "62811cli: standard output could not be written: %s\n",
-               std::strerror(output_error));
+               std::strerror(OutputError));
   return ExitOpenFailed;
 }
 

@@ -38,7 +38,7 @@ class StderrReporter : public ExportReporter {
 int RunExport(Args& args) {
   const ExportKind* kind = nullptr;
   std::string output;
-  bool has_output = false;
+  bool hasOutput = false;
   unsigned mode = 0;
   for (std::size_t i = 0; i < args.Rest.size(); ++i) {
     const std::string& arg = args.Rest[i];
@@ -46,9 +46,9 @@ int RunExport(Args& args) {
       if (i + 1 >= args.Rest.size()) return UsageError("option " + arg + " needs a value");
       const std::string& value = args.Rest[++i];
       if (arg == "-o") {
-        if (has_output) return UsageError("only one -o FILE may be given");
+        if (hasOutput) return UsageError("only one -o FILE may be given");
         output = value;
-        has_output = true;
+        hasOutput = true;
         continue;
       }
       std::uint32_t number = 0;
@@ -73,7 +73,7 @@ int RunExport(Args& args) {
     std::fprintf(stderr, "62811cli: the export text could not be composed\n");
     return ExitOpenFailed;
   }
-  if (has_output && output == "-") {
+  if (hasOutput && output == "-") {
 #ifdef _WIN32
     // The bytes already end their lines in CR LF: no text-mode translation.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -81,7 +81,7 @@ int RunExport(Args& args) {
     PrintBytes(bytes.data(), bytes.size());  // a failure is reported once the verb ends
     return ExitOk;
   }
-  if (!has_output) output = ExportFileName(*kind, mode);
+  if (!hasOutput) output = ExportFileName(*kind, mode);
   StderrReporter reporter;
   return WriteOutputFile(output.c_str(), bytes.data(), bytes.size(), reporter) ? ExitOk
                                                                                 : ExitOpenFailed;

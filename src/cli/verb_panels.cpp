@@ -13,9 +13,9 @@ class StderrPanelReporter : public PanelReporter {
  public:
   void ShowError(const char* text) override {
     std::fprintf(stderr, "%s\n", text);
-    failed = true;
+    Failed = true;
   }
-  bool failed = false;
+  bool Failed = false;
 };
 
 // DEBUG.DEF (in any case) keeps the disqualified panels, as beside the program.
@@ -31,11 +31,11 @@ bool IsDebugFile(const std::string& path) {
 
 int RunPanels(Args& args) {
   std::string def;
-  bool has_def = false;
+  bool hasDef = false;
   for (std::size_t i = 0; i < args.Rest.size(); ++i) {
-    if (args.Rest[i] == "--def" && i + 1 < args.Rest.size() && !has_def) {
+    if (args.Rest[i] == "--def" && i + 1 < args.Rest.size() && !hasDef) {
       def = args.Rest[++i];
-      has_def = true;
+      hasDef = true;
     } else {
       return UsageError("panels takes only --def FILE, not \"" + args.Rest[i] + "\"");
     }
@@ -45,7 +45,7 @@ int RunPanels(Args& args) {
 
   static PanelList list;  // 100 entries: not on the stack
   StderrPanelReporter reporter;
-  if (has_def) {
+  if (hasDef) {
     if (!list.ReadPanelFileAt(def, IsDebugFile(def), reporter)) {
       std::fprintf(stderr, "62811cli: \"%s\" could not be opened\n", def.c_str());
       return ExitOpenFailed;
@@ -53,7 +53,7 @@ int RunPanels(Args& args) {
   } else {
     list.LoadPanelFile(reporter);
   }
-  if (reporter.failed) return ExitOpenFailed;
+  if (reporter.Failed) return ExitOpenFailed;
   if (!list.Loaded()) {
     Print("No DEBUG.DEF or PANELS.DEF beside the program.\n");
     return ExitOk;
@@ -61,8 +61,8 @@ int RunPanels(Args& args) {
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const PanelDef& entry = list.Entry(i);
     // Disqualified entries carry "**", as in the Panel page's list.
-    Print("%3zu  %s%s\n", i, entry.disqualified ? "**" : "", entry.name.c_str());
-    if (entry.disqualified) Print("     %s", entry.reason.c_str());
+    Print("%3zu  %s%s\n", i, entry.Disqualified ? "**" : "", entry.Name.c_str());
+    if (entry.Disqualified) Print("     %s", entry.Reason.c_str());
   }
   char version[200];
   if (list.CheckPanelFileVersion(version, sizeof version)) PrintText(version);

@@ -12,38 +12,38 @@ const char* const LegalNotice[2] = {
 };
 
 TextOut::TextOut(char* buffer, std::size_t capacity)
-    : buffer_(capacity > 0 ? buffer : nullptr), capacity_(buffer ? capacity : 0) {
-  if (buffer_) buffer_[0] = '\0';
+    : Buffer(capacity > 0 ? buffer : nullptr), Capacity(buffer ? capacity : 0) {
+  if (Buffer) Buffer[0] = '\0';
 }
 
 void TextOut::Put(const char* text) {
-  if (!buffer_) return;
-  const std::size_t room = capacity_ - 1 - length_;
+  if (!Buffer) return;
+  const std::size_t room = Capacity - 1 - Written;
   std::size_t size = std::strlen(text);
   if (size > room) {
     size = room;
-    overflowed_ = true;
+    Cut = true;
   }
-  std::memcpy(buffer_ + length_, text, size);
-  length_ += size;
-  buffer_[length_] = '\0';
+  std::memcpy(Buffer + Written, text, size);
+  Written += size;
+  Buffer[Written] = '\0';
 }
 
 void TextOut::Printf(const char* format, ...) {
-  if (!buffer_) return;
-  const std::size_t room = capacity_ - length_;
+  if (!Buffer) return;
+  const std::size_t room = Capacity - Written;
   va_list args;
   va_start(args, format);
-  const int written = std::vsnprintf(buffer_ + length_, room, format, args);
+  const int written = std::vsnprintf(Buffer + Written, room, format, args);
   va_end(args);
   if (written < 0) {
-    buffer_[length_] = '\0';
-    overflowed_ = true;
+    Buffer[Written] = '\0';
+    Cut = true;
   } else if (static_cast<std::size_t>(written) >= room) {
-    length_ = capacity_ - 1;
-    overflowed_ = true;
+    Written = Capacity - 1;
+    Cut = true;
   } else {
-    length_ += static_cast<std::size_t>(written);
+    Written += static_cast<std::size_t>(written);
   }
 }
 

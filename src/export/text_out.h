@@ -16,15 +16,15 @@ class TextOut {
   // text and a line feed.
   void Line(const char* text);
 
-  std::size_t Length() const { return length_; }
+  std::size_t Length() const { return Written; }
   // True when a piece did not fit and was cut.
-  bool Overflowed() const { return overflowed_; }
+  bool Overflowed() const { return Cut; }
 
  private:
-  char* buffer_;
-  std::size_t capacity_;
-  std::size_t length_ = 0;
-  bool overflowed_ = false;
+  char* Buffer;
+  std::size_t Capacity;
+  std::size_t Written = 0;
+  bool Cut = false;
 };
 
 // The maker's notice that every export carries (two lines, no comment marks).

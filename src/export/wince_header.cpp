@@ -24,8 +24,8 @@ std::size_t ConfigContext::BuildWinCeHeader(char* buffer, std::size_t capacity, 
   const std::uint32_t d = GetSetting(setting::BitsPerPixel);
   const bool rotated = GetSetting(setting::PivotScanEnable) != 0;
   const std::uint32_t k = 32 / (d ? d : 1);  // pixels per 32-bit word
-  const std::uint32_t stride_pixels = rotated ? 256 : w;
-  const std::uint32_t stride_bytes = stride_pixels * d / 8;
+  const std::uint32_t stridePixels = rotated ? 256 : w;
+  const std::uint32_t strideBytes = stridePixels * d / 8;
 
   TextOut out(buffer, capacity);
   static const char* const purpose[] = {
@@ -45,10 +45,10 @@ std::size_t ConfigContext::BuildWinCeHeader(char* buffer, std::size_t capacity, 
   // always shows the panel as it is.
   out.Printf("        %u,%u,%u,%u,%u/%u,gpe%uBpp,  // Mode #%u: %u x %u %uBpp StrideInDword=%u\n", n,
              unsigned{rotated ? h : w}, unsigned{rotated ? w : h}, unsigned{d},
-             unsigned{stride_pixels}, unsigned{k}, unsigned{d}, n, unsigned{w}, unsigned{h},
-             unsigned{d}, unsigned{stride_pixels / k});
-  out.Printf("        %s// Stride in Pixel\n", FormatPadded(28, "%d", static_cast<int>(stride_pixels)));
-  out.Printf("        %s// Stride in Byte\n", FormatPadded(28, "%d", static_cast<int>(stride_bytes)));
+             unsigned{stridePixels}, unsigned{k}, unsigned{d}, n, unsigned{w}, unsigned{h},
+             unsigned{d}, unsigned{stridePixels / k});
+  out.Printf("        %s// Stride in Pixel\n", FormatPadded(28, "%d", static_cast<int>(stridePixels)));
+  out.Printf("        %s// Stride in Byte\n", FormatPadded(28, "%d", static_cast<int>(strideBytes)));
   out.Printf("        %s// Palette Size\n", FormatPadded(28, "%d", 256));
   out.Printf("        %s// Physical Memory Address\n",
              FormatPadded(28, "0x%08XL", unsigned{GetSetting(setting::DisplayBufferAddress)}));

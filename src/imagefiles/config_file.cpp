@@ -89,20 +89,20 @@ void Report(FileReporter& reporter, FileSystem& files, const char* form, const c
 // Closes a file when it goes out of scope.
 class OpenFile {
  public:
-  OpenFile(FileSystem& files, File* file) : files_(files), file_(file) {}
+  OpenFile(FileSystem& files, File* file) : Files(files), Opened(file) {}
   ~OpenFile() { Reset(); }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
-  File* Get() const { return file_; }
-  explicit operator bool() const { return file_ != nullptr; }
+  File* Get() const { return Opened; }
+  explicit operator bool() const { return Opened != nullptr; }
   void Reset(File* file = nullptr) {
-    if (file_) files_.Close(file_);
-    file_ = file;
+    if (Opened) Files.Close(Opened);
+    Opened = file;
   }
 
  private:
-  FileSystem& files_;
-  File* file_;
+  FileSystem& Files;
+  File* Opened;
 };
 
 // The whole contents of a file of `size` bytes, read with ordinary reads.
@@ -137,29 +137,29 @@ constexpr std::size_t Overlap = HalStructSize - 1;  // what a block may reach in
 class Memory {
  public:
   Memory() = default;
-  Memory(FileSystem& files, std::size_t size) : files_(&files), bytes_(files.ImageMemory(size)), size_(size) {}
+  Memory(FileSystem& files, std::size_t size) : Files(&files), Bytes(files.ImageMemory(size)), Size(size) {}
   ~Memory() { Reset(); }
   Memory(Memory&& other) noexcept { *this = std::move(other); }
   Memory& operator=(Memory&& other) noexcept {
     if (this != &other) {
       Reset();
-      std::swap(files_, other.files_);
-      std::swap(bytes_, other.bytes_);
-      std::swap(size_, other.size_);
+      std::swap(Files, other.Files);
+      std::swap(Bytes, other.Bytes);
+      std::swap(Size, other.Size);
     }
     return *this;
   }
-  std::uint8_t* get() const { return bytes_; }
-  explicit operator bool() const { return bytes_ != nullptr; }
+  std::uint8_t* Get() const { return Bytes; }
+  explicit operator bool() const { return Bytes != nullptr; }
   void Reset() {
-    if (bytes_) files_->ReleaseImageMemory(bytes_, size_);
-    bytes_ = nullptr;
+    if (Bytes) Files->ReleaseImageMemory(Bytes, Size);
+    Bytes = nullptr;
   }
 
  private:
-  FileSystem* files_ = nullptr;
-  std::uint8_t* bytes_ = nullptr;
-  std::size_t size_ = 0;
+  FileSystem* Files = nullptr;
+  std::uint8_t* Bytes = nullptr;
+  std::size_t Size = 0;
 };
 
 // An image read under its lock: the whole file, or (for an image that can
@@ -204,7 +204,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
   bool text = true;
   for (std::uint64_t at = 0; at < size;) {
     const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
-    std::uint8_t* into = whole ? whole.get() + at : piece.get() + Overlap;
+    std::uint8_t* into = whole ? whole.Get() + at : piece.get() + Overlap;
     std::size_t got = 0;
     if (!files.Read(file, at, into, length, &got)) return failure.FromSystem(files), false;
     if (got != length) return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
@@ -222,8 +222,8 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
     if (whole && !prc && !text) {
       // Only raw from here: the search goes on in a reused buffer.
       if (!inPieces()) return failure.Reason = MsgOutOfMemory, false;
-      raw.Scan(whole.get(), static_cast<std::size_t>(at), 0);
-      std::memcpy(piece.get(), whole.get() + at - Overlap, Overlap);
+      raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
+      std::memcpy(piece.get(), whole.Get() + at - Overlap, Overlap);
       whole.Reset();
     } else if (!whole) {
       std::memmove(piece.get(), piece.get() + length, Overlap);
@@ -243,7 +243,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
   image.Bytes = Memory(files, HalStructSize);
   if (!image.Bytes) return failure.Reason = MsgOutOfMemory, false;
   std::size_t got = 0;
-  if (!files.Read(file, raw.Offset(), image.Bytes.get(), HalStructSize, &got)) return failure.FromSystem(files), false;
+  if (!files.Read(file, raw.Offset(), image.Bytes.Get(), HalStructSize, &got)) return failure.FromSystem(files), false;
   if (got != HalStructSize) return failure.Reason = MsgChangedWhileRead, false;
   image.Base = raw.Offset();
   image.Length = HalStructSize;
@@ -287,7 +287,7 @@ struct Pieces {
   }
   // change at offsets of the file.
   static Pieces Of(const ImageFile& image, const ImageChange& change) {
-    if (image.Whole()) return Of(image.Bytes.get(), image.Length, change);
+    if (image.Whole()) return Of(image.Bytes.Get(), image.Length, change);
     const std::uint64_t after = change.Offset + change.Removed;
     return {{{nullptr, image.Handle.Get(), 0, change.Offset},
              {change.Bytes.data(), nullptr, 0, change.Bytes.size()},
@@ -379,7 +379,7 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image, co
     if (change.Bytes.empty()) return true;
     if (files.Write(file, change.Offset, change.Bytes.data(), change.Bytes.size())) return true;
     failure.FromSystem(files);
-    files.Write(file, change.Offset, image.Bytes.get() + (change.Offset - image.Base), change.Bytes.size());
+    files.Write(file, change.Offset, image.Bytes.Get() + (change.Offset - image.Base), change.Bytes.size());
     return false;
   }
   // A new length: a complete new file replaces this one where that loses
@@ -391,13 +391,13 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image, co
     return *replaced;
   }
   if (!image.Whole()) return failure.Reason = MsgOutOfMemory, false;  // (only a rebuilt image changes length)
-  return RewriteInPlace(files, file, image.Bytes.get(), image.Length, change, failure);
+  return RewriteInPlace(files, file, image.Bytes.Get(), image.Length, change, failure);
 }
 
 // The change of storing ctx's record into the image, at offsets of the file.
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
                ImageChange* change, Failure& failure) {
-  if (!ctx.PlanHalStore(image.Bytes.get(), image.Length, preserve, change, &failure.Reason, found)) return false;
+  if (!ctx.PlanHalStore(image.Bytes.Get(), image.Length, preserve, change, &failure.Reason, found)) return false;
   change->Offset += image.Base;
   return true;
 }
@@ -469,7 +469,7 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter
   } else {
     ImageFile image(files);
     if (OpenAndRead(files, path, false, image, failure))
-      loaded = ctx.LoadHalBlock(image.Bytes.get(), image.Length, &failure.Reason);
+      loaded = ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason);
   }
   if (!loaded) Report(reporter, files, MsgOpenFailed, path, failure);
   return loaded;
@@ -516,7 +516,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   if (!IsAccepted(source)) {
     failure.Reason = MsgTypeNotSupported;
   } else if (ReadImage(files, source, inPlace, image, failure) &&
-             ctx.LoadHalBlock(image.Bytes.get(), image.Length, &failure.Reason, &found)) {
+             ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason, &found)) {
     edit(ctx);
     bool stored = false;
     failure = Failure();

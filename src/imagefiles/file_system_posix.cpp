@@ -66,15 +66,15 @@ class PosixFileSystem final : public FileSystem {
     // Without O_NONBLOCK opening a FIFO waits for a peer.
     const int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-      if (errno == EISDIR) return error_ = ErrorNotRegularFile, nullptr;
+      if (errno == EISDIR) return Error = ErrorNotRegularFile, nullptr;
       return Fail(), nullptr;
     }
     struct stat st;
     st.st_mode = 0;
     errno = 0;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      error_ = static_cast<unsigned long>(errno);
-      if (error_ == 0 || !S_ISREG(st.st_mode)) error_ = ErrorNotRegularFile;
+      Error = static_cast<unsigned long>(errno);
+      if (Error == 0 || !S_ISREG(st.st_mode)) Error = ErrorNotRegularFile;
       ::close(fd);
       return nullptr;
     }
@@ -120,7 +120,7 @@ class PosixFileSystem final : public FileSystem {
       struct timespec now;
       ::clock_gettime(CLOCK_MONOTONIC, &now);
       const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
-      if (waited >= waitMilliseconds) return error_ = ErrorLockTimeout, false;
+      if (waited >= waitMilliseconds) return Error = ErrorLockTimeout, false;
       const struct timespec pause = {0, 10 * 1000 * 1000};
       ::nanosleep(&pause, nullptr);
     }
@@ -149,7 +149,7 @@ class PosixFileSystem final : public FileSystem {
                             : ::pwrite(file->Descriptor, from, length - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Fail();
-      if (n == 0) return error_ = ENOSPC, false;
+      if (n == 0) return Error = ENOSPC, false;
       done += static_cast<std::size_t>(n);
     }
     return true;
@@ -167,7 +167,7 @@ class PosixFileSystem final : public FileSystem {
     if (errno != EOPNOTSUPP && errno != ENOSYS) return Fail();
 #endif
     const int error = ::posix_fallocate(file->Descriptor, from, count);
-    if (error != 0) return error_ = static_cast<unsigned long>(error), false;
+    if (error != 0) return Error = static_cast<unsigned long>(error), false;
     return true;
   }
 
@@ -340,7 +340,7 @@ class PosixFileSystem final : public FileSystem {
       *regular = true;
       return nullptr;
     }
-    if (!device && S_ISDIR(st.st_mode)) return error_ = EISDIR, nullptr;
+    if (!device && S_ISDIR(st.st_mode)) return Error = EISDIR, nullptr;
     // A FIFO without a reader fails at once (ENXIO) instead of waiting.
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return Fail(), nullptr;
@@ -350,7 +350,7 @@ class PosixFileSystem final : public FileSystem {
     return file;
   }
 
-  unsigned long LastError() override { return error_; }
+  unsigned long LastError() override { return Error; }
 
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     if (size == 0) return;
@@ -423,10 +423,10 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool Fail() {
-    error_ = static_cast<unsigned long>(errno);
+    Error = static_cast<unsigned long>(errno);
     return false;
   }
-  unsigned long error_ = 0;
+  unsigned long Error = 0;
 };
 
 }  // namespace

@@ -80,7 +80,7 @@ class Win32FileSystem final : public FileSystem {
     if (handle == INVALID_HANDLE_VALUE) {
       Fail();
       const DWORD attributes = ::GetFileAttributesA(path);
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) error_ = ErrorNotRegularFile;
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) Error = ErrorNotRegularFile;
       return nullptr;
     }
     // Devices and pipes have no file information (asking for their type
@@ -88,7 +88,7 @@ class Win32FileSystem final : public FileSystem {
     BY_HANDLE_FILE_INFORMATION info;
     if (!Identify(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       ::CloseHandle(handle);
-      error_ = ErrorNotRegularFile;
+      Error = ErrorNotRegularFile;
       return nullptr;
     }
     return Wrap(handle);
@@ -132,7 +132,7 @@ class Win32FileSystem final : public FileSystem {
       }
       const DWORD error = ::GetLastError();
       if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return Fail();
-      if (::GetTickCount() - start >= waitMilliseconds) return error_ = ErrorLockTimeout, false;
+      if (::GetTickCount() - start >= waitMilliseconds) return Error = ErrorLockTimeout, false;
       ::Sleep(10);
     }
   }
@@ -163,7 +163,7 @@ class Win32FileSystem final : public FileSystem {
       if (!::WriteFile(file->Handle, static_cast<const char*>(bytes) + done, piece, &n,
                        file->Sequential ? nullptr : &place))
         return Fail();
-      if (n == 0) return error_ = ERROR_DISK_FULL, false;
+      if (n == 0) return Error = ERROR_DISK_FULL, false;
       done += n;
     }
     return true;
@@ -297,7 +297,7 @@ class Win32FileSystem final : public FileSystem {
     *regular = false;
     const DWORD attributes = ::GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return error_ = ErrorNotRegularFile, nullptr;
+      return Error = ErrorNotRegularFile, nullptr;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return *regular = true, nullptr;
@@ -318,7 +318,7 @@ class Win32FileSystem final : public FileSystem {
     return file;
   }
 
-  unsigned long LastError() override { return error_; }
+  unsigned long LastError() override { return Error; }
 
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     if (size == 0) return;
@@ -355,10 +355,10 @@ class Win32FileSystem final : public FileSystem {
   }
 
   bool Fail() {
-    error_ = ::GetLastError();
+    Error = ::GetLastError();
     return false;
   }
-  DWORD error_ = 0;
+  DWORD Error = 0;
 };
 
 }  // namespace

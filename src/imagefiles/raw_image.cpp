@@ -100,7 +100,7 @@ void ScanImage(const std::uint8_t* bytes, std::size_t size, std::uint64_t base, 
 }  // namespace
 
 void RawBlockScan::Scan(const std::uint8_t* window, std::size_t length, std::uint64_t base) {
-  if (window) ScanImage(window, length, base, state_);
+  if (window) ScanImage(window, length, base, Progress);
 }
 
 int FindRawBlockOffset(const std::uint8_t* bytes, std::size_t size, const char** message,

@@ -34,12 +34,12 @@ class RawBlockScan {
 
   // window[0] is byte `base` of the image.
   void Scan(const std::uint8_t* window, std::size_t length, std::uint64_t base);
-  int Result() const { return state_.Result; }
-  const char* Message() const { return state_.Message; }
-  std::uint64_t Offset() const { return state_.Offset; }  // of the block, on result 1
+  int Result() const { return Progress.Result; }
+  const char* Message() const { return Progress.Message; }
+  std::uint64_t Offset() const { return Progress.Offset; }  // of the block, on result 1
 
  private:
-  State state_;
+  State Progress;
 };
 
 int FindRawBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,

@@ -274,31 +274,31 @@ template <typename T>
 class GrowBuffer {
  public:
   GrowBuffer() = default;
-  ~GrowBuffer() { std::free(items_); }
+  ~GrowBuffer() { std::free(Items); }
   GrowBuffer(const GrowBuffer&) = delete;
   GrowBuffer& operator=(const GrowBuffer&) = delete;
 
   // Makes the room at least `room` elements (doubling); false (nothing
   // changed) when the memory is not there.
   bool Reserve(std::size_t room) {
-    if (room <= room_) return true;
-    std::size_t grown = room_ ? room_ : 16;
+    if (room <= Allocated) return true;
+    std::size_t grown = Allocated ? Allocated : 16;
     while (grown < room) {
       if (grown > SIZE_MAX / 2 / sizeof(T)) return false;
       grown *= 2;
     }
-    void* items = std::realloc(items_, grown * sizeof(T));
+    void* items = std::realloc(Items, grown * sizeof(T));
     if (!items) return false;
-    items_ = static_cast<T*>(items);
-    room_ = grown;
+    Items = static_cast<T*>(items);
+    Allocated = grown;
     return true;
   }
-  T* Data() { return items_; }
-  std::size_t Room() const { return room_; }
+  T* Data() { return Items; }
+  std::size_t Room() const { return Allocated; }
 
  private:
-  T* items_ = nullptr;
-  std::size_t room_ = 0;
+  T* Items = nullptr;
+  std::size_t Allocated = 0;
 };
 
 // The block search over the data stream as the parse produces it: the raw
@@ -309,25 +309,25 @@ class GrowBuffer {
 // those holding a found block can be handed over.
 class StreamSearch {
  public:
-  explicit StreamSearch(std::size_t chunk) : chunk_(std::clamp<std::size_t>(chunk, 1, SRecordSearchChunk)) {}
+  explicit StreamSearch(std::size_t chunk) : Chunk(std::clamp<std::size_t>(chunk, 1, SRecordSearchChunk)) {}
 
   bool Start() {
-    storage_.reset(new (std::nothrow) std::uint8_t[MaxAddress + chunk_ + Overlap + MaxRecordData + 1]());
-    data_ = storage_.get() + MaxAddress;
-    return storage_ && lines_.Reserve(256);
+    Storage.reset(new (std::nothrow) std::uint8_t[MaxAddress + Chunk + Overlap + MaxRecordData + 1]());
+    Data = Storage.get() + MaxAddress;
+    return Storage && Lines.Reserve(256);
   }
 
-  std::uint64_t StreamOffset() const { return base_ + filled_; }
+  std::uint64_t StreamOffset() const { return Base + Filled; }
   // Room for MaxRecordData + 1 bytes at least, and MaxAddress bytes before
   // it that may be borrowed.
-  std::uint8_t* Room() { return data_ + filled_; }
-  std::size_t RoomLeft() const { return chunk_ + Overlap + MaxRecordData + 1 - filled_; }
+  std::uint8_t* Room() { return Data + Filled; }
+  std::size_t RoomLeft() const { return Chunk + Overlap + MaxRecordData + 1 - Filled; }
 
   // A line whose data begins at StreamOffset(); false when there is no
   // memory to keep it.
   bool AddLine(std::size_t fileOffset, std::size_t dataBytes, char type) {
-    if (lineCount_ == lines_.Room() && !lines_.Reserve(lineCount_ + 1)) return false;
-    SRecordPiece& line = lines_.Data()[lineCount_++];
+    if (LineCount == Lines.Room() && !Lines.Reserve(LineCount + 1)) return false;
+    SRecordPiece& line = Lines.Data()[LineCount++];
     line.FileOffset = fileOffset;
     line.DataOffset = static_cast<std::size_t>(StreamOffset());
     line.DataBytes = dataBytes;
@@ -337,65 +337,65 @@ class StreamSearch {
 
   // n bytes were put at Room().
   void Added(std::size_t n) {
-    filled_ += n;
-    while (filled_ >= chunk_ + Overlap) NextWindow();
+    Filled += n;
+    while (Filled >= Chunk + Overlap) NextWindow();
   }
 
   // Judges what is left; returns the result with *message set.
   int Finish(const char** message) {
-    Judge(filled_);
-    *message = raw_.Message();
-    return raw_.Result();
+    Judge(Filled);
+    *message = Raw.Message();
+    return Raw.Result();
   }
 
-  const std::uint8_t* Record() const { return record_; }
-  std::uint64_t BlockOffset() const { return raw_.Offset(); }
-  const SRecordPiece* Pieces() const { return pieces_; }
-  std::size_t PieceCount() const { return pieceCount_; }
+  const std::uint8_t* Record() const { return BlockRecord; }
+  std::uint64_t BlockOffset() const { return Raw.Offset(); }
+  const SRecordPiece* Pieces() const { return BlockPieces; }
+  std::size_t PieceCount() const { return BlockPieceCount; }
 
  private:
   void NextWindow() {
-    Judge(chunk_ + Overlap);
-    std::memmove(data_, data_ + chunk_, filled_ - chunk_);
-    filled_ -= chunk_;
-    base_ += chunk_;
+    Judge(Chunk + Overlap);
+    std::memmove(Data, Data + Chunk, Filled - Chunk);
+    Filled -= Chunk;
+    Base += Chunk;
     // Lines that end before the new window are of no more use.
-    std::size_t dropped = lineCount_;
-    SRecordPiece* lines = lines_.Data();
-    while (dropped > 0 && lines[dropped - 1].DataOffset + lines[dropped - 1].DataBytes > base_) --dropped;
-    std::memmove(lines, lines + dropped, (lineCount_ - dropped) * sizeof(SRecordPiece));
-    lineCount_ -= dropped;
+    std::size_t dropped = LineCount;
+    SRecordPiece* lines = Lines.Data();
+    while (dropped > 0 && lines[dropped - 1].DataOffset + lines[dropped - 1].DataBytes > Base) --dropped;
+    std::memmove(lines, lines + dropped, (LineCount - dropped) * sizeof(SRecordPiece));
+    LineCount -= dropped;
   }
 
   // The first valid block is taken while its window is at hand.
   void Judge(std::size_t length) {
-    raw_.Scan(data_, length, base_);
-    if (captured_ || raw_.Result() != BLOCK_FOUND) return;
-    captured_ = true;
-    const std::uint64_t block = raw_.Offset();
-    std::memcpy(record_, data_ + (block - base_), HalStructSize);
-    const SRecordPiece* lines = lines_.Data();
+    Raw.Scan(Data, length, Base);
+    if (Captured || Raw.Result() != BLOCK_FOUND) return;
+    Captured = true;
+    const std::uint64_t block = Raw.Offset();
+    std::memcpy(BlockRecord, Data + (block - Base), HalStructSize);
+    const SRecordPiece* lines = Lines.Data();
     // (Each holds one block byte at least: 66 of them at most.)
-    for (std::size_t k = 0; k < lineCount_ && pieceCount_ < HalStructSize; ++k) {
+    for (std::size_t k = 0; k < LineCount && BlockPieceCount < HalStructSize; ++k) {
       const SRecordPiece& line = lines[k];
       if (line.DataOffset + line.DataBytes > block && line.DataOffset < block + HalStructSize)
-        pieces_[pieceCount_++] = line;
+        BlockPieces[BlockPieceCount++] = line;
     }
   }
 
-  const std::size_t chunk_;
-  std::unique_ptr<std::uint8_t[]> storage_;
-  std::uint8_t* data_ = nullptr;
-  std::size_t filled_ = 0;
-  std::uint64_t base_ = 0;  // stream offset of data_[0]
-  GrowBuffer<SRecordPiece> lines_;
-  std::size_t lineCount_ = 0;
+  const std::size_t Chunk;
+  std::unique_ptr<std::uint8_t[]> Storage;
+  std::uint8_t* Data = nullptr;
+  std::size_t Filled = 0;
+  std::uint64_t Base = 0;  // stream offset of Data[0]
+  GrowBuffer<SRecordPiece> Lines;
+  std::size_t LineCount = 0;
 
-  RawBlockScan raw_;
-  bool captured_ = false;
-  std::uint8_t record_[HalStructSize] = {};
-  SRecordPiece pieces_[HalStructSize];
-  std::size_t pieceCount_ = 0;
+  RawBlockScan Raw;
+  bool Captured = false;
+  std::uint8_t BlockRecord[HalStructSize] = {};
+  SRecordPiece BlockPieces[HalStructSize];
+  std::size_t BlockPieceCount = 0;
 };
 
 // A text line of 4 GiB or more is more than this reader takes.
@@ -572,69 +572,69 @@ int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, co
 class DifferenceWriter {
  public:
   DifferenceWriter(const std::uint8_t* old, std::size_t size, std::uint64_t newLength, ImageChange* change)
-      : old_(old), size_(size), newLength_(newLength), change_(change) {
-    change_->Bytes.clear();
+      : Old(old), OldSize(size), NewLength(newLength), Change(change) {
+    Change->Bytes.clear();
   }
 
   // False with Failure() set when the memory is not there, or the text
   // comes out longer than announced.
   bool Put(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
-    if (agreeing_) {
-      const std::size_t comparable = at_ < size_ ? std::min(n, size_ - at_) : 0;
-      const std::size_t same = static_cast<std::size_t>(std::mismatch(p, p + comparable, old_ + at_).first - p);
+    if (Agreeing) {
+      const std::size_t comparable = At < OldSize ? std::min(n, OldSize - At) : 0;
+      const std::size_t same = static_cast<std::size_t>(std::mismatch(p, p + comparable, Old + At).first - p);
       if (same == n) {
-        at_ += n;
+        At += n;
         return true;
       }
-      agreeing_ = false;
-      at_ += same;
+      Agreeing = false;
+      At += same;
       p += same;
       n -= same;
-      change_->Offset = at_;
-      if (at_ > newLength_) return Fail(MsgSRecordCorrupted);
-      if (newLength_ - at_ > SIZE_MAX) return Fail(MsgOutOfMemory);
+      Change->Offset = At;
+      if (At > NewLength) return Fail(MsgSRecordCorrupted);
+      if (NewLength - At > SIZE_MAX) return Fail(MsgOutOfMemory);
       try {
-        change_->Bytes.reserve(static_cast<std::size_t>(newLength_ - at_));
+        Change->Bytes.reserve(static_cast<std::size_t>(NewLength - At));
       } catch (const std::exception&) {
         return Fail(MsgOutOfMemory);
       }
     }
-    if (n > change_->Bytes.capacity() - change_->Bytes.size()) return Fail(MsgSRecordCorrupted);
-    change_->Bytes.insert(change_->Bytes.end(), p, p + n);
-    at_ += n;
+    if (n > Change->Bytes.capacity() - Change->Bytes.size()) return Fail(MsgSRecordCorrupted);
+    Change->Bytes.insert(Change->Bytes.end(), p, p + n);
+    At += n;
     return true;
   }
 
   // The change; false when the text written is not as long as announced.
   bool Finish() {
-    if (at_ != newLength_) return Fail(MsgSRecordCorrupted);
-    if (agreeing_) change_->Offset = at_;
-    const std::size_t start = static_cast<std::size_t>(change_->Offset);  // within the text
-    std::vector<std::uint8_t>& bytes = change_->Bytes;
-    const std::size_t limit = std::min(size_, at_) - start;
+    if (At != NewLength) return Fail(MsgSRecordCorrupted);
+    if (Agreeing) Change->Offset = At;
+    const std::size_t start = static_cast<std::size_t>(Change->Offset);  // within the text
+    std::vector<std::uint8_t>& bytes = Change->Bytes;
+    const std::size_t limit = std::min(OldSize, At) - start;
     std::size_t end = 0;
-    while (end < limit && old_[size_ - 1 - end] == bytes[bytes.size() - 1 - end]) ++end;
+    while (end < limit && Old[OldSize - 1 - end] == bytes[bytes.size() - 1 - end]) ++end;
     bytes.resize(bytes.size() - end);
-    change_->Removed = size_ - start - end;
+    Change->Removed = OldSize - start - end;
     return true;
   }
 
-  const char* Failure() const { return failure_; }
+  const char* Failure() const { return FailureText; }
 
  private:
   bool Fail(const char* message) {
-    failure_ = message;
+    FailureText = message;
     return false;
   }
 
-  const std::uint8_t* old_;
-  std::size_t size_;
-  std::uint64_t newLength_;
-  ImageChange* change_;
-  bool agreeing_ = true;
-  std::size_t at_ = 0;  // length of the rewrite so far
-  const char* failure_ = nullptr;
+  const std::uint8_t* Old;
+  std::size_t OldSize;
+  std::uint64_t NewLength;
+  ImageChange* Change;
+  bool Agreeing = true;
+  std::size_t At = 0;  // length of the rewrite so far
+  const char* FailureText = nullptr;
 };
 
 // The full rewrite: each record in upper case with a fresh checksum, each

@@ -50,10 +50,10 @@ std::size_t ConfigContext::CheckErrors(char* buffer, std::size_t capacity) {
   }
   if (GetSetting(setting::BitsPerPixel) == 8 && GetSetting(setting::ColorMono) == 0)
     out.Add("ERROR: 8 bits-per-pixel is invalid when in monochrome mode.\n");
-  const std::uint32_t power_save = GetSetting(setting::SoftwarePowerSave);
-  if (power_save == 1 || power_save == 2)
+  const std::uint32_t powerSave = GetSetting(setting::SoftwarePowerSave);
+  if (powerSave == 1 || powerSave == 2)
     out.Add("ERROR: %s is set to a RESERVED value of %u.\n", name(setting::SoftwarePowerSave),
-            power_save);
+            powerSave);
   if (GetSetting(setting::PanelWidth) < GetSettingMin(setting::PanelWidth))
     out.Add("ERROR: %s is less than the minimum allowed of %u.\n", name(setting::PanelWidth),
             GetSettingMin(setting::PanelWidth));

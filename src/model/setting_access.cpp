@@ -113,10 +113,10 @@ const char* ConfigContext::GetSettingLabel(SettingId id, unsigned parts) {
   char* text = ScratchText();
   const SettingDesc* row = FindSetting(id);
   if (!row) return text;
-  const bool is_short = parts & LABEL_SHORT;
+  const bool isShort = parts & LABEL_SHORT;
   std::size_t used = 0;
   if (parts & LABEL_NAME) {
-    const char* name = is_short ? row->ShortName : row->LongName;
+    const char* name = isShort ? row->ShortName : row->LongName;
     if (name) Append(text, ScratchTextSize, &used, "%s ", name);
   }
   if (parts & LABEL_REGISTER) {
@@ -127,19 +127,19 @@ const char* ConfigContext::GetSettingLabel(SettingId id, unsigned parts) {
     if (low == 0 && high == 31)
       Append(text, ScratchTextSize, &used, "REG[%02Xh]", index);
     else if (low == high)
-      Append(text, ScratchTextSize, &used, is_short ? "REG[%02Xh-b%d]" : "REG[%02Xh] Bit %d", index,
+      Append(text, ScratchTextSize, &used, isShort ? "REG[%02Xh-b%d]" : "REG[%02Xh] Bit %d", index,
              low);
     else
-      Append(text, ScratchTextSize, &used, is_short ? "REG[%02Xh-b%d:%d]" : "REG[%02Xh] Bits %d:%d",
+      Append(text, ScratchTextSize, &used, isShort ? "REG[%02Xh-b%d:%d]" : "REG[%02Xh] Bits %d:%d",
              index, high, low);
     if (parts & LABEL_NAME) Append(text, ScratchTextSize, &used, ")");
     Append(text, ScratchTextSize, &used, " ");
   }
   if ((parts & LABEL_ATTRIBUTES) && (row->Flags & SF_NAME_TAGS)) {
     Append(text, ScratchTextSize, &used, "[");
-    if (row->Flags & SF_RESERVED) Append(text, ScratchTextSize, &used, is_short ? "RSVD," : "RESERVED,");
-    if (row->Flags & SF_READONLY) Append(text, ScratchTextSize, &used, is_short ? "RO," : "READONLY,");
-    if (row->Flags & SF_WRITEONLY) Append(text, ScratchTextSize, &used, is_short ? "WO," : "WRITEONLY,");
+    if (row->Flags & SF_RESERVED) Append(text, ScratchTextSize, &used, isShort ? "RSVD," : "RESERVED,");
+    if (row->Flags & SF_READONLY) Append(text, ScratchTextSize, &used, isShort ? "RO," : "READONLY,");
+    if (row->Flags & SF_WRITEONLY) Append(text, ScratchTextSize, &used, isShort ? "WO," : "WRITEONLY,");
     text[used - 1] = ']';
     Append(text, ScratchTextSize, &used, " ");
   }

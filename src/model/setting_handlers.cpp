@@ -16,20 +16,20 @@ namespace qvd {
 namespace {
 
 // Register 01h: the data-width field W of DataWidthBits and DataWidthSelect.
-constexpr std::uint32_t kModeRegister = 0x01;
-constexpr std::uint32_t kWidthMask = 0x03;
+constexpr std::uint32_t ModeRegister = 0x01;
+constexpr std::uint32_t WidthMask = 0x03;
 
-std::uint32_t Width(const ConfigContext& ctx) { return ctx.Record.Regs[kModeRegister] & kWidthMask; }
+std::uint32_t Width(const ConfigContext& ctx) { return ctx.Record.Regs[ModeRegister] & WidthMask; }
 
 // Writes W like any register field: a value above the field clamps to 3.
 void SetWidth(ConfigContext& ctx, std::uint32_t w) {
-  if (w > kWidthMask) w = kWidthMask;
-  std::uint8_t& byte = ctx.Record.Regs[kModeRegister];
-  byte = static_cast<std::uint8_t>((byte & ~kWidthMask) | w);
+  if (w > WidthMask) w = WidthMask;
+  std::uint8_t& byte = ctx.Record.Regs[ModeRegister];
+  byte = static_cast<std::uint8_t>((byte & ~WidthMask) | w);
 }
 
 // Passive panel width in bits by k = W + 4 x dual + 8 x colour; 0 when invalid.
-constexpr std::uint8_t kPassiveWidth[16] = {4, 8, 0, 0, 0, 8, 0, 0, 4, 8, 0, 8, 0, 8, 0, 0};
+constexpr std::uint8_t PassiveWidth[16] = {4, 8, 0, 0, 0, 8, 0, 0, 4, 8, 0, 8, 0, 8, 0, 0};
 
 std::uint32_t PassiveIndex(ConfigContext& ctx) {
   return Width(ctx) + 4 * ctx.GetSetting(setting::DualSingle) +
@@ -54,7 +54,7 @@ const char* Pick(std::uint32_t value, const char* zero, const char* one, const c
   return value == 0 ? zero : value == 1 ? one : other;
 }
 
-constexpr const char* kReserved = "<RESERVED>";
+constexpr const char* Reserved = "<RESERVED>";
 
 bool EqualIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
@@ -80,10 +80,10 @@ void WriteClki(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
   ctx.Record.ClkiKhz = value / 1000u;
 }
 const char* NameClki(ConfigContext&, const SettingDesc&, std::uint32_t value) {
-  static constexpr const char* kChoices[] = {"6.000",  "10.000", "12.000", "15.000",
-                                             "20.000", "25.000", "25.175", "30.000",
-                                             "33.333", "40.000", "50.000"};
-  return value < sizeof kChoices / sizeof kChoices[0] ? kChoices[value] : nullptr;
+  static constexpr const char* Choices[] = {"6.000",  "10.000", "12.000", "15.000",
+                                            "20.000", "25.000", "25.175", "30.000",
+                                            "33.333", "40.000", "50.000"};
+  return value < sizeof Choices / sizeof Choices[0] ? Choices[value] : nullptr;
 }
 
 std::uint32_t ReadRegisterAddress(ConfigContext& ctx, const SettingDesc&) {
@@ -161,7 +161,7 @@ const char* NameDataFormat(ConfigContext&, const SettingDesc&, std::uint32_t val
 std::uint32_t ReadDataWidthBits(ConfigContext& ctx, const SettingDesc&) {
   if (ctx.GetSetting(setting::TftStn) == 1)
     return (ctx.GetSetting(setting::DataWidthSelect) & 1) ? 12 : 9;
-  return kPassiveWidth[PassiveIndex(ctx)];
+  return PassiveWidth[PassiveIndex(ctx)];
 }
 void WriteDataWidthBits(ConfigContext& ctx, const SettingDesc&, std::uint32_t bits) {
   if (ctx.GetSetting(setting::TftStn) == 1) {
@@ -174,7 +174,7 @@ void WriteDataWidthBits(ConfigContext& ctx, const SettingDesc&, std::uint32_t bi
 
 std::uint32_t ReadDataWidthSelect(ConfigContext& ctx, const SettingDesc&) {
   if (ctx.GetSetting(setting::TftStn) == 1) return Width(ctx) & 1;
-  return kPassiveWidth[PassiveIndex(ctx)] == 8 ? 1 : 0;
+  return PassiveWidth[PassiveIndex(ctx)] == 8 ? 1 : 0;
 }
 void WriteDataWidthSelect(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
   if (ctx.GetSetting(setting::TftStn) == 1) {
@@ -198,7 +198,7 @@ const char* NameDataWidth(ConfigContext& ctx, const SettingDesc&, std::uint32_t)
     case 13:
       return "8-Bit";
     default:
-      return kReserved;
+      return Reserved;
   }
 }
 
@@ -227,8 +227,8 @@ const char* NameBitsPerPixel(ConfigContext& ctx, const SettingDesc&, std::uint32
     case 2: return "2";
     case 4: return "4";
     case 8:
-      return ctx.GetSetting(setting::ColorMono) == 1 ? "8" : kReserved;
-    default: return kReserved;
+      return ctx.GetSetting(setting::ColorMono) == 1 ? "8" : Reserved;
+    default: return Reserved;
   }
 }
 
@@ -244,8 +244,8 @@ void WriteHorzSize(ConfigContext& ctx, const SettingDesc& row, std::uint32_t val
   ctx.RecomputePivotLayout();
 }
 const char* NameHorzSize(ConfigContext&, const SettingDesc&, std::uint32_t value) {
-  static constexpr const char* kSizes[] = {"160", "320", "480", "640", "800"};
-  return value < 5 ? kSizes[value] : nullptr;
+  static constexpr const char* Sizes[] = {"160", "320", "480", "640", "800"};
+  return value < 5 ? Sizes[value] : nullptr;
 }
 
 std::uint32_t ReadVertSize(ConfigContext& ctx, const SettingDesc&) {
@@ -263,8 +263,8 @@ void WriteVertSize(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) 
   ctx.RecomputePivotLayout();
 }
 const char* NameVertSize(ConfigContext&, const SettingDesc&, std::uint32_t value) {
-  static constexpr const char* kSizes[] = {"160", "200", "240", "480", "600"};
-  return value < 5 ? kSizes[value] : nullptr;
+  static constexpr const char* Sizes[] = {"160", "200", "240", "480", "600"};
+  return value < 5 ? Sizes[value] : nullptr;
 }
 
 std::uint32_t ReadFplineStart(ConfigContext& ctx, const SettingDesc& row) {
@@ -359,16 +359,16 @@ const char* NameEnabled(ConfigContext&, const SettingDesc&, std::uint32_t v) {
   return Pick(v, "Disabled", "Enabled", nullptr);
 }
 const char* NameHighPerformance(ConfigContext&, const SettingDesc&, std::uint32_t v) {
-  return Pick(v, "Makes MCLK=PCLK/(8/BPP)", "Makes MCLK=PCLK", kReserved);
+  return Pick(v, "Makes MCLK=PCLK/(8/BPP)", "Makes MCLK=PCLK", Reserved);
 }
 const char* NameHardwareInvert(ConfigContext&, const SettingDesc&, std::uint32_t v) {
-  return Pick(v, "FPDAT11 becomes GPIO4", "Invert using FPDAT11", kReserved);
+  return Pick(v, "FPDAT11 becomes GPIO4", "Invert using FPDAT11", Reserved);
 }
 const char* NameHardwarePowerSave(ConfigContext&, const SettingDesc&, std::uint32_t v) {
-  return Pick(v, "No Effect", "GPIO0 used as Power Save", kReserved);
+  return Pick(v, "No Effect", "GPIO0 used as Power Save", Reserved);
 }
 const char* NameSoftwarePowerSave(ConfigContext&, const SettingDesc&, std::uint32_t v) {
-  return v == 3 ? "No Effect" : Pick(v, "Power Save", kReserved, kReserved);
+  return v == 3 ? "No Effect" : Pick(v, "Power Save", Reserved, Reserved);
 }
 
 }  // namespace handlers
@@ -435,7 +435,7 @@ const char* ConfigContext::GetPanelSummary() {
 }
 
 const char* ConfigContext::ToMixedCase(const char* source) {
-  static constexpr const char* kSpecialWords[] = {
+  static constexpr const char* SpecialWords[] = {
       "FPLine", "FPFrame", "MOD", "PiP", "GPIO",  "PWM", "BLT", "ROP", "USB",
       "EP1",    "EP2",     "EP3", "EP4", "FIFO", "MSB", "LSB", "USBFC", "IO"};
   char* copy = ScratchText();
@@ -454,7 +454,7 @@ const char* ConfigContext::ToMixedCase(const char* source) {
     for (char* c = piece; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     if (*piece >= 'a' && *piece <= 'z') *piece = static_cast<char>(*piece - 'a' + 'A');
     const char* word = piece;
-    for (const char* special : kSpecialWords) {
+    for (const char* special : SpecialWords) {
       if (EqualIgnoringCase(piece, special)) {
         word = special;
         break;

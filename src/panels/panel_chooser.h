@@ -33,7 +33,7 @@ struct PanelNote {
 
 class PanelChooser {
  public:
-  explicit PanelChooser(const PanelList& list) : list_(list) {}
+  explicit PanelChooser(const PanelList& list) : Panels(list) {}
 
   // Filling the list when the page is created. items receives the texts in
   // item order: each panel's name ("**" before a disqualified one's), then
@@ -43,28 +43,28 @@ class PanelChooser {
 
   // Before each search the page copies applyGuard into rematchNeeded, so
   // no search runs while a chosen panel is being applied.
-  void PrepareSearch() { rematch_needed_ = apply_guard_; }
+  void PrepareSearch() { Rematch = Guard; }
 
   // The search: the item to select (a panel's index, or the index of
   // "Custom panel" when none matches), or -1 when no search ran (not
   // needed, or no panels).
   int SelectMatching(ConfigContext& ctx);
 
-  // Applying item (-1: no selection). refresh_page runs after the panel is
+  // Applying item (-1: no selection). refreshPage runs after the panel is
   // written and before the note is due, while applyGuard is false: the page
   // sets its controls from the configuration and selects item again.
-  PanelNote Apply(ConfigContext& ctx, int item, const std::function<void()>& refresh_page);
+  PanelNote Apply(ConfigContext& ctx, int item, const std::function<void()>& refreshPage);
 
-  int SelectedPanel() const { return selected_panel_; }
-  bool RematchNeeded() const { return rematch_needed_; }
-  bool ApplyGuard() const { return apply_guard_; }
+  int SelectedPanel() const { return Selected; }
+  bool RematchNeeded() const { return Rematch; }
+  bool ApplyGuard() const { return Guard; }
 
  private:
-  const PanelList& list_;
-  int selected_panel_ = -1;
-  bool rematch_needed_ = true;
-  bool apply_guard_ = true;
-  bool debug_note_shown_ = false;
+  const PanelList& Panels;
+  int Selected = -1;
+  bool Rematch = true;
+  bool Guard = true;
+  bool DebugNoteShown = false;
 };
 
 }  // namespace qvd

@@ -21,10 +21,10 @@ constexpr std::size_t LineRoom = 512;  // a line is read 511 characters at a tim
 
 // One blank-separated field of a line: [begin, end).
 struct Field {
-  const char* begin = nullptr;
-  std::size_t size = 0;
-  bool Given() const { return size > 0; }
-  char First() const { return size > 0 ? begin[0] : '\0'; }
+  const char* Begin = nullptr;
+  std::size_t Size = 0;
+  bool Given() const { return Size > 0; }
+  char First() const { return Size > 0 ? Begin[0] : '\0'; }
 };
 
 // The next field after *cursor; an empty field once the line is used up.
@@ -32,9 +32,9 @@ Field NextField(const char** cursor) {
   const char* p = *cursor;
   while (*p == ' ') ++p;
   Field field;
-  field.begin = p;
+  field.Begin = p;
   while (*p != '\0' && *p != ' ') ++p;
-  field.size = static_cast<std::size_t>(p - field.begin);
+  field.Size = static_cast<std::size_t>(p - field.Begin);
   *cursor = p;
   return field;
 }
@@ -44,14 +44,14 @@ Field NextField(const char** cursor) {
 void ReadNumber(const Field& field, std::int32_t* value) {
   std::size_t i = 0;
   bool negative = false;
-  if (i < field.size && (field.begin[i] == '+' || field.begin[i] == '-')) {
-    negative = field.begin[i] == '-';
+  if (i < field.Size && (field.Begin[i] == '+' || field.Begin[i] == '-')) {
+    negative = field.Begin[i] == '-';
     ++i;
   }
-  if (i >= field.size || field.begin[i] < '0' || field.begin[i] > '9') return;
+  if (i >= field.Size || field.Begin[i] < '0' || field.Begin[i] > '9') return;
   std::int64_t number = 0;
-  for (; i < field.size && field.begin[i] >= '0' && field.begin[i] <= '9'; ++i) {
-    number = number * 10 + (field.begin[i] - '0');
+  for (; i < field.Size && field.Begin[i] >= '0' && field.Begin[i] <= '9'; ++i) {
+    number = number * 10 + (field.Begin[i] - '0');
     if (number > 0x80000000LL) number = 0x80000000LL;
   }
   if (negative) number = -number;
@@ -90,7 +90,7 @@ void ReadKind(const Field& field, std::int32_t* value) {
     std::int32_t Kind;
   } kinds[] = {{"STN", PanelStn}, {"HR-TFT", PanelHrTft}, {"Q-MIM", PanelQMim}, {"TFT", PanelTft}};
   for (const auto& k : kinds) {
-    if (field.size <= std::strlen(k.Keyword) && std::strncmp(field.begin, k.Keyword, field.size) == 0) {
+    if (field.Size <= std::strlen(k.Keyword) && std::strncmp(field.Begin, k.Keyword, field.Size) == 0) {
       *value = k.Kind;
       return;
     }
@@ -159,59 +159,59 @@ PanelLineResult ParsePanelLine(const char* line, PanelDef* def) {
     if (name[length] == '\0' || length == PanelNameMax) return PanelLineResult::InvalidName;
     ++length;
   }
-  def->name.assign(name, length);
+  def->Name.assign(name, length);
 
   const char* cursor = name + length + 1;
-  ReadKind(NextField(&cursor), &def->kind);
-  ReadNumber(NextField(&cursor), &def->width);
-  ReadNumber(NextField(&cursor), &def->height);
-  ReadTriState(NextField(&cursor), &def->el);
-  ReadNumber(NextField(&cursor), &def->dataWidth);
-  ReadTriState(NextField(&cursor), &def->tft2x);
-  ReadFormat(NextField(&cursor), &def->format);
-  ReadTriState(NextField(&cursor), &def->color);
-  ReadTriState(NextField(&cursor), &def->flag10);
-  ReadNumber(NextField(&cursor), &def->pixelClockKHz);
-  ReadNumber(NextField(&cursor), &def->value12);
-  ReadNumberOrN(NextField(&cursor), &def->value13);
-  ReadNumber(NextField(&cursor), &def->value14);
-  ReadNumberOrN(NextField(&cursor), &def->value15);
-  ReadNumber(NextField(&cursor), &def->fplineStart);
-  ReadNumber(NextField(&cursor), &def->value17);
-  ReadPolarity(NextField(&cursor), &def->fplinePolarity);
-  ReadNumber(NextField(&cursor), &def->fpframeStart);
-  ReadNumber(NextField(&cursor), &def->value20);
-  ReadPolarity(NextField(&cursor), &def->fpframePolarity);
-  ReadTriState(NextField(&cursor), &def->maskFpshift);
-  ReadNumber(NextField(&cursor), &def->hndp);
-  ReadNumber(NextField(&cursor), &def->vndp);
+  ReadKind(NextField(&cursor), &def->Kind);
+  ReadNumber(NextField(&cursor), &def->Width);
+  ReadNumber(NextField(&cursor), &def->Height);
+  ReadTriState(NextField(&cursor), &def->El);
+  ReadNumber(NextField(&cursor), &def->DataWidth);
+  ReadTriState(NextField(&cursor), &def->Tft2x);
+  ReadFormat(NextField(&cursor), &def->Format);
+  ReadTriState(NextField(&cursor), &def->Color);
+  ReadTriState(NextField(&cursor), &def->Column10);
+  ReadNumber(NextField(&cursor), &def->PixelClockKHz);
+  ReadNumber(NextField(&cursor), &def->Column12);
+  ReadNumberOrN(NextField(&cursor), &def->Column13);
+  ReadNumber(NextField(&cursor), &def->Column14);
+  ReadNumberOrN(NextField(&cursor), &def->Column15);
+  ReadNumber(NextField(&cursor), &def->FplineStart);
+  ReadNumber(NextField(&cursor), &def->Column17);
+  ReadPolarity(NextField(&cursor), &def->FplinePolarity);
+  ReadNumber(NextField(&cursor), &def->FpframeStart);
+  ReadNumber(NextField(&cursor), &def->Column20);
+  ReadPolarity(NextField(&cursor), &def->FpframePolarity);
+  ReadTriState(NextField(&cursor), &def->MaskFpshift);
+  ReadNumber(NextField(&cursor), &def->Hndp);
+  ReadNumber(NextField(&cursor), &def->Vndp);
   // Anything after the 24th field is ignored.
   return PanelLineResult::Ok;
 }
 
-bool QualifyPanel(const PanelDef& entry, char* out, std::size_t out_room) {
+bool QualifyPanel(const PanelDef& entry, char* out, std::size_t outRoom) {
   // Composed here (a 78-character name and every reason fit), then copied
   // into the caller's room.
   char text[PanelReasonRoom] = "";
   const std::size_t room = sizeof text;
   bool disqualified = false;
-  if (entry.pixelClockKHz == 0) {
-    Append(text, room, "There is no information on %s in DEBUG.DEF.", entry.name.c_str());
+  if (entry.PixelClockKHz == 0) {
+    Append(text, room, "There is no information on %s in DEBUG.DEF.", entry.Name.c_str());
     disqualified = true;
   } else {
-    Append(text, room, "%s is disqualified:", entry.name.c_str());
+    Append(text, room, "%s is disqualified:", entry.Name.c_str());
     const auto reason = [&](bool applies, const char* words) {
       if (!applies) return;
       Append(text, room, "%s", words);
       disqualified = true;
     };
-    reason(entry.kind == PanelQMim, " it is a Q-MIM;");
-    reason(static_cast<std::int64_t>(entry.width) * entry.height / 8 > 81920,
+    reason(entry.Kind == PanelQMim, " it is a Q-MIM;");
+    reason(static_cast<std::int64_t>(entry.Width) * entry.Height / 8 > 81920,
            " requires more than 80K;");
-    reason(entry.el == 1, " it is an EL;");
-    reason(entry.tft2x == 1, " needs support for TFT 2x;");
-    reason(entry.kind == PanelTft && entry.fplineStart < 16, " FPLINEStart < 16;");
-    reason(entry.hndp < 32, " HNDP < 32;");
+    reason(entry.El == 1, " it is an EL;");
+    reason(entry.Tft2x == 1, " needs support for TFT 2x;");
+    reason(entry.Kind == PanelTft && entry.FplineStart < 16, " FPLINEStart < 16;");
+    reason(entry.Hndp < 32, " HNDP < 32;");
   }
   // The last character becomes a full stop, and a line end follows.
   const std::size_t used = std::strlen(text);
@@ -220,49 +220,49 @@ bool QualifyPanel(const PanelDef& entry, char* out, std::size_t out_room) {
     text[used] = '\n';
     text[used + 1] = '\0';
   }
-  if (out && out_room > 0) std::snprintf(out, out_room, "%s", text);
+  if (out && outRoom > 0) std::snprintf(out, outRoom, "%s", text);
   return disqualified;
 }
 
 bool MatchesPanel(const PanelDef& entry, const PanelDef& probe) {
   const auto agree = [](std::int32_t a, std::int32_t b) { return a == b || a < 0 || b < 0; };
-  if (entry.kind != probe.kind || entry.width != probe.width || entry.height != probe.height ||
-      entry.dataWidth != probe.dataWidth || entry.pixelClockKHz != probe.pixelClockKHz)
+  if (entry.Kind != probe.Kind || entry.Width != probe.Width || entry.Height != probe.Height ||
+      entry.DataWidth != probe.DataWidth || entry.PixelClockKHz != probe.PixelClockKHz)
     return false;
-  if (!agree(entry.el, probe.el) || !agree(entry.format, probe.format) ||
-      !agree(entry.color, probe.color) || !agree(entry.flag10, probe.flag10) ||
-      !agree(entry.value12, probe.value12) || !agree(entry.value14, probe.value14) ||
-      !agree(entry.fplinePolarity, probe.fplinePolarity) ||
-      !agree(entry.fpframePolarity, probe.fpframePolarity) ||
-      !agree(entry.maskFpshift, probe.maskFpshift) || !agree(entry.hndp, probe.hndp) ||
-      !agree(entry.vndp, probe.vndp))
+  if (!agree(entry.El, probe.El) || !agree(entry.Format, probe.Format) ||
+      !agree(entry.Color, probe.Color) || !agree(entry.Column10, probe.Column10) ||
+      !agree(entry.Column12, probe.Column12) || !agree(entry.Column14, probe.Column14) ||
+      !agree(entry.FplinePolarity, probe.FplinePolarity) ||
+      !agree(entry.FpframePolarity, probe.FpframePolarity) ||
+      !agree(entry.MaskFpshift, probe.MaskFpshift) || !agree(entry.Hndp, probe.Hndp) ||
+      !agree(entry.Vndp, probe.Vndp))
     return false;
-  if (entry.kind > PanelStn) {
-    if (!agree(entry.tft2x, probe.tft2x) || entry.fplineStart != probe.fplineStart ||
-        entry.value17 != probe.value17 || entry.fpframeStart != probe.fpframeStart ||
-        entry.value20 != probe.value20)
+  if (entry.Kind > PanelStn) {
+    if (!agree(entry.Tft2x, probe.Tft2x) || entry.FplineStart != probe.FplineStart ||
+        entry.Column17 != probe.Column17 || entry.FpframeStart != probe.FpframeStart ||
+        entry.Column20 != probe.Column20)
       return false;
   }
-  return entry.value13 == probe.value13 && entry.value15 == probe.value15;
+  return entry.Column13 == probe.Column13 && entry.Column15 == probe.Column15;
 }
 
 void PanelList::Clear() {
-  for (std::size_t i = 0; i < count_; ++i) entries_[i] = PanelDef{};
-  count_ = 0;
-  debug_mode_ = false;
-  version_ = 1;
-  loaded_ = false;
+  for (std::size_t i = 0; i < EntryCount; ++i) Entries[i] = PanelDef{};
+  EntryCount = 0;
+  DebugMode = false;
+  Version = 1;
+  FileLoaded = false;
 }
 
-void PanelList::Refuse(bool debug_mode, PanelReporter& reporter, const char* text) {
+void PanelList::Refuse(bool debugMode, PanelReporter& reporter, const char* text) {
   Clear();
-  debug_mode_ = debug_mode;  // the file that was found still decides the mode
+  DebugMode = debugMode;  // the file that was found still decides the mode
   reporter.ShowError(text);
 }
 
-void PanelList::ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& reporter) {
+void PanelList::ReadPanelFile(std::FILE* file, bool debugMode, PanelReporter& reporter) {
   Clear();
-  debug_mode_ = debug_mode;
+  DebugMode = debugMode;
 
   // The whole text first, one byte past the limit at most: a stream that
   // never ends stops there.
@@ -274,9 +274,9 @@ void PanelList::ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& r
     text.append(chunk, got);
     if (got < want) break;
   }
-  if (text.size() > PanelFileSizeMax) return Refuse(debug_mode, reporter, TooLargeText);
+  if (text.size() > PanelFileSizeMax) return Refuse(debugMode, reporter, TooLargeText);
   // Reading stopped before the end of the file: a read error.
-  if (std::ferror(file) || !std::feof(file)) return Refuse(debug_mode, reporter, ReadErrorText);
+  if (std::ferror(file) || !std::feof(file)) return Refuse(debugMode, reporter, ReadErrorText);
 
   char line[LineRoom];
   char reason[PanelReasonRoom];
@@ -295,55 +295,55 @@ void PanelList::ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& r
     while (size > 0 && (line[size - 1] == '\n' || line[size - 1] == '\r')) line[--size] = '\0';
 
     if (std::strncmp(line, "VERSION ", 8) == 0) {
-      std::int32_t version = version_;
+      std::int32_t version = Version;
       const char* cursor = line + 8;
       ReadNumber(NextField(&cursor), &version);
-      version_ = version;
+      Version = version;
       continue;
     }
     if (std::strncmp(line, "PANEL ", 6) != 0) continue;
 
-    const bool room = count_ < PanelCapacity;
-    PanelDef& def = room ? entries_[count_] : beyond;
+    const bool room = EntryCount < PanelCapacity;
+    PanelDef& def = room ? Entries[EntryCount] : beyond;
     def = PanelDef{};
     if (ParsePanelLine(line + 5, &def) != PanelLineResult::Ok) {
       def = PanelDef{};
-      return Refuse(debug_mode, reporter, InvalidText);
+      return Refuse(debugMode, reporter, InvalidText);
     }
     if (!room) continue;
     if (!QualifyPanel(def, reason, sizeof reason)) {
-      def.disqualified = false;
-      ++count_;
-    } else if (debug_mode_) {
-      def.disqualified = true;
-      def.reason = reason;
-      ++count_;
+      def.Disqualified = false;
+      ++EntryCount;
+    } else if (DebugMode) {
+      def.Disqualified = true;
+      def.Reason = reason;
+      ++EntryCount;
     } else {
       def = PanelDef{};  // dropped: the next PANEL line reuses its place
     }
   }
-  loaded_ = true;
+  FileLoaded = true;
 }
 
-bool PanelList::ReadPanelFileAt(const std::string& path, bool debug_mode, PanelReporter& reporter) {
+bool PanelList::ReadPanelFileAt(const std::string& path, bool debugMode, PanelReporter& reporter) {
   Clear();
   std::FILE* file = nullptr;
   switch (OpenDefFile(path.c_str(), &file)) {
     case DefOpen::Missing:
       return false;
     case DefOpen::NotRegular:
-      Refuse(debug_mode, reporter, NotRegularText);
+      Refuse(debugMode, reporter, NotRegularText);
       return true;
     case DefOpen::TooLarge:
-      Refuse(debug_mode, reporter, TooLargeText);
+      Refuse(debugMode, reporter, TooLargeText);
       return true;
     case DefOpen::Unreadable:
-      Refuse(debug_mode, reporter, ReadErrorText);
+      Refuse(debugMode, reporter, ReadErrorText);
       return true;
     case DefOpen::Opened:
       break;
   }
-  ReadPanelFile(file, debug_mode, reporter);
+  ReadPanelFile(file, debugMode, reporter);
   std::fclose(file);
   return true;
 }
@@ -373,12 +373,12 @@ void PanelList::LoadPanelFile(PanelReporter& reporter) {
 }
 
 std::size_t PanelList::CheckPanelFileVersion(char* buffer, std::size_t room) const {
-  if (!loaded_ || version_ == PanelFileVersionRequired || !buffer || room == 0) return 0;
+  if (!FileLoaded || Version == PanelFileVersionRequired || !buffer || room == 0) return 0;
   const int written = std::snprintf(buffer, room,
                                     "ERROR: Version %d of %s is required (you are currently using "
                                     "version %d).\n",
                                     PanelFileVersionRequired,
-                                    debug_mode_ ? "DEBUG.DEF" : "PANELS.DEF", version_);
+                                    DebugMode ? "DEBUG.DEF" : "PANELS.DEF", Version);
   if (written < 0) {
     buffer[0] = '\0';
     return 0;

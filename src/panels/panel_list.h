@@ -28,35 +28,37 @@ constexpr std::size_t PanelReasonRoom = 256;
 constexpr std::size_t PanelFileSizeMax = 1048576;  // bytes of a definition file (1 MiB)
 
 // One predefined panel; the fields follow the 24 columns of a PANEL line
-// and start with the values a line leaves unset.
+// and start with the values a line leaves unset. The columns whose meaning
+// this program does not know (ColumnNN: 10, 12 to 15, 17 and 20) are read
+// from the file and compared when a panel is matched, never applied.
 struct PanelDef {
-  std::string name;                          // column 1
-  std::int32_t kind = 0;                     // 2
-  std::int32_t width = 0;                    // 3  PanelWidth
-  std::int32_t height = 0;                   // 4  PanelHeight
-  std::int32_t el = PanelNotGiven;           // 5  needs frame repeat
-  std::int32_t dataWidth = 0;                // 6  DataWidthBits
-  std::int32_t tft2x = PanelNotGiven;        // 7
-  std::int32_t format = PanelNotGiven;       // 8  0 format 1, 1 format 2
-  std::int32_t color = PanelNotGiven;        // 9
-  std::int32_t flag10 = PanelNotGiven;       // 10
-  std::int32_t pixelClockKHz = 0;            // 11 0: no timing data
-  std::int32_t value12 = 0;                  // 12
-  std::int32_t value13 = 0;                  // 13
-  std::int32_t value14 = 0;                  // 14
-  std::int32_t value15 = 0;                  // 15
-  std::int32_t fplineStart = 0;              // 16 FplineStart
-  std::int32_t value17 = 0;                  // 17
-  std::int32_t fplinePolarity = PanelNotGiven;   // 18 1 active high
-  std::int32_t fpframeStart = 0;             // 19 FpframeStart
-  std::int32_t value20 = 0;                  // 20
-  std::int32_t fpframePolarity = PanelNotGiven;  // 21 1 active high
-  std::int32_t maskFpshift = PanelNotGiven;  // 22 MaskFpshift
-  std::int32_t hndp = 0;                     // 23 HorzNonDisplayPeriod
-  std::int32_t vndp = 0;                     // 24 VertNonDisplayPeriod
+  std::string Name;                          // column 1
+  std::int32_t Kind = 0;                     // 2
+  std::int32_t Width = 0;                    // 3  PanelWidth
+  std::int32_t Height = 0;                   // 4  PanelHeight
+  std::int32_t El = PanelNotGiven;           // 5  needs frame repeat
+  std::int32_t DataWidth = 0;                // 6  DataWidthBits
+  std::int32_t Tft2x = PanelNotGiven;        // 7
+  std::int32_t Format = PanelNotGiven;       // 8  0 format 1, 1 format 2
+  std::int32_t Color = PanelNotGiven;        // 9
+  std::int32_t Column10 = PanelNotGiven;     // 10
+  std::int32_t PixelClockKHz = 0;            // 11 0: no timing data
+  std::int32_t Column12 = 0;                 // 12
+  std::int32_t Column13 = 0;                 // 13
+  std::int32_t Column14 = 0;                 // 14
+  std::int32_t Column15 = 0;                 // 15
+  std::int32_t FplineStart = 0;              // 16 FplineStart
+  std::int32_t Column17 = 0;                 // 17
+  std::int32_t FplinePolarity = PanelNotGiven;   // 18 1 active high
+  std::int32_t FpframeStart = 0;             // 19 FpframeStart
+  std::int32_t Column20 = 0;                 // 20
+  std::int32_t FpframePolarity = PanelNotGiven;  // 21 1 active high
+  std::int32_t MaskFpshift = PanelNotGiven;  // 22 MaskFpshift
+  std::int32_t Hndp = 0;                     // 23 HorzNonDisplayPeriod
+  std::int32_t Vndp = 0;                     // 24 VertNonDisplayPeriod
 
-  bool disqualified = false;
-  std::string reason;  // kept only for disqualified entries in debug mode
+  bool Disqualified = false;
+  std::string Reason;  // kept only for disqualified entries in debug mode
 };
 
 // Where the definition-file errors are shown (an error box in the GUI,
@@ -70,17 +72,17 @@ class PanelReporter {
 // The list of predefined panels, one for the whole run.
 class PanelList {
  public:
-  std::size_t Count() const { return count_; }
+  std::size_t Count() const { return EntryCount; }
   // Entry index (0 to Count() - 1) in file order; an index past the
   // entries gives an empty panel.
   const PanelDef& Entry(std::size_t index) const {
     static const PanelDef none;
-    return index < count_ ? entries_[index] : none;
+    return index < EntryCount ? Entries[index] : none;
   }
 
-  bool PanelDebugMode() const { return debug_mode_; }
-  int FileVersion() const { return version_; }
-  bool Loaded() const { return loaded_; }
+  bool PanelDebugMode() const { return DebugMode; }
+  int FileVersion() const { return Version; }
+  bool Loaded() const { return FileLoaded; }
 
   // Looks for DEBUG.DEF, then PANELS.DEF in the program's folder and reads
   // the first that is there (ReadPanelFileAt). Neither: an empty list and
@@ -93,13 +95,13 @@ class PanelList {
   // device or a folder (opened without waiting for a writer) or a larger
   // file empties the list and shows the error. False, with the list empty
   // and nothing shown, when there is no file to open.
-  bool ReadPanelFileAt(const std::string& path, bool debug_mode, PanelReporter& reporter);
-  // Reads an open definition file to its end; debug_mode keeps disqualified
+  bool ReadPanelFileAt(const std::string& path, bool debugMode, PanelReporter& reporter);
+  // Reads an open definition file to its end; debugMode keeps disqualified
   // entries (marked, with their reason) instead of dropping them. On an
   // invalid name, a read error or more than PanelFileSizeMax bytes (reading
   // stops there) the list is emptied (not loaded) and the error shown; the
   // debug mode stays that of the file found.
-  void ReadPanelFile(std::FILE* file, bool debug_mode, PanelReporter& reporter);
+  void ReadPanelFile(std::FILE* file, bool debugMode, PanelReporter& reporter);
 
   // Appends the version error line when a loaded file is not version 2;
   // returns its length (cut to room), else 0.
@@ -110,13 +112,13 @@ class PanelList {
 
  private:
   // Empties the list, keeps the file's debug mode and shows text.
-  void Refuse(bool debug_mode, PanelReporter& reporter, const char* text);
+  void Refuse(bool debugMode, PanelReporter& reporter, const char* text);
 
-  PanelDef entries_[PanelCapacity];
-  std::size_t count_ = 0;
-  bool debug_mode_ = false;
-  int version_ = 1;
-  bool loaded_ = false;
+  PanelDef Entries[PanelCapacity];
+  std::size_t EntryCount = 0;
+  bool DebugMode = false;
+  int Version = 1;
+  bool FileLoaded = false;
 };
 
 // How one PANEL line parsed.

@@ -46,7 +46,7 @@ struct GoldenCase {
   ExportKind Kind;
   unsigned Mode;
 };
-const GoldenCase kGoldenCases[] = {
+const GoldenCase GoldenCases[] = {
     {"appcfg_default.h", Start::Default, ExportKind::AppConfigHeader, 0},
     {"chip.h", Start::Default, ExportKind::ChipHeader, 0},
     {"wince_default.h", Start::Default, ExportKind::WinCeHeader, 0},
@@ -83,7 +83,7 @@ void ExpectSameText(const std::string& expected, const std::string& actual, cons
 }
 
 TEST(ExportGolden, EveryFileMatchesItsHandWrittenTextByteForByte) {
-  for (const GoldenCase& c : kGoldenCases) {
+  for (const GoldenCase& c : GoldenCases) {
     SCOPED_TRACE(c.File);
     const std::string expected = Golden(c.File);
     ASSERT_FALSE(expected.empty()) << "missing expected file " << c.File;
@@ -113,7 +113,7 @@ struct LineCase {
   const char* Line;
   Edit Edits[3] = {};
 };
-const LineCase kLineCases[] = {
+const LineCase LineCases[] = {
     {Start::Default, ExportKind::ChipHeader, 0,
      "    PortraitMode                    = 0x001B,   // PivotScan Mode Register"},
     {Start::Default, ExportKind::ChipHeader, 0,
@@ -192,7 +192,7 @@ bool HasLine(const std::string& text, const std::string& line) {
 }
 
 TEST(ExportLines, SingledOutLinesAppearExactly) {
-  for (const LineCase& c : kLineCases) {
+  for (const LineCase& c : LineCases) {
     ConfigContext ctx;
     Prepare(ctx, c.From);
     for (const Edit& edit : c.Edits)

@@ -15,7 +15,7 @@ namespace {
 using namespace qvd::testing;
 namespace fs = std::filesystem;
 
-const std::string kConsumer = std::string(QVD_EXPORT_TEST_DIR) + "/consumer";
+const std::string Consumer = std::string(QVD_EXPORT_TEST_DIR) + "/consumer";
 
 std::string Quote(const fs::path& path) {
   std::string quoted = "\"";
@@ -44,8 +44,8 @@ void Export(ConfigContext& ctx, ExportKind kind, unsigned mode, const fs::path& 
 
 // The record as an initializer of appcfg.h gives it: the register address
 // is not carried, so its four bytes are zero.
-std::string RecordBytes(HAL_STRUCT record, bool big_endian) {
-  if (big_endian) SwapRecordOrder(record);
+std::string RecordBytes(HAL_STRUCT record, bool bigEndian) {
+  if (bigEndian) SwapRecordOrder(record);
   record.RegisterAddress = 0;
   return std::string(reinterpret_cast<const char*>(&record), sizeof record);
 }
@@ -56,7 +56,7 @@ struct Configuration {
   unsigned Mode;
 };
 void TftBigEndian(ConfigContext& ctx) { ASSERT_TRUE(StartTftBigEndian(ctx)); }
-const Configuration kConfigurations[] = {
+const Configuration Configurations[] = {
     {"default", StartDefault, 0},
     {"rotated", StartRotated, 3},
     {"tft_be", TftBigEndian, 12},
@@ -65,20 +65,20 @@ const Configuration kConfigurations[] = {
 class ExportToolChecks : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / TestFolderName("qvd_export_tools");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    Dir = fs::temp_directory_path() / TestFolderName("qvd_export_tools");
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
   }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
+    if (!HasFailure()) fs::remove_all(Dir);
   }
-  fs::path dir_;
+  fs::path Dir;
 };
 
 TEST_F(ExportToolChecks, HeadersCompileForHostAndM68kAndCarryTheRecord) {
-  for (const Configuration& c : kConfigurations) {
+  for (const Configuration& c : Configurations) {
     SCOPED_TRACE(c.Name);
-    const fs::path dir = dir_ / c.Name;
+    const fs::path dir = Dir / c.Name;
     fs::create_directories(dir);
     ConfigContext ctx;
     c.Start(ctx);
@@ -92,11 +92,11 @@ TEST_F(ExportToolChecks, HeadersCompileForHostAndM68kAndCarryTheRecord) {
     WriteBytes(dir / "expected.h", expected + "};\n");
 
     const std::string flags = " -std=c99 -Wall -Wextra -Werror -I\"" + dir.string() + "\" -I\"" +
-                              kConsumer + "\" -DMODE_HEADER='\"mode" + std::to_string(c.Mode) +
+                              Consumer + "\" -DMODE_HEADER='\"mode" + std::to_string(c.Mode) +
                               ".h\"'";
     // Host: build, then run the consumer's checks.
     const fs::path program = dir / "consumer";
-    ASSERT_EQ(Shell("gcc" + flags + " -DQVD_CONSUMER_RUN \"" + kConsumer + "/consumer.c\" -o \"" +
+    ASSERT_EQ(Shell("gcc" + flags + " -DQVD_CONSUMER_RUN \"" + Consumer + "/consumer.c\" -o \"" +
                       program.string() + "\"",
                   dir / "gcc.log"),
               0)
@@ -106,12 +106,12 @@ TEST_F(ExportToolChecks, HeadersCompileForHostAndM68kAndCarryTheRecord) {
 
     // m68k: the same program compiles; the record alone makes up the data
     // section of its object, in the target's byte order.
-    ASSERT_EQ(Shell("m68k-linux-gnu-gcc" + flags + " -c \"" + kConsumer + "/consumer.c\" -o \"" +
+    ASSERT_EQ(Shell("m68k-linux-gnu-gcc" + flags + " -c \"" + Consumer + "/consumer.c\" -o \"" +
                       (dir / "consumer68.o").string() + "\"",
                   dir / "m68k.log"),
               0)
         << ReadFile((dir / "m68k.log").string());
-    ASSERT_EQ(Shell("m68k-linux-gnu-gcc" + flags + " -c \"" + kConsumer + "/hal_only.c\" -o \"" +
+    ASSERT_EQ(Shell("m68k-linux-gnu-gcc" + flags + " -c \"" + Consumer + "/hal_only.c\" -o \"" +
                       (dir / "hal68.o").string() + "\" && m68k-linux-gnu-objcopy -O binary -j .data \"" +
                       (dir / "hal68.o").string() + "\" \"" + (dir / "hal68.bin").string() + "\"",
                   dir / "hal68.log"),
@@ -124,14 +124,14 @@ TEST_F(ExportToolChecks, HeadersCompileForHostAndM68kAndCarryTheRecord) {
 }
 
 TEST_F(ExportToolChecks, CsvReadsAsSixteenRowsOfSixFields) {
-  for (const Configuration& c : kConfigurations) {
+  for (const Configuration& c : Configurations) {
     SCOPED_TRACE(c.Name);
     ConfigContext ctx;
     c.Start(ctx);
-    Export(ctx, ExportKind::Csv, 0, dir_);
-    const fs::path log = dir_ / "csv.log";
+    Export(ctx, ExportKind::Csv, 0, Dir);
+    const fs::path log = Dir / "csv.log";
     ASSERT_EQ(Shell("python3 \"" QVD_EXPORT_TEST_DIR "/read_csv.py\" \"" +
-                      (dir_ / "qvd62811.csv").string() + "\"",
+                      (Dir / "qvd62811.csv").string() + "\"",
                   log),
               0)
         << ReadFile(log.string());
@@ -148,12 +148,12 @@ TEST_F(ExportToolChecks, CsvReadsAsSixteenRowsOfSixFields) {
 TEST_F(ExportToolChecks, HtmlHasNoErrorsUnderTidy) {
   ConfigContext ctx;
   StartDefault(ctx);
-  Export(ctx, ExportKind::HtmlReference, 0, dir_);
-  const fs::path log = dir_ / "tidy.log";
+  Export(ctx, ExportKind::HtmlReference, 0, Dir);
+  const fs::path log = Dir / "tidy.log";
   // Exit status 2 means errors; 1 only warnings, which the page's
   // old-style markup has plenty of.
   const int status =
-      Shell("tidy -errors -quiet --show-warnings no \"" + (dir_ / "qvd62811.html").string() + "\"", log);
+      Shell("tidy -errors -quiet --show-warnings no \"" + (Dir / "qvd62811.html").string() + "\"", log);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_LE(WEXITSTATUS(status), 1);
   EXPECT_EQ(ReadFile(log.string()), "");

@@ -46,19 +46,19 @@ class ConfigFile : public ::testing::Test {
   void SetUp() override {
     // Unique per run, so that test runs of several build trees can overlap.
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = fs::temp_directory_path() /
+    Dir = fs::temp_directory_path() /
            ("qvd-config-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
             std::to_string(stamp));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
   }
   void TearDown() override {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir_, ec))
+    for (const auto& entry : fs::directory_iterator(Dir, ec))
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
+    fs::remove_all(Dir, ec);
   }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return (Dir / name).string(); }
   std::string Write(const std::string& name, const Bytes& bytes) const {
     const std::string path = Path(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -78,7 +78,7 @@ class ConfigFile : public ::testing::Test {
   // The names in the test's folder, sorted.
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Dir)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -104,7 +104,7 @@ class ConfigFile : public ::testing::Test {
     EXPECT_TRUE(OpenConfigFile(ctx, Write("loaded.exe", RawImage(edited)).c_str(), reporter));
     return edited;
   }
-  fs::path dir_;
+  fs::path Dir;
 };
 
 // The block as a big-endian image stores it.
@@ -330,16 +330,16 @@ TEST_F(ConfigFile, SaveAsOntoAnExistingFileReplacesItOnlyOnceStored) {
 #ifndef _WIN32
   // Onto a symbolic link: the linked file (in another folder) is replaced,
   // the link stays a link, and neither folder keeps a temporary.
-  fs::create_directory(dir_ / "linked");
+  fs::create_directory(Dir / "linked");
   const std::string linked = Write("linked/file.exe", Filler(99, 5));
-  fs::create_symlink(linked, dir_ / "link.exe");
+  fs::create_symlink(linked, Dir / "link.exe");
   ASSERT_TRUE(SaveConfigFile(ctx, source.c_str(), Path("link.exe").c_str(), false, reporter));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "link.exe"));
+  EXPECT_TRUE(fs::is_symlink(Dir / "link.exe"));
   EXPECT_EQ(Read(linked), RawImage(edited));
   EXPECT_EQ(Listing(), (std::vector<std::string>{"existing.elf", "link.exe", "linked", "loaded.exe", "source.exe"}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "linked"), fs::directory_iterator()), 1);
-  fs::remove(dir_ / "link.exe");
-  fs::remove_all(dir_ / "linked");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "linked"), fs::directory_iterator()), 1);
+  fs::remove(Dir / "link.exe");
+  fs::remove_all(Dir / "linked");
 #endif
 
   // Not stored: the existing file keeps its bytes, length and times, and the
@@ -431,64 +431,64 @@ class FailingFiles : public FileSystem {
   bool Replaceable = true;    // what CanReplace answers when the system says yes
   std::vector<std::string> Temporaries;  // every temporary made
 
-  File* Open(const char* path, bool writable) override { return Hit(FailOpen) ? Fail<File*>(nullptr) : real_.Open(path, writable); }
-  void Close(File* file) override { real_.Close(file); }
-  bool Size(File* file, std::uint64_t* size) override { return Hit(FailSize) ? Fail(false) : real_.Size(file, size); }
-  bool Names(File* file, const char* path) override { return real_.Names(file, path); }
-  bool SameFile(const char* a, const char* b) override { return real_.SameFile(a, b); }
+  File* Open(const char* path, bool writable) override { return Hit(FailOpen) ? Fail<File*>(nullptr) : Real.Open(path, writable); }
+  void Close(File* file) override { Real.Close(file); }
+  bool Size(File* file, std::uint64_t* size) override { return Hit(FailSize) ? Fail(false) : Real.Size(file, size); }
+  bool Names(File* file, const char* path) override { return Real.Names(file, path); }
+  bool SameFile(const char* a, const char* b) override { return Real.SameFile(a, b); }
   bool Lock(File* file, bool exclusive, unsigned wait) override {
-    return Hit(FailLock) ? Fail(false) : real_.Lock(file, exclusive, wait);
+    return Hit(FailLock) ? Fail(false) : Real.Lock(file, exclusive, wait);
   }
   bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length, std::size_t* got) override {
-    return Hit(FailRead) ? Fail(false) : real_.Read(file, offset, bytes, length, got);
+    return Hit(FailRead) ? Fail(false) : Real.Read(file, offset, bytes, length, got);
   }
   bool Write(File* file, std::uint64_t offset, const void* bytes, std::size_t length) override {
-    return Hit(FailWrite) ? Fail(false) : real_.Write(file, offset, bytes, length);
+    return Hit(FailWrite) ? Fail(false) : Real.Write(file, offset, bytes, length);
   }
   bool Reserve(File* file, std::uint64_t length) override {
-    return Hit(FailReserve) ? Fail(false) : real_.Reserve(file, length);
+    return Hit(FailReserve) ? Fail(false) : Real.Reserve(file, length);
   }
   bool SetEnd(File* file, std::uint64_t length) override {
-    return Hit(FailSetEnd) ? Fail(false) : real_.SetEnd(file, length);
+    return Hit(FailSetEnd) ? Fail(false) : Real.SetEnd(file, length);
   }
-  bool Flush(File* file) override { return Hit(FailFlush) ? Fail(false) : real_.Flush(file); }
-  bool GetTimes(File* file, FileTimes* times) override { return real_.GetTimes(file, times); }
+  bool Flush(File* file) override { return Hit(FailFlush) ? Fail(false) : Real.Flush(file); }
+  bool GetTimes(File* file, FileTimes* times) override { return Real.GetTimes(file, times); }
   bool SetTimes(File* file, const FileTimes& times) override {
-    return Hit(FailSetTimes) ? Fail(false) : real_.SetTimes(file, times);
+    return Hit(FailSetTimes) ? Fail(false) : Real.SetTimes(file, times);
   }
-  FileTimes Now(const FileTimes& creation) override { return real_.Now(creation); }
-  bool CanReplace(File* file, const char* path) override { return Replaceable && real_.CanReplace(file, path); }
-  bool ReplacesWhileLocked() override { return Replaceable && real_.ReplacesWhileLocked(); }
+  FileTimes Now(const FileTimes& creation) override { return Real.Now(creation); }
+  bool CanReplace(File* file, const char* path) override { return Replaceable && Real.CanReplace(file, path); }
+  bool ReplacesWhileLocked() override { return Replaceable && Real.ReplacesWhileLocked(); }
   File* CreateTemporary(const char* beside) override {
     if (Hit(FailTemporary)) return Fail<File*>(nullptr);
     const auto before = Listed(beside);
-    File* made = real_.CreateTemporary(beside);
+    File* made = Real.CreateTemporary(beside);
     // A temporary the system makes without a name leaves none to record.
     for (const std::string& name : Listed(beside))
       if (std::find(before.begin(), before.end(), name) == before.end()) Temporaries.push_back(name);
     return made;
   }
   bool KeepAttributes(File* from, File* temporary) override {
-    return Hit(FailAttributes) ? Fail(false) : real_.KeepAttributes(from, temporary);
+    return Hit(FailAttributes) ? Fail(false) : Real.KeepAttributes(from, temporary);
   }
   bool Commit(File* temporary, const char* path, bool replace, File* replaced) override {
-    return Hit(FailCommit) ? Fail(false) : real_.Commit(temporary, path, replace, replaced);
+    return Hit(FailCommit) ? Fail(false) : Real.Commit(temporary, path, replace, replaced);
   }
-  void Discard(File* temporary) override { real_.Discard(temporary); }
-  bool Exists(const char* path) override { return real_.Exists(path); }
-  std::uint8_t* ImageMemory(std::size_t size) override { return real_.ImageMemory(size); }
-  void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) override { real_.ReleaseImageMemory(bytes, size); }
-  File* OpenOther(const char* path, bool* regular) override { return real_.OpenOther(path, regular); }
-  unsigned long LastError() override { return failed_ ? 0xBADu : real_.LastError(); }
+  void Discard(File* temporary) override { Real.Discard(temporary); }
+  bool Exists(const char* path) override { return Real.Exists(path); }
+  std::uint8_t* ImageMemory(std::size_t size) override { return Real.ImageMemory(size); }
+  void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) override { Real.ReleaseImageMemory(bytes, size); }
+  File* OpenOther(const char* path, bool* regular) override { return Real.OpenOther(path, regular); }
+  unsigned long LastError() override { return Failed ? 0xBADu : Real.LastError(); }
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     std::snprintf(text, size, code == 0xBADu ? "injected failure" : "other failure");
   }
 
  private:
-  bool Hit(Step step) { return FailAt == step && ++calls_ == FailCall; }
+  bool Hit(Step step) { return FailAt == step && ++Calls == FailCall; }
   template <typename T>
   T Fail(T value) {
-    failed_ = true;
+    Failed = true;
     return value;
   }
   static std::vector<std::string> Listed(const char* beside) {
@@ -497,9 +497,9 @@ class FailingFiles : public FileSystem {
     for (const auto& entry : fs::directory_iterator(fs::path(beside).parent_path(), ec)) names.push_back(entry.path().string());
     return names;
   }
-  FileSystem& real_ = SystemFileSystem();
-  bool failed_ = false;
-  int calls_ = 0;
+  FileSystem& Real = SystemFileSystem();
+  bool Failed = false;
+  int Calls = 0;
 };
 
 // Each step of opening and of every kind of save fails once; the file keeps
@@ -653,7 +653,7 @@ TEST_F(ConfigFile, SystemFailuresOfASaveAsLeaveTheExistingFileAsItWas) {
       }
       // Any temporary made beside the target is gone again.
       for (const std::string& name : files.Temporaries) {
-        EXPECT_EQ(fs::path(name).parent_path(), dir_) << name;
+        EXPECT_EQ(fs::path(name).parent_path(), Dir) << name;
         EXPECT_FALSE(fs::exists(name)) << name;
       }
     }
@@ -881,35 +881,35 @@ class LiveTemporary {
  public:
   explicit LiveTemporary(const std::string& path) {
 #ifdef _WIN32
-    handle_ = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    held_ = handle_ != INVALID_HANDLE_VALUE;
+    Handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    Holding = Handle != INVALID_HANDLE_VALUE;
 #else
-    fd_ = ::open(path.c_str(), O_RDWR);
+    Fd = ::open(path.c_str(), O_RDWR);
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(SaveLockOffset);
     lock.l_len = 1;
-    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+    Holding = Fd >= 0 && ::fcntl(Fd, F_OFD_SETLK, &lock) == 0;
 #endif
   }
   ~LiveTemporary() {
 #ifdef _WIN32
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    if (Handle != INVALID_HANDLE_VALUE) ::CloseHandle(Handle);
 #else
-    if (fd_ >= 0) ::close(fd_);
+    if (Fd >= 0) ::close(Fd);
 #endif
   }
-  bool Held() const { return held_; }
+  bool Held() const { return Holding; }
 
  private:
 #ifdef _WIN32
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  HANDLE Handle = INVALID_HANDLE_VALUE;
 #else
-  int fd_ = -1;
+  int Fd = -1;
 #endif
-  bool held_ = false;
+  bool Holding = false;
 };
 
 // A temporary that an ended save left goes at the next save that makes a

@@ -16,17 +16,17 @@ using testing::Filler;
 using testing::Order;
 using testing::PutBlock;
 
-constexpr std::size_t kAt = 200;  // where the tests put their block
+constexpr std::size_t At = 200;  // where the tests put their block
 
 // A big-endian image: CLKI 25000 kHz (00 00 61 A8), register address bytes
 // 00 0D FF E0, display buffer 00 0C 00 00, frame rate 00 48.
 std::vector<std::uint8_t> BigEndianImage() {
   std::vector<std::uint8_t> image = Filler(1024);
-  PutBlock(image, kAt, Order::Big);
+  PutBlock(image, At, Order::Big);
   const std::uint8_t values[] = {0x00, 0x00, 0x61, 0xA8, 0x00, 0x0C, 0x00, 0x00,
                                  0x00, 0x0D, 0xFF, 0xE0, 0x00, 0x48};
-  std::memcpy(image.data() + kAt + 52, values, sizeof values);
-  image[kAt + 20 + 0x04] = 0x4F;  // 640 pixels wide
+  std::memcpy(image.data() + At + 52, values, sizeof values);
+  image[At + 20 + 0x04] = 0x4F;  // 640 pixels wide
   return image;
 }
 
@@ -70,13 +70,13 @@ TEST(HalBlock, BigEndianRoundTrip) {
   ASSERT_TRUE(Store(ctx, image, false, &message));
   ASSERT_EQ(before.size(), image.size());
   const std::uint8_t expected[] = {0x12, 0x34, 0x00, 0x42};
-  EXPECT_EQ(0, std::memcmp(image.data() + kAt + 16, expected, 4));
+  EXPECT_EQ(0, std::memcmp(image.data() + At + 16, expected, 4));
   const std::uint8_t values[] = {0x00, 0x00, 0x82, 0x35, 0x00, 0x12, 0x34, 0x56,
                                  0x44, 0x33, 0x22, 0x11, 0x01, 0x02};
-  EXPECT_EQ(0, std::memcmp(image.data() + kAt + 52, values, sizeof values));
-  EXPECT_EQ(0x60, image[kAt + 20 + 0x02]);  // 2 bpp, high performance kept
+  EXPECT_EQ(0, std::memcmp(image.data() + At + 52, values, sizeof values));
+  EXPECT_EQ(0x60, image[At + 20 + 0x02]);  // 2 bpp, high performance kept
   for (std::size_t i = 0; i < image.size(); ++i) {
-    if (i < kAt || i >= kAt + 66) {
+    if (i < At || i >= At + 66) {
       ASSERT_EQ(before[i], image[i]) << i;
     }
   }
@@ -89,10 +89,10 @@ TEST(HalBlock, BigEndianRoundTrip) {
 TEST(HalBlock, StoreWritesTheContextHeaderAndKeepsEachImagesOrder) {
   ConfigContext ctx;  // little-endian context, stored into a little-endian image
   std::vector<std::uint8_t> image = Filler(400);
-  PutBlock(image, kAt, Order::Little);
-  image[kAt + 13] = 'Z';  // the image's ID field tail is replaced by the context's
+  PutBlock(image, At, Order::Little);
+  image[At + 13] = 'Z';  // the image's ID field tail is replaced by the context's
   ASSERT_TRUE(Store(ctx, image, false, nullptr));
-  EXPECT_EQ(0, std::memcmp(image.data() + kAt, &ctx.Record, 66));
+  EXPECT_EQ(0, std::memcmp(image.data() + At, &ctx.Record, 66));
 }
 
 TEST(HalBlock, PreserveKeepsTheImagesDisplayBufferAddress) {
@@ -101,16 +101,16 @@ TEST(HalBlock, PreserveKeepsTheImagesDisplayBufferAddress) {
     ctx.SetSetting(4, 0x00ABCDEF);
     ctx.SetSetting(3, 0x99999999);
     std::vector<std::uint8_t> image = Filler(400);
-    PutBlock(image, kAt, order);
+    PutBlock(image, At, order);
     const std::uint8_t address[] = {0xDE, 0xAD, 0xBE, 0xEF};
-    std::memcpy(image.data() + kAt + 56, address, 4);
+    std::memcpy(image.data() + At + 56, address, 4);
     ASSERT_TRUE(Store(ctx, image, true, nullptr));
-    EXPECT_EQ(0, std::memcmp(image.data() + kAt + 56, address, 4));
-    EXPECT_EQ(0x99, image[kAt + 60]);  // the register address is not preserved
+    EXPECT_EQ(0, std::memcmp(image.data() + At + 56, address, 4));
+    EXPECT_EQ(0x99, image[At + 60]);  // the register address is not preserved
     // Without the flag the context's address goes in, in the image's order.
     ASSERT_TRUE(Store(ctx, image, false, nullptr));
     const std::uint8_t little[] = {0xEF, 0xCD, 0xAB, 0x00}, big[] = {0x00, 0xAB, 0xCD, 0xEF};
-    EXPECT_EQ(0, std::memcmp(image.data() + kAt + 56, order == Order::Big ? big : little, 4));
+    EXPECT_EQ(0, std::memcmp(image.data() + At + 56, order == Order::Big ? big : little, 4));
   }
 }
 
@@ -122,12 +122,12 @@ TEST(HalBlock, FailuresChangeNothing) {
   };
   const Case cases[] = {
       {"no block", [](auto&) {}, "The file does not contain any configuration data."},
-      {"wrong size", [](auto& i) { PutBlock(i, kAt, Order::Little, 70); },
+      {"wrong size", [](auto& i) { PutBlock(i, At, Order::Little, 70); },
        "The configuration data structure size is incorrect."},
       {"two blocks",
        [](auto& i) {
          PutBlock(i, 0, Order::Little);
-         PutBlock(i, kAt, Order::Big);
+         PutBlock(i, At, Order::Big);
        },
        "The file contains multiple configuration data structures."},
   };

@@ -33,9 +33,9 @@ Found Find(const std::vector<std::uint8_t>& image) {
   return found;
 }
 
-const std::string kNone = "The file does not contain any configuration data.";
-const std::string kSize = "The configuration data structure size is incorrect.";
-const std::string kMultiple = "The file contains multiple configuration data structures.";
+const std::string None = "The file does not contain any configuration data.";
+const std::string Size = "The configuration data structure size is incorrect.";
+const std::string Multiple = "The file contains multiple configuration data structures.";
 
 TEST(RawImage, Cases) {
   struct Case {
@@ -47,56 +47,56 @@ TEST(RawImage, Cases) {
     std::size_t Offset;
   };
   const Case cases[] = {
-      {"exactly one block", 66, [](auto& i) { PutBlock(i, 0, Order::Little); }, 1, kNone, 0},
-      {"65 bytes", 65, [](auto& i) { std::memcpy(i.data(), &DefaultRecord, 65); }, 0, kNone, 0},
-      {"empty", 0, [](auto&) {}, 0, kNone, 0},
-      {"block ends at the end", 1000, [](auto& i) { PutBlock(i, 934, Order::Little); }, 1, kNone, 934},
-      {"big-endian block", 500, [](auto& i) { PutBlock(i, 77, Order::Big); }, 1, kNone, 77},
+      {"exactly one block", 66, [](auto& i) { PutBlock(i, 0, Order::Little); }, 1, None, 0},
+      {"65 bytes", 65, [](auto& i) { std::memcpy(i.data(), &DefaultRecord, 65); }, 0, None, 0},
+      {"empty", 0, [](auto&) {}, 0, None, 0},
+      {"block ends at the end", 1000, [](auto& i) { PutBlock(i, 934, Order::Little); }, 1, None, 934},
+      {"big-endian block", 500, [](auto& i) { PutBlock(i, 77, Order::Big); }, 1, None, 77},
       {"ID followed by a non-zero byte", 300,
        [](auto& i) {
          PutBlock(i, 10, Order::Little);
          i[10 + 12] = ' ';
        },
-       0, kNone, 0},
+       0, None, 0},
       {"bytes 13 to 15 of the ID field do not matter", 300,
        [](auto& i) {
          PutBlock(i, 10, Order::Little);
          i[23] = 'A', i[24] = 'B', i[25] = 'C';
        },
-       1, kNone, 10},
+       1, None, 10},
       {"EndianDetect 0 is ignored silently", 300,
        [](auto& i) {
          PutBlock(i, 10, Order::Little);
          i[26] = i[27] = 0;
        },
-       0, kNone, 0},
-      {"wrong size alone", 300, [](auto& i) { PutBlock(i, 10, Order::Little, 64); }, -1, kSize, 0},
+       0, None, 0},
+      {"wrong size alone", 300, [](auto& i) { PutBlock(i, 10, Order::Little, 64); }, -1, Size, 0},
       {"big-endian size stored little-endian", 300,
        [](auto& i) {
          PutBlock(i, 10, Order::Big);
          i[28] = 0x42, i[29] = 0x00;
        },
-       -1, kSize, 0},
+       -1, Size, 0},
       {"wrong size, then a valid block", 300,
        [](auto& i) {
          PutBlock(i, 3, Order::Little, 67);
          PutBlock(i, 150, Order::Big);
        },
-       1, kSize, 150},  // the earlier message stays
+       1, Size, 150},  // the earlier message stays
       {"valid block, then a wrong size", 300,
        [](auto& i) {
          PutBlock(i, 3, Order::Little);
          PutBlock(i, 150, Order::Little, 0);
        },
-       1, kNone, 3},
+       1, None, 3},
       {"two valid blocks far apart", 3 << 20,
        [](auto& i) {
          PutBlock(i, 5, Order::Little);
          PutBlock(i, (3 << 20) - 66, Order::Big);
        },
-       -1, kMultiple, 0},
+       -1, Multiple, 0},
       {"an ID cut off by the end", 100, [](auto& i) { std::memcpy(i.data() + 40, &DefaultRecord, 60); },
-       0, kNone, 0},
+       0, None, 0},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> image = Filler(c.Size);
@@ -152,7 +152,7 @@ TEST(RawImage, WriteChangesExactlyTheBlock) {
   std::vector<std::uint8_t> empty = Filler(200);
   size = empty.size();
   EXPECT_EQ(BLOCK_NONE, WriteRawBlock(record, empty.data(), &size, size, &message));
-  EXPECT_EQ(kNone, message);
+  EXPECT_EQ(None, message);
   EXPECT_EQ(Filler(200), empty);
 }
 

@@ -28,21 +28,21 @@ void Apply(ConfigContext& ctx, const std::vector<Poke>& pokes) {
   for (const Poke& p : pokes) ctx.Record.Regs[p.Index] = p.Value;
 }
 
-const char kWidthError[] =
+const char WidthError[] =
     "ERROR: Data Width setting is invalid (please refer to the Hardware Specification).\n";
 
 // 320 x 240 at 8 bits per pixel needs 76800 bytes.
-const char kDeepMemory[] = "Warning: Total Avail Vid Mem is 40 KB, but 75 KB is required.\n";
+const char DeepMemory[] = "Warning: Total Avail Vid Mem is 40 KB, but 75 KB is required.\n";
 
 TEST(Checks, Errors) {
   const Case cases[] = {
       {"default record", {}, "", ""},
-      {"mono dual 4-bit", {{0x01, 0x40}}, kWidthError, ""},
-      {"colour dual 4-bit", {{0x01, 0x60}}, kWidthError, ""},
+      {"mono dual 4-bit", {{0x01, 0x40}}, WidthError, ""},
+      {"colour dual 4-bit", {{0x01, 0x60}}, WidthError, ""},
       {"mono single field 2 reads as 4-bit", {{0x01, 0x02}}, "", ""},
       {"colour single format 2 is valid", {{0x01, 0x23}}, "", ""},
-      {"8 bpp mono", {{0x02, 0xE0}}, "ERROR: 8 bits-per-pixel is invalid when in monochrome mode.\n", kDeepMemory},
-      {"8 bpp colour", {{0x01, 0x21}, {0x02, 0xE0}}, "", kDeepMemory},
+      {"8 bpp mono", {{0x02, 0xE0}}, "ERROR: 8 bits-per-pixel is invalid when in monochrome mode.\n", DeepMemory},
+      {"8 bpp colour", {{0x01, 0x21}, {0x02, 0xE0}}, "", DeepMemory},
       {"software power save 2", {{0x03, 0x06}}, "ERROR: SW Power Save is set to a RESERVED value of 2.\n", ""},
       {"software power save 1", {{0x03, 0x05}}, "ERROR: SW Power Save is set to a RESERVED value of 1.\n", ""},
       {"software power save 0", {{0x03, 0x04}}, "", ""},

@@ -15,7 +15,7 @@ struct Binding {
   std::uint32_t First;
   std::uint32_t Last;
 };
-inline constexpr Binding kPageBindings[] = {
+inline constexpr Binding PageBindings[] = {
     {3, 1207, 0},     {4, 1208, 0},     {23, 1301, 1304}, {63, 1305, 0},    {64, 1306, 0},
     {2, 1401, 0},     {32, 1601, 0},    {6, 1603, 0},     {7, 1602, 0},     {5, 1528, 0},
     {12, 1503, 0},    {27, 1532, 0},    {20, 1531, 0},    {17, 1506, 1507}, {16, 1508, 1509},
@@ -25,7 +25,7 @@ inline constexpr Binding kPageBindings[] = {
 };
 
 inline void BindPageControls(ConfigContext& ctx) {
-  for (const Binding& b : kPageBindings) ctx.SetSettingControls(b.Id, b.First, b.Last);
+  for (const Binding& b : PageBindings) ctx.SetSettingControls(b.Id, b.First, b.Last);
 }
 
 // The error lines, then the warning lines, as one text.
@@ -42,6 +42,6 @@ inline std::string Warnings(ConfigContext& ctx) {
   return buffer;
 }
 
-inline const std::string kRule(50, '_');
+inline const std::string Rule(50, '_');
 
 }  // namespace qvd::testing

@@ -7,7 +7,7 @@
 namespace qvd {
 namespace {
 
-using testing::kRule;
+using testing::Rule;
 
 TEST(SettingAccess, UnknownIdsAreNeutral) {
   ConfigContext ctx;
@@ -173,21 +173,21 @@ TEST(SettingAccess, HelpTextsOfBoundControls) {
   const std::pair<std::uint32_t, std::string> cases[] = {
       {1401,
        "Selects the frequency of CLKI. The \"Auto\" setting selects the frequency automatically "
-       "based on the panel timings.\n" + kRule + "\nCLKI Timing (MHz) is not a register value."},
+       "based on the panel timings.\n" + Rule + "\nCLKI Timing (MHz) is not a register value."},
       {1503,
        "Selects color passive LCD panel format 2. See the Hardware Functional Specification for "
-       "format 1 / format 2 descriptions.\n" + kRule + "\nPanel Data Format Select is a derived value."},
+       "format 1 / format 2 descriptions.\n" + Rule + "\nPanel Data Format Select is a derived value."},
       {1514,
-       "Determines the horizontal resolution of the panel.\n" + kRule +
+       "Determines the horizontal resolution of the panel.\n" + Rule +
            "\nHorizontal Panel Size (pixels) = ( REG[04h-b6:0] + 1 ) * 8"},
       {1515,
-       "Determines the vertical resolution of the panel.\n" + kRule +
+       "Determines the vertical resolution of the panel.\n" + Rule +
            "\nVertical Panel Size (lines) = ( REG[06h-b1:0]<<8 + REG[05h-b7:0] ) + 1"},
       {1502,
-       "Selects the type of panel between passive LCD, active matrix TFT or Q-MIM.\n" + kRule +
+       "Selects the type of panel between passive LCD, active matrix TFT or Q-MIM.\n" + Rule +
            "\nTFT/STN = REG[01h-b7] \n   where { 0=STN | 1=TFT/Q-MIM }"},
       {1526,
-       "Used in TFT/Q-MIM mode to specify the position of the FPFRAME pulse.\n" + kRule +
+       "Used in TFT/Q-MIM mode to specify the position of the FPFRAME pulse.\n" + Rule +
            "\nFPFRAME Start Position (lines) = REG[09h-b5:0]"},
       {9001, "Required VRAM is not a register value."},
       {9002, "Product Code [READONLY] = REG[00h-b7:2]"},

@@ -8,7 +8,7 @@ namespace qvd {
 namespace {
 
 // Register 01h panel bits.
-constexpr std::uint8_t kTftBit = 0x80, kDualBit = 0x40, kColorBit = 0x20;
+constexpr std::uint8_t TftBit = 0x80, DualBit = 0x40, ColorBit = 0x20;
 
 TEST(Handlers, RecordAndContextValues) {
   ConfigContext ctx;
@@ -49,7 +49,7 @@ TEST(Handlers, Clocks) {
   };
   for (const Case& c : cases) {
     ConfigContext ctx;
-    ctx.Record.Regs[0x01] |= kColorBit;
+    ctx.Record.Regs[0x01] |= ColorBit;
     ctx.SetSetting(2, c.Clki);
     ctx.SetSetting(23, c.Bpp);
     ctx.SetSetting(24, c.HighPerf);
@@ -66,7 +66,7 @@ TEST(Handlers, Clocks) {
 
 TEST(Handlers, Format2OnAColourSinglePassivePanel) {
   ConfigContext ctx;
-  ctx.Record.Regs[0x01] = kColorBit | 0x01;  // W = 1
+  ctx.Record.Regs[0x01] = ColorBit | 0x01;  // W = 1
   ctx.SetSetting(12, 1);
   EXPECT_EQ(3, ctx.Record.Regs[0x01] & 3);
   EXPECT_EQ(8u, ctx.GetSetting(21));
@@ -82,7 +82,7 @@ TEST(Handlers, Format2OnAColourSinglePassivePanel) {
 TEST(Handlers, Format2RequestWaitsUntilAWidthWrite) {
   for (const bool readInBetween : {false, true}) {
     ConfigContext ctx;
-    ctx.Record.Regs[0x01] = kColorBit;  // W = 0
+    ctx.Record.Regs[0x01] = ColorBit;  // W = 0
     ctx.SetSetting(12, 1);
     EXPECT_EQ(0, ctx.Record.Regs[0x01] & 3);
     EXPECT_TRUE(ctx.Format2Requested);
@@ -106,21 +106,21 @@ TEST(Handlers, DataWidthRules) {
     const char* Name;         // text of setting 22 after
   };
   const Case cases[] = {
-      {"mono dual 4-bit reads as invalid", kDualBit, 0, 0, 0, 0, 0, "<RESERVED>"},
-      {"colour dual 4-bit", kDualBit | kColorBit, 0, 0, 0, 0, 0, "<RESERVED>"},
+      {"mono dual 4-bit reads as invalid", DualBit, 0, 0, 0, 0, 0, "<RESERVED>"},
+      {"colour dual 4-bit", DualBit | ColorBit, 0, 0, 0, 0, 0, "<RESERVED>"},
       {"mono single W=2 reads 0", 0x02, 0, 0, 2, 0, 0, "4-Bit"},
-      {"TFT bits 12", kTftBit, 21, 12, 1, 12, 1, "12-Bit"},
-      {"TFT bits 9", kTftBit | 1, 21, 9, 0, 9, 0, "9-Bit"},
-      {"TFT bits 18 counts as narrow", kTftBit | 1, 21, 18, 0, 9, 0, "9-Bit"},
-      {"TFT selector 1", kTftBit, 22, 1, 1, 12, 1, "12-Bit"},
-      {"TFT selector 5 clamps to the field", kTftBit, 22, 5, 3, 12, 1, "12-Bit"},
-      {"TFT selector 2 is kept", kTftBit | 1, 22, 2, 2, 9, 0, "9-Bit"},
+      {"TFT bits 12", TftBit, 21, 12, 1, 12, 1, "12-Bit"},
+      {"TFT bits 9", TftBit | 1, 21, 9, 0, 9, 0, "9-Bit"},
+      {"TFT bits 18 counts as narrow", TftBit | 1, 21, 18, 0, 9, 0, "9-Bit"},
+      {"TFT selector 1", TftBit, 22, 1, 1, 12, 1, "12-Bit"},
+      {"TFT selector 5 clamps to the field", TftBit, 22, 5, 3, 12, 1, "12-Bit"},
+      {"TFT selector 2 is kept", TftBit | 1, 22, 2, 2, 9, 0, "9-Bit"},
       {"mono single 8 bits", 0x00, 21, 8, 1, 8, 1, "8-Bit"},
       {"mono single 4 bits", 0x01, 21, 4, 0, 4, 0, "4-Bit"},
-      {"mono dual 8 bits", kDualBit, 21, 8, 1, 8, 1, "8-Bit"},
-      {"colour dual 8 bits", kDualBit | kColorBit, 22, 1, 1, 8, 1, "8-Bit"},
-      {"colour single 8 bits without request", kColorBit, 21, 8, 1, 8, 1, "8-Bit"},
-      {"selector above the range", kDualBit | kColorBit | 1, 22, 2, 0, 0, 0, "<RESERVED>"},
+      {"mono dual 8 bits", DualBit, 21, 8, 1, 8, 1, "8-Bit"},
+      {"colour dual 8 bits", DualBit | ColorBit, 22, 1, 1, 8, 1, "8-Bit"},
+      {"colour single 8 bits without request", ColorBit, 21, 8, 1, 8, 1, "8-Bit"},
+      {"selector above the range", DualBit | ColorBit | 1, 22, 2, 0, 0, 0, "<RESERVED>"},
   };
   for (const Case& c : cases) {
     ConfigContext ctx;
@@ -148,7 +148,7 @@ TEST(Handlers, BitsPerPixel) {
   EXPECT_EQ(4u, ctx.GetSettingMax(23));
   EXPECT_TRUE(ctx.GetValueName(23, 8, &name));
   EXPECT_STREQ("<RESERVED>", name);
-  ctx.Record.Regs[0x01] |= kColorBit;
+  ctx.Record.Regs[0x01] |= ColorBit;
   EXPECT_EQ(8u, ctx.GetSettingMax(23));
   ctx.GetValueName(23, 8, &name);
   EXPECT_STREQ("8", name);
@@ -255,7 +255,7 @@ TEST(Handlers, FrameRateAndLineByteCount) {
   };
   for (const Case& c : cases) {
     ConfigContext ctx;
-    ctx.Record.Regs[0x01] |= kColorBit;
+    ctx.Record.Regs[0x01] |= ColorBit;
     ctx.SetSetting(23, c.Bpp);
     ctx.SetSetting(63, c.Pivot);
     ctx.UpdateLineByteCount();
@@ -269,7 +269,7 @@ TEST(TextHelpers, PanelSummary) {
   ctx.RecomputeFrameRate();
   ctx.SetSetting(27, 1);
   EXPECT_STREQ("320x240x1bpp 70Hz Mono 4-Bit STN, Enabled (PCLK=6.000MHz)", ctx.GetPanelSummary());
-  ctx.Record.Regs[0x01] = kTftBit | kColorBit | 1;
+  ctx.Record.Regs[0x01] = TftBit | ColorBit | 1;
   ctx.SetSetting(23, 8);
   ctx.SetSetting(2, 25175000);
   EXPECT_STREQ("320x240x8bpp 70Hz Color 12-Bit TFT/Q-MIM (PCLK=25.175MHz)", ctx.GetPanelSummary());

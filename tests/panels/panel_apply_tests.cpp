@@ -16,23 +16,23 @@ using namespace qvd::testing;
 // 4-bit, 6 MHz, FPFRAME 1, mask FPSHIFT on, HNDP 32, VNDP 2.
 PanelDef DefaultStn() {
   PanelDef d;
-  d.name = "Default";
-  d.kind = 1;
-  d.width = 320;
-  d.height = 240;
-  d.el = 0;
-  d.dataWidth = 4;
-  d.format = 0;
-  d.color = 0;
-  d.pixelClockKHz = 6000;
-  d.value12 = d.value13 = d.value14 = d.value15 = d.value17 = d.value20 = -2;
-  d.fplineStart = 16;
-  d.fplinePolarity = -2;
-  d.fpframeStart = 1;
-  d.fpframePolarity = -2;
-  d.maskFpshift = 1;
-  d.hndp = 32;
-  d.vndp = 2;
+  d.Name = "Default";
+  d.Kind = 1;
+  d.Width = 320;
+  d.Height = 240;
+  d.El = 0;
+  d.DataWidth = 4;
+  d.Format = 0;
+  d.Color = 0;
+  d.PixelClockKHz = 6000;
+  d.Column12 = d.Column13 = d.Column14 = d.Column15 = d.Column17 = d.Column20 = -2;
+  d.FplineStart = 16;
+  d.FplinePolarity = -2;
+  d.FpframeStart = 1;
+  d.FpframePolarity = -2;
+  d.MaskFpshift = 1;
+  d.Hndp = 32;
+  d.Vndp = 2;
   return d;
 }
 
@@ -40,23 +40,23 @@ TEST(PanelProbe, HoldsTheConfigurationAndMinusTwoWhereItCannotTell) {
   ConfigContext ctx;
   StartDefault(ctx);
   const PanelDef p = BuildPanelProbe(ctx);
-  EXPECT_EQ(p.kind, 1);
-  EXPECT_EQ(p.width, 320);
-  EXPECT_EQ(p.height, 240);
-  EXPECT_EQ(p.el, 0);
-  EXPECT_EQ(p.dataWidth, 4);
-  EXPECT_EQ(p.format, 0);
-  EXPECT_EQ(p.color, 0);
-  EXPECT_EQ(p.pixelClockKHz, 6000);
-  EXPECT_EQ(p.fplineStart, 16);
-  EXPECT_EQ(p.fplinePolarity, 0);
-  EXPECT_EQ(p.fpframeStart, 1);
-  EXPECT_EQ(p.fpframePolarity, 0);
-  EXPECT_EQ(p.maskFpshift, 1);
-  EXPECT_EQ(p.hndp, 32);
-  EXPECT_EQ(p.vndp, 2);
-  for (const std::int32_t unknown : {p.tft2x, p.flag10, p.value12, p.value13, p.value14, p.value15,
-                                     p.value17, p.value20})
+  EXPECT_EQ(p.Kind, 1);
+  EXPECT_EQ(p.Width, 320);
+  EXPECT_EQ(p.Height, 240);
+  EXPECT_EQ(p.El, 0);
+  EXPECT_EQ(p.DataWidth, 4);
+  EXPECT_EQ(p.Format, 0);
+  EXPECT_EQ(p.Color, 0);
+  EXPECT_EQ(p.PixelClockKHz, 6000);
+  EXPECT_EQ(p.FplineStart, 16);
+  EXPECT_EQ(p.FplinePolarity, 0);
+  EXPECT_EQ(p.FpframeStart, 1);
+  EXPECT_EQ(p.FpframePolarity, 0);
+  EXPECT_EQ(p.MaskFpshift, 1);
+  EXPECT_EQ(p.Hndp, 32);
+  EXPECT_EQ(p.Vndp, 2);
+  for (const std::int32_t unknown : {p.Tft2x, p.Column10, p.Column12, p.Column13, p.Column14, p.Column15,
+                                     p.Column17, p.Column20})
     EXPECT_EQ(unknown, -2);
 }
 
@@ -67,8 +67,8 @@ TEST(MatchesPanel, EqualFieldsAgreeingFieldsAndTheTftOnlyOnes) {
   StartDefault(tft);
   tft.SetSetting(15, 1);  // TFT, 9-bit; FPLINE start 16, FPFRAME start 1
   PanelDef tftEntry = DefaultStn();
-  tftEntry.kind = 2;
-  tftEntry.dataWidth = 9;
+  tftEntry.Kind = 2;
+  tftEntry.DataWidth = 9;
 
   using Change = std::function<void(PanelDef&)>;
   const struct {
@@ -78,38 +78,38 @@ TEST(MatchesPanel, EqualFieldsAgreeingFieldsAndTheTftOnlyOnes) {
     bool Matches;
   } cases[] = {
       {"as it is", false, [](PanelDef&) {}, true},
-      {"width", false, [](PanelDef& d) { d.width = 640; }, false},
-      {"height", false, [](PanelDef& d) { d.height = 200; }, false},
-      {"kind", false, [](PanelDef& d) { d.kind = 2; }, false},
-      {"kind not given", false, [](PanelDef& d) { d.kind = -4; }, false},
-      {"data width", false, [](PanelDef& d) { d.dataWidth = 8; }, false},
-      {"pixel clock", false, [](PanelDef& d) { d.pixelClockKHz = 6001; }, false},
-      {"el", false, [](PanelDef& d) { d.el = 1; }, false},
-      {"el n", false, [](PanelDef& d) { d.el = -2; }, true},
-      {"format", false, [](PanelDef& d) { d.format = 1; }, false},
-      {"colour not given", false, [](PanelDef& d) { d.color = -4; }, true},
-      {"flag10", false, [](PanelDef& d) { d.flag10 = 1; }, true},
-      {"value12", false, [](PanelDef& d) { d.value12 = 7; }, true},
-      {"value14", false, [](PanelDef& d) { d.value14 = 7; }, true},
-      {"value13 n reads 0", false, [](PanelDef& d) { d.value13 = 0; }, false},
-      {"value15", false, [](PanelDef& d) { d.value15 = 5; }, false},
-      {"fpline polarity", false, [](PanelDef& d) { d.fplinePolarity = 1; }, false},
-      {"fpframe polarity", false, [](PanelDef& d) { d.fpframePolarity = 1; }, false},
-      {"mask", false, [](PanelDef& d) { d.maskFpshift = 0; }, false},
-      {"hndp", false, [](PanelDef& d) { d.hndp = 40; }, false},
-      {"hndp n", false, [](PanelDef& d) { d.hndp = -2; }, true},
-      {"vndp", false, [](PanelDef& d) { d.vndp = 3; }, false},
-      {"STN: fpline start", false, [](PanelDef& d) { d.fplineStart = 24; }, true},
-      {"STN: value17", false, [](PanelDef& d) { d.value17 = 0; }, true},
-      {"STN: fpframe start", false, [](PanelDef& d) { d.fpframeStart = 5; }, true},
-      {"STN: tft2x", false, [](PanelDef& d) { d.tft2x = 1; }, true},
+      {"width", false, [](PanelDef& d) { d.Width = 640; }, false},
+      {"height", false, [](PanelDef& d) { d.Height = 200; }, false},
+      {"kind", false, [](PanelDef& d) { d.Kind = 2; }, false},
+      {"kind not given", false, [](PanelDef& d) { d.Kind = -4; }, false},
+      {"data width", false, [](PanelDef& d) { d.DataWidth = 8; }, false},
+      {"pixel clock", false, [](PanelDef& d) { d.PixelClockKHz = 6001; }, false},
+      {"el", false, [](PanelDef& d) { d.El = 1; }, false},
+      {"el n", false, [](PanelDef& d) { d.El = -2; }, true},
+      {"format", false, [](PanelDef& d) { d.Format = 1; }, false},
+      {"colour not given", false, [](PanelDef& d) { d.Color = -4; }, true},
+      {"flag10", false, [](PanelDef& d) { d.Column10 = 1; }, true},
+      {"value12", false, [](PanelDef& d) { d.Column12 = 7; }, true},
+      {"value14", false, [](PanelDef& d) { d.Column14 = 7; }, true},
+      {"value13 n reads 0", false, [](PanelDef& d) { d.Column13 = 0; }, false},
+      {"value15", false, [](PanelDef& d) { d.Column15 = 5; }, false},
+      {"fpline polarity", false, [](PanelDef& d) { d.FplinePolarity = 1; }, false},
+      {"fpframe polarity", false, [](PanelDef& d) { d.FpframePolarity = 1; }, false},
+      {"mask", false, [](PanelDef& d) { d.MaskFpshift = 0; }, false},
+      {"hndp", false, [](PanelDef& d) { d.Hndp = 40; }, false},
+      {"hndp n", false, [](PanelDef& d) { d.Hndp = -2; }, true},
+      {"vndp", false, [](PanelDef& d) { d.Vndp = 3; }, false},
+      {"STN: fpline start", false, [](PanelDef& d) { d.FplineStart = 24; }, true},
+      {"STN: value17", false, [](PanelDef& d) { d.Column17 = 0; }, true},
+      {"STN: fpframe start", false, [](PanelDef& d) { d.FpframeStart = 5; }, true},
+      {"STN: tft2x", false, [](PanelDef& d) { d.Tft2x = 1; }, true},
       {"TFT as it is", true, [](PanelDef&) {}, true},
-      {"TFT: fpline start", true, [](PanelDef& d) { d.fplineStart = 24; }, false},
-      {"TFT: fpline start n", true, [](PanelDef& d) { d.fplineStart = -2; }, false},
-      {"TFT: fpframe start", true, [](PanelDef& d) { d.fpframeStart = 2; }, false},
-      {"TFT: value17", true, [](PanelDef& d) { d.value17 = 0; }, false},
-      {"TFT: value20", true, [](PanelDef& d) { d.value20 = 0; }, false},
-      {"TFT: tft2x", true, [](PanelDef& d) { d.tft2x = 1; }, true},
+      {"TFT: fpline start", true, [](PanelDef& d) { d.FplineStart = 24; }, false},
+      {"TFT: fpline start n", true, [](PanelDef& d) { d.FplineStart = -2; }, false},
+      {"TFT: fpframe start", true, [](PanelDef& d) { d.FpframeStart = 2; }, false},
+      {"TFT: value17", true, [](PanelDef& d) { d.Column17 = 0; }, false},
+      {"TFT: value20", true, [](PanelDef& d) { d.Column20 = 0; }, false},
+      {"TFT: tft2x", true, [](PanelDef& d) { d.Tft2x = 1; }, true},
   };
   for (const auto& c : cases) {
     PanelDef entry = c.Tft ? tftEntry : DefaultStn();
@@ -123,7 +123,7 @@ TEST(FindMatchingPanel, TheSelectedEntryFirstThenFromTheTopSkippingDisqualified)
   // "**" is disqualified (no timing data) but otherwise fits the default.
   const std::string text = std::string("PANEL \"**\" STN 320 240 F 4 n n F n 0 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n") +
                            "PANEL \"other\" STN 640 480 F 8 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n" +
-                           "PANEL \"a\"" + kGood + "PANEL \"b\"" + kGood;
+                           "PANEL \"a\"" + Good + "PANEL \"b\"" + Good;
   auto list = std::make_unique<PanelList>();
   RecordingPanelReporter reporter;
   ReadText(*list, text, true, reporter);
@@ -207,18 +207,18 @@ TEST(ShippedPanels, EachLoadsAppliesCleanlyAndIsRecognisedAgain) {
   ASSERT_EQ(list->Count(), 12u);  // every definition qualifies
   for (std::size_t i = 0; i < list->Count(); ++i) {
     const PanelDef& entry = list->Entry(i);
-    SCOPED_TRACE(entry.name);
-    EXPECT_LE(entry.name.size(), PanelNameMax);
+    SCOPED_TRACE(entry.Name);
+    EXPECT_LE(entry.Name.size(), PanelNameMax);
     ConfigContext ctx;
     StartDefault(ctx);
-    ctx.SetSetting(2, static_cast<std::uint32_t>(entry.pixelClockKHz) * 1000);
+    ctx.SetSetting(2, static_cast<std::uint32_t>(entry.PixelClockKHz) * 1000);
     char message[128];
     ApplyPanel(ctx, entry, message, sizeof message);
     EXPECT_STREQ(message, "");
     // An HR-TFT panel is applied as a TFT, so the probe (kind 2) never
     // recognises it afterwards.
     EXPECT_EQ(FindMatchingPanel(*list, ctx, -1),
-              entry.kind == PanelHrTft ? -1 : static_cast<int>(i));
+              entry.Kind == PanelHrTft ? -1 : static_cast<int>(i));
     char errors[4096] = "";
     ctx.CheckErrors(errors, sizeof errors);
     EXPECT_STREQ(errors, "");

@@ -14,7 +14,7 @@ namespace {
 
 using namespace qvd::testing;
 
-const char kDebugNote[] =
+const char DebugNote[] =
     "Loaded DEBUG.DEF file.  Note that panels prefixed with ** shouldn't work with 62811.\n";
 
 std::unique_ptr<PanelList> LoadFixture(const char* name, bool debug) {
@@ -62,7 +62,7 @@ TEST(PanelChooser, FillListsThePanelsThenCustomAndGivesTheDebugNoteOnce) {
     PanelNote note = chooser.Fill(&items);
     EXPECT_EQ(items, c.Items);
     EXPECT_EQ(note.Kind, c.Note ? PanelNoteKind::Kept : PanelNoteKind::None);
-    EXPECT_EQ(note.Text, c.Note ? kDebugNote : "");
+    EXPECT_EQ(note.Text, c.Note ? DebugNote : "");
     // The page is created again: the same items, no second note.
     note = chooser.Fill(&items);
     EXPECT_EQ(items, c.Items);
@@ -75,7 +75,7 @@ TEST(PanelChooser, FillListsThePanelsThenCustomAndGivesTheDebugNoteOnce) {
 // 0 there) is never found; 0 is too wide.
 std::string SearchList() {
   return std::string("PANEL \"wide\" STN 640 480 F 8 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n") +
-         "PANEL \"a\"" + kGood + "PANEL \"b\"" + kGood +
+         "PANEL \"a\"" + Good + "PANEL \"b\"" + Good +
          "PANEL \"n13\" STN 160 160 F 4 n n F n 6000 -2 n -2 -2 16 -2 n 1 -2 n T 32 2\n";
 }
 

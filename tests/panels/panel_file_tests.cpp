@@ -33,30 +33,30 @@ std::string Line(const std::string& kind, const std::string& el = "F") {
 TEST(PanelLine, AllTwentyFourColumns) {
   const PanelDef d = Parse(
       "PANEL \"Name with  blanks\"  TFT 640 480 T 12 F 2 T 1 25175 -7 n 9 -2 24 17 H 3 20 L F 64 10 extra");
-  EXPECT_EQ(d.name, "Name with  blanks");
-  EXPECT_EQ(d.kind, PanelTft);
-  EXPECT_EQ(d.width, 640);
-  EXPECT_EQ(d.height, 480);
-  EXPECT_EQ(d.el, 1);
-  EXPECT_EQ(d.dataWidth, 12);
-  EXPECT_EQ(d.tft2x, 0);
-  EXPECT_EQ(d.format, 1);
-  EXPECT_EQ(d.color, 1);
-  EXPECT_EQ(d.flag10, 1);
-  EXPECT_EQ(d.pixelClockKHz, 25175);
-  EXPECT_EQ(d.value12, -7);
-  EXPECT_EQ(d.value13, 0);  // n gives 0 in columns 13 and 15
-  EXPECT_EQ(d.value14, 9);
-  EXPECT_EQ(d.value15, -2);
-  EXPECT_EQ(d.fplineStart, 24);
-  EXPECT_EQ(d.value17, 17);
-  EXPECT_EQ(d.fplinePolarity, 1);
-  EXPECT_EQ(d.fpframeStart, 3);
-  EXPECT_EQ(d.value20, 20);
-  EXPECT_EQ(d.fpframePolarity, 0);
-  EXPECT_EQ(d.maskFpshift, 0);
-  EXPECT_EQ(d.hndp, 64);
-  EXPECT_EQ(d.vndp, 10);
+  EXPECT_EQ(d.Name, "Name with  blanks");
+  EXPECT_EQ(d.Kind, PanelTft);
+  EXPECT_EQ(d.Width, 640);
+  EXPECT_EQ(d.Height, 480);
+  EXPECT_EQ(d.El, 1);
+  EXPECT_EQ(d.DataWidth, 12);
+  EXPECT_EQ(d.Tft2x, 0);
+  EXPECT_EQ(d.Format, 1);
+  EXPECT_EQ(d.Color, 1);
+  EXPECT_EQ(d.Column10, 1);
+  EXPECT_EQ(d.PixelClockKHz, 25175);
+  EXPECT_EQ(d.Column12, -7);
+  EXPECT_EQ(d.Column13, 0);  // n gives 0 in columns 13 and 15
+  EXPECT_EQ(d.Column14, 9);
+  EXPECT_EQ(d.Column15, -2);
+  EXPECT_EQ(d.FplineStart, 24);
+  EXPECT_EQ(d.Column17, 17);
+  EXPECT_EQ(d.FplinePolarity, 1);
+  EXPECT_EQ(d.FpframeStart, 3);
+  EXPECT_EQ(d.Column20, 20);
+  EXPECT_EQ(d.FpframePolarity, 0);
+  EXPECT_EQ(d.MaskFpshift, 0);
+  EXPECT_EQ(d.Hndp, 64);
+  EXPECT_EQ(d.Vndp, 10);
 }
 
 TEST(PanelLine, KindIsAKeywordOrALeadingPartOfOne) {
@@ -69,7 +69,7 @@ TEST(PanelLine, KindIsAKeywordOrALeadingPartOfOne) {
       {"TFTX", -4},  {"HR-TFTS", -4}, {"stn", -4},  {"tft", -4},   {"X", -4},    {"-", -4},
       {"Q-MIM2", -4},
   };
-  for (const auto& c : cases) EXPECT_EQ(Parse(Line(c.Field)).kind, c.Kind) << c.Field;
+  for (const auto& c : cases) EXPECT_EQ(Parse(Line(c.Field)).Kind, c.Kind) << c.Field;
 }
 
 TEST(PanelLine, TriStatesFormatAndPolaritiesGoByTheFirstCharacter) {
@@ -88,14 +88,14 @@ TEST(PanelLine, TriStatesFormatAndPolaritiesGoByTheFirstCharacter) {
     const std::string f = c.Field;
     const PanelDef d = Parse("PANEL \"P\" STN 320 240 " + f + " 4 " + f + " " + f + " " + f + " " + f +
                              " 6000 1 2 3 4 16 5 " + f + " 1 6 " + f + " " + f + " 32 2");
-    EXPECT_EQ(d.el, c.TriState) << f;
-    EXPECT_EQ(d.tft2x, c.TriState) << f;
-    EXPECT_EQ(d.color, c.TriState) << f;
-    EXPECT_EQ(d.flag10, c.TriState) << f;
-    EXPECT_EQ(d.maskFpshift, c.TriState) << f;
-    EXPECT_EQ(d.format, c.Format) << f;
-    EXPECT_EQ(d.fplinePolarity, c.Polarity) << f;
-    EXPECT_EQ(d.fpframePolarity, c.Polarity) << f;
+    EXPECT_EQ(d.El, c.TriState) << f;
+    EXPECT_EQ(d.Tft2x, c.TriState) << f;
+    EXPECT_EQ(d.Color, c.TriState) << f;
+    EXPECT_EQ(d.Column10, c.TriState) << f;
+    EXPECT_EQ(d.MaskFpshift, c.TriState) << f;
+    EXPECT_EQ(d.Format, c.Format) << f;
+    EXPECT_EQ(d.FplinePolarity, c.Polarity) << f;
+    EXPECT_EQ(d.FpframePolarity, c.Polarity) << f;
   }
 }
 
@@ -113,36 +113,36 @@ TEST(PanelLine, NumbersStopAtTheFirstNonDigit) {
     const std::string f = c.Field;
     const PanelDef d = Parse("PANEL \"P\" STN " + f + " 240 F 4 n n F n 6000 1 " + f +
                              " 3 4 16 5 H 1 6 L T 32 2");
-    EXPECT_EQ(d.width, c.Value) << f;
-    EXPECT_EQ(d.value13, c.Column13) << f;
+    EXPECT_EQ(d.Width, c.Value) << f;
+    EXPECT_EQ(d.Column13, c.Column13) << f;
   }
 }
 
 TEST(PanelLine, MissingFieldsKeepTheirInitialValuesAndATabIsNoSeparator) {
   PanelDef d = Parse("PANEL \"Short\" TFT 320");
-  EXPECT_EQ(d.kind, PanelTft);
-  EXPECT_EQ(d.width, 320);
-  EXPECT_EQ(d.height, 0);
-  EXPECT_EQ(d.el, -4);
-  EXPECT_EQ(d.pixelClockKHz, 0);
-  EXPECT_EQ(d.maskFpshift, -4);
-  EXPECT_EQ(d.vndp, 0);
+  EXPECT_EQ(d.Kind, PanelTft);
+  EXPECT_EQ(d.Width, 320);
+  EXPECT_EQ(d.Height, 0);
+  EXPECT_EQ(d.El, -4);
+  EXPECT_EQ(d.PixelClockKHz, 0);
+  EXPECT_EQ(d.MaskFpshift, -4);
+  EXPECT_EQ(d.Vndp, 0);
 
   d = Parse("PANEL \"Tab\" STN\t320 240");
-  EXPECT_EQ(d.kind, -4);  // the field is "STN\t320"
-  EXPECT_EQ(d.width, 240);
-  EXPECT_EQ(d.height, 0);
+  EXPECT_EQ(d.Kind, -4);  // the field is "STN\t320"
+  EXPECT_EQ(d.Width, 240);
+  EXPECT_EQ(d.Height, 0);
 
   d = Parse("PANEL \"\"");
-  EXPECT_EQ(d.name, "");
-  EXPECT_EQ(d.kind, 0);
+  EXPECT_EQ(d.Name, "");
+  EXPECT_EQ(d.Kind, 0);
 }
 
 TEST(PanelLine, NamesUpTo78Characters) {
   PanelDef d;
   const std::string name78(78, 'a');
   EXPECT_EQ(ParsePanelLine(("PANEL \"" + name78 + "\" STN").c_str(), &d), PanelLineResult::Ok);
-  EXPECT_EQ(d.name, name78);
+  EXPECT_EQ(d.Name, name78);
   const char* invalid[] = {"PANEL no quote STN 320 240", "PANEL \"unclosed STN 320 240"};
   for (const char* line : invalid) EXPECT_EQ(ParsePanelLine(line, &d), PanelLineResult::InvalidName) << line;
   EXPECT_EQ(ParsePanelLine(("PANEL \"" + std::string(79, 'a') + "\" STN").c_str(), &d),
@@ -153,15 +153,15 @@ TEST(QualifyPanel, ReasonsInTheirOrder) {
   const auto panel = [](std::int32_t kind, std::int32_t w, std::int32_t h, std::int32_t el,
                         std::int32_t tft2x, std::int32_t fpline, std::int32_t hndp, std::int32_t khz) {
     PanelDef d;
-    d.name = "X";
-    d.kind = kind;
-    d.width = w;
-    d.height = h;
-    d.el = el;
-    d.tft2x = tft2x;
-    d.fplineStart = fpline;
-    d.hndp = hndp;
-    d.pixelClockKHz = khz;
+    d.Name = "X";
+    d.Kind = kind;
+    d.Width = w;
+    d.Height = h;
+    d.El = el;
+    d.Tft2x = tft2x;
+    d.FplineStart = fpline;
+    d.Hndp = hndp;
+    d.PixelClockKHz = khz;
     return d;
   };
   const struct {
@@ -195,7 +195,7 @@ TEST(QualifyPanel, ReasonsInTheirOrder) {
 
   // A name of 78 characters and every reason still fit the 256 characters.
   PanelDef longest = panel(2, 1024, 1024, 1, 1, 8, 8, 6000);
-  longest.name = std::string(78, 'n');
+  longest.Name = std::string(78, 'n');
   char text[PanelReasonRoom];
   EXPECT_TRUE(QualifyPanel(longest, text, sizeof text));
   EXPECT_EQ(std::string(text), std::string(78, 'n') + std::string(cases[12].Text).substr(1));
@@ -229,9 +229,9 @@ TEST(PanelFile, PanelsDefDropsDisqualifiedEntriesDebugDefMarksThem) {
   EXPECT_TRUE(list->Loaded());
   EXPECT_FALSE(list->PanelDebugMode());
   ASSERT_EQ(list->Count(), 2u);
-  EXPECT_EQ(list->Entry(0).name, "Good STN");
-  EXPECT_EQ(list->Entry(1).name, "Good TFT");
-  EXPECT_FALSE(list->Entry(1).disqualified);
+  EXPECT_EQ(list->Entry(0).Name, "Good STN");
+  EXPECT_EQ(list->Entry(1).Name, "Good TFT");
+  EXPECT_FALSE(list->Entry(1).Disqualified);
 
   ReadText(*list, text, true, reporter);
   EXPECT_TRUE(list->PanelDebugMode());
@@ -250,9 +250,9 @@ TEST(PanelFile, PanelsDefDropsDisqualifiedEntriesDebugDefMarksThem) {
   };
   ASSERT_EQ(list->Count(), std::size(expected));
   for (std::size_t i = 0; i < list->Count(); ++i) {
-    EXPECT_EQ(list->Entry(i).name, expected[i].Name);
-    EXPECT_EQ(list->Entry(i).disqualified, *expected[i].Reason != '\0') << expected[i].Name;
-    EXPECT_EQ(list->Entry(i).reason, expected[i].Reason);
+    EXPECT_EQ(list->Entry(i).Name, expected[i].Name);
+    EXPECT_EQ(list->Entry(i).Disqualified, *expected[i].Reason != '\0') << expected[i].Name;
+    EXPECT_EQ(list->Entry(i).Reason, expected[i].Reason);
   }
   EXPECT_TRUE(reporter.Messages.empty());
 }
@@ -272,13 +272,13 @@ TEST(PanelFile, DebugDefBesideTheProgramIsPreferred) {
   list->LoadPanelFileFrom(folder.Path(), reporter);
   EXPECT_FALSE(list->PanelDebugMode());
   ASSERT_EQ(list->Count(), 1u);
-  EXPECT_EQ(list->Entry(0).name, "Only in PANELS.DEF");
+  EXPECT_EQ(list->Entry(0).Name, "Only in PANELS.DEF");
 
   folder.Write("DEBUG.DEF", FixtureText("DEBUG.DEF"));
   list->LoadPanelFileFrom(folder.Path(), reporter);
   EXPECT_TRUE(list->PanelDebugMode());
   EXPECT_EQ(list->Count(), 8u);
-  EXPECT_EQ(list->Entry(0).name, "Good STN");
+  EXPECT_EQ(list->Entry(0).Name, "Good STN");
   EXPECT_TRUE(reporter.Messages.empty());
 }
 
@@ -329,8 +329,8 @@ TEST(PanelFile, OnlyLinesStartingWithThePanelKeywordDefinePanels) {
   RecordingPanelReporter reporter;
   ReadText(*list, text, false, reporter);
   ASSERT_EQ(list->Count(), 2u);
-  EXPECT_EQ(list->Entry(0).name, "one");
-  EXPECT_EQ(list->Entry(1).name, "two");
+  EXPECT_EQ(list->Entry(0).Name, "one");
+  EXPECT_EQ(list->Entry(1).Name, "two");
 }
 
 TEST(PanelFile, AnInvalidNameDiscardsTheWholeList) {
@@ -379,11 +379,11 @@ TEST(PanelFile, AHundredPanelsAtMost) {
   ReadText(*list, text, false, reporter);
   EXPECT_TRUE(list->Loaded());
   ASSERT_EQ(list->Count(), PanelCapacity);
-  EXPECT_EQ(list->Entry(0).name, "P0");
-  EXPECT_EQ(list->Entry(99).name, "P99");
+  EXPECT_EQ(list->Entry(0).Name, "P0");
+  EXPECT_EQ(list->Entry(99).Name, "P99");
   for (const std::size_t past : {std::size_t{100}, std::size_t{104}, std::size_t{1000}}) {
-    EXPECT_EQ(list->Entry(past).name, "") << past;  // an empty panel, not a 101st
-    EXPECT_EQ(list->Entry(past).pixelClockKHz, 0) << past;
+    EXPECT_EQ(list->Entry(past).Name, "") << past;  // an empty panel, not a 101st
+    EXPECT_EQ(list->Entry(past).PixelClockKHz, 0) << past;
   }
   EXPECT_TRUE(reporter.Messages.empty());
 
@@ -403,17 +403,17 @@ TEST(PanelFile, ALineLongerThan511CharactersIsReadInPieces) {
   RecordingPanelReporter reporter;
   ReadText(*list, text, false, reporter);
   ASSERT_EQ(list->Count(), 2u);
-  EXPECT_EQ(list->Entry(0).name, "Long");
-  EXPECT_EQ(list->Entry(0).vndp, 2);
-  EXPECT_EQ(list->Entry(1).name, "Second");
-  EXPECT_EQ(list->Entry(1).width, 160);
+  EXPECT_EQ(list->Entry(0).Name, "Long");
+  EXPECT_EQ(list->Entry(0).Vndp, 2);
+  EXPECT_EQ(list->Entry(1).Name, "Second");
+  EXPECT_EQ(list->Entry(1).Width, 160);
 }
 
 // Definition text of exactly size bytes: "First" in its second line,
 // "Last" in its final line, comment lines between.
 std::string TextOfSize(std::size_t size) {
-  const std::string head = std::string("VERSION 2\nPANEL \"First\"") + kGood;
-  const std::string tail = std::string("PANEL \"Last\"") + kGood;
+  const std::string head = std::string("VERSION 2\nPANEL \"First\"") + Good;
+  const std::string tail = std::string("PANEL \"Last\"") + Good;
   std::string text = head;
   for (std::size_t fill = size - head.size() - tail.size(); fill > 0;) {
     const std::size_t line = std::min<std::size_t>(fill, 64);
@@ -440,8 +440,8 @@ struct HangGuard {
   }
 };
 
-constexpr char kNotRegular[] = "The panel DEF file is not a regular file.";
-constexpr char kTooLarge[] = "The panel DEF file is larger than 1 MiB.";
+constexpr char NotRegular[] = "The panel DEF file is not a regular file.";
+constexpr char TooLarge[] = "The panel DEF file is larger than 1 MiB.";
 
 TEST(PanelFile, OnlyARegularFileOfAtMost1MiBIsRead) {
   using Make = std::function<std::string(const TempFolder&)>;
@@ -455,13 +455,13 @@ TEST(PanelFile, OnlyARegularFileOfAtMost1MiBIsRead) {
       {"exactly 1 MiB", [](const TempFolder& f) { return f.Write("A.DEF", TextOfSize(1048576)); },
        true, 2, ""},
       {"1 MiB and a byte", [](const TempFolder& f) { return f.Write("A.DEF", TextOfSize(1048577)); },
-       true, 0, kTooLarge},
+       true, 0, TooLarge},
       {"a folder",
        [](const TempFolder& f) {
          std::filesystem::create_directory(f.Path() + "/A.DEF");
          return f.Path() + "/A.DEF";
        },
-       true, 0, kNotRegular},
+       true, 0, NotRegular},
       {"no file", [](const TempFolder& f) { return f.Path() + "/MISSING.DEF"; }, false, 0, ""},
 #ifndef _WIN32
       {"a FIFO without a writer",
@@ -470,9 +470,9 @@ TEST(PanelFile, OnlyARegularFileOfAtMost1MiBIsRead) {
          EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
          return path;
        },
-       true, 0, kNotRegular},
+       true, 0, NotRegular},
       {"a device without end", [](const TempFolder&) { return std::string("/dev/zero"); }, true, 0,
-       kNotRegular},
+       NotRegular},
 #endif
   };
   for (const auto& c : cases) {
@@ -489,7 +489,7 @@ TEST(PanelFile, OnlyARegularFileOfAtMost1MiBIsRead) {
     EXPECT_EQ(list->Loaded(), c.Count > 0) << c.What;
     EXPECT_EQ(list->Count(), c.Count) << c.What;
     if (c.Count > 0) {
-      EXPECT_EQ(list->Entry(c.Count - 1).name, "Last") << c.What;
+      EXPECT_EQ(list->Entry(c.Count - 1).Name, "Last") << c.What;
     }
     EXPECT_EQ(list->PanelDebugMode(), c.Found) << c.What;  // the file found decides the mode
     if (*c.Message) {
@@ -507,14 +507,14 @@ TEST(PanelFile, AStreamIsReadUpTo1MiB) {
   ReadText(*list, TextOfSize(1048576), false, reporter);
   EXPECT_TRUE(list->Loaded());
   ASSERT_EQ(list->Count(), 2u);
-  EXPECT_EQ(list->Entry(1).name, "Last");
+  EXPECT_EQ(list->Entry(1).Name, "Last");
   EXPECT_TRUE(reporter.Messages.empty());
 
   ReadText(*list, TextOfSize(1048577), false, reporter);
   EXPECT_FALSE(list->Loaded());
   EXPECT_EQ(list->Count(), 0u);
   ASSERT_EQ(reporter.Messages.size(), 1u);
-  EXPECT_EQ(reporter.Messages[0], kTooLarge);
+  EXPECT_EQ(reporter.Messages[0], TooLarge);
 
 #ifndef _WIN32
   // A stream without end, handed over open, stops past the limit.
@@ -528,7 +528,7 @@ TEST(PanelFile, AStreamIsReadUpTo1MiB) {
   EXPECT_FALSE(list->Loaded());
   EXPECT_TRUE(list->PanelDebugMode());
   ASSERT_EQ(reporter.Messages.size(), 2u);
-  EXPECT_EQ(reporter.Messages[1], kTooLarge);
+  EXPECT_EQ(reporter.Messages[1], TooLarge);
 #endif
 }
 
@@ -558,7 +558,7 @@ TEST(PanelFile, ADebugDefThatIsNoRegularFileIsReportedAndNothingRead) {
       EXPECT_EQ(list->Count(), 0u) << kind.What << debug;
       EXPECT_EQ(list->PanelDebugMode(), debug) << kind.What;
       ASSERT_EQ(reporter.Messages.size(), 1u) << kind.What << debug;
-      EXPECT_EQ(reporter.Messages[0], kNotRegular) << kind.What << debug;
+      EXPECT_EQ(reporter.Messages[0], NotRegular) << kind.What << debug;
     }
   }
 }

@@ -32,14 +32,14 @@ inline std::string TestFolderName(const char* name) {
 class TempFolder {
  public:
   explicit TempFolder(const char* name)
-      : path_(std::filesystem::temp_directory_path() / TestFolderName(name)) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+      : Folder(std::filesystem::temp_directory_path() / TestFolderName(name)) {
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directories(Folder);
   }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  std::string Path() const { return path_.string(); }
+  ~TempFolder() { std::filesystem::remove_all(Folder); }
+  std::string Path() const { return Folder.string(); }
   std::string Write(const char* name, const std::string& text) const {
-    const std::string file = (path_ / name).string();
+    const std::string file = (Folder / name).string();
     if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
       std::fwrite(text.data(), 1, text.size(), f);
       std::fclose(f);
@@ -48,7 +48,7 @@ class TempFolder {
   }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path Folder;
 };
 
 // Reads text as a definition file.
@@ -69,6 +69,6 @@ inline void StartDefault(ConfigContext& ctx) {
 }
 
 // Columns 2 to 24 of a panel that fits the start-up configuration.
-inline constexpr char kGood[] = " STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
+inline constexpr char Good[] = " STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
 
 }  // namespace qvd::testing
