@@ -38,7 +38,7 @@ fuzz_panel_file() {
   mkdir -p "$out/corpus" || return 1
   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root/src" -o "$out/panel_file_fuzz" "$root/fuzz/panel_file_fuzz.cpp" \
-    "$root/src/panels/panel_file.cpp" "$root/src/panels/program_folder.cpp" || return 1
+    "$root/src/panels/panel_file.cpp" "$root/src/panels/program_folder_posix.cpp" || return 1
   cp "$root/data/PANELS.DEF" "$root/tests/panels/data/DEBUG.DEF" "$out/corpus/"
   (cd "$out" && nice -n 19 ./panel_file_fuzz -max_total_time=60 -max_len=4096 \
       -print_final_stats=1 corpus 2>"$out/fuzz.log")

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "panels/panel_list.h"
+#include "panels/program_folder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

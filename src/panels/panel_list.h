@@ -152,8 +152,4 @@ int FindMatchingPanel(const PanelList& list, ConfigContext& ctx, int selected);
 // the caller's business (their reason is shown instead).
 void ApplyPanel(ConfigContext& ctx, const PanelDef& entry, char* message, std::size_t room);
 
-// The folder the program file lies in, without a separator at its end;
-// empty when it cannot be told.
-std::string ProgramFolder();
-
 }  // namespace qvd
