@@ -14,7 +14,6 @@
 #include "imagefiles/image_format.h"
 #include "imagefiles/prc_image.h"
 #include "imagefiles/raw_image.h"
-#include "imagefiles/srecord_image.h"
 #include "model/hal_struct.h"
 
 namespace qvd {

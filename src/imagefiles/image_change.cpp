@@ -4,9 +4,12 @@
 #include <new>
 
 #include "imagefiles/image_format.h"
-#include "imagefiles/srecord_image.h"
 
 namespace qvd {
+
+const char MsgRewriteTooLarge[] =
+    "The rewritten file would be larger than the room reserved for saving it.";
+const char MsgOutOfMemory[] = "There is not enough memory to read this file.";
 
 void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize, const std::uint8_t* after,
                         std::size_t afterSize, ImageChange* change) {

@@ -52,6 +52,10 @@ extern const std::size_t ImageFormatCount;
 // Room a rewrite may add to an image.
 constexpr std::size_t SaveHeadroom = 65536;
 
+// Messages that any format, and the file layer, may give.
+extern const char MsgRewriteTooLarge[];  // the rewrite would not fit the room of the save
+extern const char MsgOutOfMemory[];      // the image, or what is parsed of it, does not fit in memory
+
 // What a store changes in an image, worked out in memory before the file is
 // touched: the Removed bytes at Offset give way to Bytes, and nothing else
 // differs. A change that keeps the length is only the bytes that differ.

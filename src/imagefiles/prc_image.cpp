@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "imagefiles/raw_image.h"
-#include "imagefiles/srecord_image.h"
 #include "model/hal_struct.h"
 
 namespace qvd {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <vector>
 
+#include "imagefiles/grow_buffer.h"
 #include "imagefiles/raw_image.h"
 #include "model/hal_struct.h"
 
@@ -19,9 +19,6 @@ namespace qvd {
 
 const char MsgSRecordCorrupted[] = "This S-Record file contains corrupted information.";
 const char MsgSRecordCount[] = "The file contains an invalid record count.";
-const char MsgRewriteTooLarge[] =
-    "The rewritten file would be larger than the room reserved for saving it.";
-const char MsgOutOfMemory[] = "There is not enough memory to read this file.";
 
 namespace {
 
@@ -268,38 +265,6 @@ void PutBlockBytes(std::uint8_t* data, std::size_t n, std::uint64_t at, const st
   const std::uint64_t to = std::min<std::uint64_t>(at + n, block + HalStructSize);
   if (from < to) std::memcpy(data + (from - at), record + (from - block), static_cast<std::size_t>(to - from));
 }
-
-// Room for elements of a plain type, grown by realloc without initialising.
-template <typename T>
-class GrowBuffer {
- public:
-  GrowBuffer() = default;
-  ~GrowBuffer() { std::free(Items); }
-  GrowBuffer(const GrowBuffer&) = delete;
-  GrowBuffer& operator=(const GrowBuffer&) = delete;
-
-  // Makes the room at least `room` elements (doubling); false (nothing
-  // changed) when the memory is not there.
-  bool Reserve(std::size_t room) {
-    if (room <= Allocated) return true;
-    std::size_t grown = Allocated ? Allocated : 16;
-    while (grown < room) {
-      if (grown > SIZE_MAX / 2 / sizeof(T)) return false;
-      grown *= 2;
-    }
-    void* items = std::realloc(Items, grown * sizeof(T));
-    if (!items) return false;
-    Items = static_cast<T*>(items);
-    Allocated = grown;
-    return true;
-  }
-  T* Data() { return Items; }
-  std::size_t Room() const { return Allocated; }
-
- private:
-  T* Items = nullptr;
-  std::size_t Allocated = 0;
-};
 
 // The block search over the data stream as the parse produces it: the raw
 // search in windows of the stream, window k holding stream bytes

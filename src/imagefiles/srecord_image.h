@@ -18,8 +18,6 @@ namespace qvd {
 
 extern const char MsgSRecordCorrupted[];     // "This S-Record file contains corrupted information."
 extern const char MsgSRecordCount[];         // "The file contains an invalid record count."
-extern const char MsgRewriteTooLarge[];      // the rewrite would not fit the room of the save
-extern const char MsgOutOfMemory[];          // the parsed file does not fit in memory
 
 // Data-stream bytes judged per window of the search; each window reaches 65
 // bytes into the next, so that a block starting in it is seen whole there.
