@@ -26,8 +26,8 @@ std::string TempPath(const std::string& name) {
   return std::string(dir && *dir ? dir : "/tmp") + "/" + name;
 }
 
-struct Quiet : qvd::FileReporter {
-  void Warning(const char* text) override { std::fprintf(stderr, "%s\n", text); }
+struct Quiet : qvd::Reporter {
+  void Report(Kind, const char* text) override { std::fprintf(stderr, "%s\n", text); }
 };
 
 // Binary filler (no '6' so that no ID text starts by chance) with the block

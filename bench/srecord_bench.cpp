@@ -99,8 +99,8 @@ const std::string& FileOnDisk() {
   return path;
 }
 
-struct Quiet : qvd::FileReporter {
-  void Warning(const char*) override {}
+struct Quiet : qvd::Reporter {
+  void Report(Kind, const char*) override {}
 };
 
 // Milliseconds per iteration of each benchmark, for the summary.

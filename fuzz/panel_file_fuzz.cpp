@@ -11,9 +11,9 @@
 #include "panels/panel_list.h"
 
 namespace {
-class QuietReporter : public qvd::PanelReporter {
+class QuietReporter : public qvd::Reporter {
  public:
-  void ShowError(const char*) override { ++Errors; }
+  void Report(Kind, const char*) override { ++Errors; }
   int Errors = 0;
 };
 }  // namespace

@@ -123,10 +123,18 @@ int FinishOutput(int status) {
   return ExitOpenFailed;
 }
 
-void StderrFileReporter::Warning(const char* text) { std::fprintf(stderr, "%s\n", text); }
+void StderrReporter::Report(Kind, const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  Failed = true;
+}
+
+void StderrReporter::ReportWriteFailure(const char* text, const char* reason) {
+  std::fprintf(stderr, "%s: %s\n", text, reason);
+  Failed = true;
+}
 
 bool LoadImageFile(ConfigContext& ctx, const std::string& path) {
-  StderrFileReporter reporter;
+  StderrReporter reporter;
   return OpenConfigFile(ctx, path.c_str(), reporter);
 }
 

@@ -63,10 +63,13 @@ bool ParseSignedNumber(const std::string& text, std::int32_t* value);
 // on standard error and returns ExitOpenFailed, else ExitOk.
 int PrepareConfig(ConfigContext& ctx, const Args& args);
 
-// File failures on standard error.
-class StderrFileReporter : public FileReporter {
+// Every report on a line of standard error; a write failure with the
+// system's reason after a colon. Failed tells whether anything was reported.
+class StderrReporter : public Reporter {
  public:
-  void Warning(const char* text) override;
+  void Report(Kind kind, const char* text) override;
+  void ReportWriteFailure(const char* text, const char* reason) override;
+  bool Failed = false;
 };
 
 // Loads one image file into ctx (OpenConfigFile); on failure prints the

@@ -5,6 +5,7 @@
 
 #include "cli/verbs.h"
 #include "export/export_file.h"
+#include "model/build_number.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -22,15 +23,6 @@ const struct {
     {"appcfg", ExportKind::AppConfigHeader}, {"chip", ExportKind::ChipHeader},
     {"wince", ExportKind::WinCeHeader},      {"generic", ExportKind::GenericHeader},
     {"csv", ExportKind::Csv},                {"html", ExportKind::HtmlReference},
-};
-
-class StderrReporter : public ExportReporter {
- public:
-  void ShowWarning(const char* text) override { std::fprintf(stderr, "%s\n", text); }
-  // The written message and the system's reason on one line.
-  void ShowWriteFailure(const char* text, const char* reason) override {
-    std::fprintf(stderr, "%s: %s\n", text, reason);
-  }
 };
 
 }  // namespace
@@ -69,7 +61,7 @@ int RunExport(Args& args) {
   ApplyEdits(ctx, args);
 
   std::string bytes;
-  if (!ComposeExport(ctx, *kind, mode, ExportBuildNumber, &bytes)) {
+  if (!ComposeExport(ctx, *kind, mode, BuildNumber, &bytes)) {
     std::fprintf(stderr, "62811cli: the export text could not be composed\n");
     return ExitOpenFailed;
   }
@@ -83,7 +75,7 @@ int RunExport(Args& args) {
   }
   if (!hasOutput) output = ExportFileName(*kind, mode);
   StderrReporter reporter;
-  return WriteOutputFile(output.c_str(), bytes.data(), bytes.size(), reporter) ? ExitOk
+  return WriteBytesToFile(output.c_str(), bytes.data(), bytes.size(), reporter) ? ExitOk
                                                                                 : ExitOpenFailed;
 }
 

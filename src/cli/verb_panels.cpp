@@ -9,15 +9,6 @@ namespace qvd::cli {
 
 namespace {
 
-class StderrPanelReporter : public PanelReporter {
- public:
-  void ShowError(const char* text) override {
-    std::fprintf(stderr, "%s\n", text);
-    Failed = true;
-  }
-  bool Failed = false;
-};
-
 // DEBUG.DEF (in any case) keeps the disqualified panels, as beside the program.
 bool IsDebugFile(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
@@ -44,7 +35,7 @@ int RunPanels(Args& args) {
     return UsageError("panels takes no image and no edits");
 
   static PanelList list;  // 100 entries: not on the stack
-  StderrPanelReporter reporter;
+  StderrReporter reporter;
   if (hasDef) {
     if (!list.ReadPanelFileAt(def, IsDebugFile(def), reporter)) {
       std::fprintf(stderr, "62811cli: \"%s\" could not be opened\n", def.c_str());

@@ -28,7 +28,7 @@ int RunWrite(Args& args) {
   if (!args.HasImage) return UsageError("write needs -i IMAGE");
 
   ConfigContext ctx;
-  StderrFileReporter reporter;
+  StderrReporter reporter;
   // One read of the image: opened, edited and saved under one lock.
   if (!EditConfigFile(ctx, args.Image.c_str(), hasCopy ? copy.c_str() : nullptr, preserve,
                       [&args](ConfigContext& edited) { ApplyEdits(edited, args); }, reporter))

@@ -5,6 +5,7 @@
 
 #include "export/line_ends.h"
 #include "imagefiles/config_file.h"
+#include "model/build_number.h"
 #include "model/config_context.h"
 
 namespace qvd {
@@ -96,23 +97,23 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
   return true;
 }
 
-bool WriteOutputFile(const char* path, const char* bytes, std::size_t length,
-                     ExportReporter& reporter) {
+bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length,
+                      Reporter& reporter) {
   unsigned long error = 0;
   if (WriteWholeFile(path, bytes, length, &error)) return true;
   char message[1200];
   std::snprintf(message, sizeof message, "Failed to create file %s", path);
   char reason[ErrorTextSize];
   FileErrorText(error, reason, sizeof reason);
-  reporter.ShowWriteFailure(message, reason);
+  reporter.ReportWriteFailure(message, reason);
   return false;
 }
 
-bool ExportFile(ConfigContext& ctx, ExportKind kind, const char* path, unsigned mode,
-                ExportReporter& reporter) {
+bool ExportToFile(ConfigContext& ctx, ExportKind kind, const char* path, unsigned mode,
+                  Reporter& reporter) {
   std::string bytes;
-  if (!ComposeExport(ctx, kind, mode, ExportBuildNumber, &bytes)) return false;
-  return WriteOutputFile(path, bytes.data(), bytes.size(), reporter);
+  if (!ComposeExport(ctx, kind, mode, BuildNumber, &bytes)) return false;
+  return WriteBytesToFile(path, bytes.data(), bytes.size(), reporter);
 }
 
 }  // namespace qvd

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "model/reporter.h"
+
 namespace qvd {
 
 class ConfigContext;
@@ -23,8 +25,6 @@ constexpr int ExportKindCount = 6;
 // The WinCE mode number's range.
 constexpr unsigned WinCeModeMax = 1000;
 
-// The build number every "(Build %u)" of the exports carries.
-constexpr unsigned ExportBuildNumber = 10;
 
 struct ExportFormat {
   ExportKind Kind;
@@ -53,25 +53,16 @@ std::string ExportListText(ExportKind kind, unsigned mode);
 bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned build,
                    std::string* bytes);
 
-// Where the writer's failures are shown (a warning box in the GUI).
-class ExportReporter {
- public:
-  virtual ~ExportReporter() = default;
-  virtual void ShowWarning(const char* text) = 0;
-  // A file that could not be written: the written message, and the reason
-  // the system gave, for a reporter that shows it.
-  virtual void ShowWriteFailure(const char* text, const char* /*reason*/) { ShowWarning(text); }
-};
-
 // Makes the file at path hold exactly the length bytes: an existing regular
 // file is replaced only once the new one is complete, so that a failure
 // leaves it as it was; a device or a pipe is written directly. On failure
 // reports "Failed to create file %s" with the path and returns false.
-bool WriteOutputFile(const char* path, const char* bytes, std::size_t length,
-                     ExportReporter& reporter);
+bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length,
+                      Reporter& reporter);
 
-// ComposeExport, then WriteOutputFile to path.
-bool ExportFile(ConfigContext& ctx, ExportKind kind, const char* path, unsigned mode,
-                ExportReporter& reporter);
+// ComposeExport with the program's build number, then WriteBytesToFile to
+// path.
+bool ExportToFile(ConfigContext& ctx, ExportKind kind, const char* path, unsigned mode,
+                  Reporter& reporter);
 
 }  // namespace qvd

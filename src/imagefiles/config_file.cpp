@@ -70,7 +70,7 @@ struct Failure {
 
 // Fills form ("...%s...%s...") with the path and the reason and hands it
 // to the reporter.
-void Report(FileReporter& reporter, FileSystem& files, const char* form, const char* path, const Failure& failure) {
+void Report(Reporter& reporter, FileSystem& files, const char* form, const char* path, const Failure& failure) {
   char systemText[ErrorTextSize];
   const char* reason = failure.Reason;
   if (!reason) {
@@ -82,7 +82,7 @@ void Report(FileReporter& reporter, FileSystem& files, const char* form, const c
   text.resize(length + 1);
   const int n = std::snprintf(text.data(), text.size(), form, path, reason);
   text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  reporter.Warning(text.c_str());
+  reporter.Report(Reporter::Kind::Warning, text.c_str());
 }
 
 // Closes a file when it goes out of scope.
@@ -460,7 +460,7 @@ bool HasExtension(const char* name, const char* extension) {
   return n >= e && SameIgnoringCase(name + n - e, extension);
 }
 
-bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter, FileSystem& files) {
+bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, FileSystem& files) {
   Failure failure;
   bool loaded = false;
   if (!IsAccepted(path)) {
@@ -475,7 +475,7 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter
 }
 
 bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
-                    FileReporter& reporter, FileSystem& files) {
+                    Reporter& reporter, FileSystem& files) {
   // The same file under any name, as the file system decides, is saved in
   // place; a name that only looks alike is another file.
   const bool inPlace = !target || files.SameFile(source, target);
@@ -492,7 +492,7 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
 }
 
 bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
-                    const std::function<void(ConfigContext&)>& edit, FileReporter& reporter, FileSystem& files) {
+                    const std::function<void(ConfigContext&)>& edit, Reporter& reporter, FileSystem& files) {
   const bool inPlace = !target || files.SameFile(source, target);
   const char* path = inPlace ? source : target;
   Failure failure;

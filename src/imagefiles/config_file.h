@@ -14,6 +14,7 @@
 
 #include "imagefiles/file_system.h"
 #include "model/config_context.h"
+#include "model/reporter.h"
 
 namespace qvd {
 
@@ -30,14 +31,6 @@ extern const char MsgFileLocked[];        // another program kept the save lock
 // Room for the system's text of an error.
 constexpr std::size_t ErrorTextSize = 4096;
 
-// Where failures go: a message box in the program, standard error in the
-// command-line companion.
-class FileReporter {
- public:
-  virtual ~FileReporter() = default;
-  virtual void Warning(const char* text) = 0;
-};
-
 // The accepted extensions, in the order they are tested.
 extern const char* const ConfigFileExtensions[];
 extern const std::size_t ConfigFileExtensionCount;
@@ -47,7 +40,7 @@ bool HasExtension(const char* name, const char* extension);
 
 // True when the block was loaded into ctx; else the reporter has had the
 // warning and ctx is unchanged.
-bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter,
+bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter,
                     FileSystem& files = SystemFileSystem());
 
 // Writes ctx's record into target (nullptr, or a name of the source file
@@ -56,7 +49,7 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, FileReporter& reporter
 // display buffer address. True when written; else the reporter has had the
 // warning, an existing target is as it was and no copy made here is left.
 bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
-                    FileReporter& reporter, FileSystem& files = SystemFileSystem());
+                    Reporter& reporter, FileSystem& files = SystemFileSystem());
 
 // Opens source as OpenConfigFile does, lets edit change ctx, and saves into
 // target as SaveConfigFile does, reading the file once (in place: under one
@@ -64,7 +57,7 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
 // between). True when written; else the reporter has had the one warning of
 // the open or of the save that failed.
 bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
-                    const std::function<void(ConfigContext&)>& edit, FileReporter& reporter,
+                    const std::function<void(ConfigContext&)>& edit, Reporter& reporter,
                     FileSystem& files = SystemFileSystem());
 
 // Makes bytes the whole contents of path: a regular file (or a new name)

@@ -255,13 +255,13 @@ void PanelList::Clear() {
   FileLoaded = false;
 }
 
-void PanelList::Refuse(bool debugMode, PanelReporter& reporter, const char* text) {
+void PanelList::Refuse(bool debugMode, Reporter& reporter, const char* text) {
   Clear();
   DebugMode = debugMode;  // the file that was found still decides the mode
-  reporter.ShowError(text);
+  reporter.Report(Reporter::Kind::Error, text);
 }
 
-void PanelList::ReadPanelFile(std::FILE* file, bool debugMode, PanelReporter& reporter) {
+void PanelList::ReadPanelFile(std::FILE* file, bool debugMode, Reporter& reporter) {
   Clear();
   DebugMode = debugMode;
 
@@ -326,7 +326,7 @@ void PanelList::ReadPanelFile(std::FILE* file, bool debugMode, PanelReporter& re
   FileLoaded = true;
 }
 
-bool PanelList::ReadPanelFileAt(const std::string& path, bool debugMode, PanelReporter& reporter) {
+bool PanelList::ReadPanelFileAt(const std::string& path, bool debugMode, Reporter& reporter) {
   Clear();
   std::FILE* file = nullptr;
   switch (OpenDefFile(path.c_str(), &file)) {
@@ -349,7 +349,7 @@ bool PanelList::ReadPanelFileAt(const std::string& path, bool debugMode, PanelRe
   return true;
 }
 
-void PanelList::LoadPanelFileFrom(const std::string& folder, PanelReporter& reporter) {
+void PanelList::LoadPanelFileFrom(const std::string& folder, Reporter& reporter) {
   Clear();
   if (folder.empty()) return;
 #ifdef _WIN32
@@ -369,7 +369,7 @@ void PanelList::LoadPanelFileFrom(const std::string& folder, PanelReporter& repo
     if (ReadPanelFileAt(base + f.Name, f.Debug, reporter)) return;
 }
 
-void PanelList::LoadPanelFile(PanelReporter& reporter) {
+void PanelList::LoadPanelFile(Reporter& reporter) {
   LoadPanelFileFrom(ProgramFolder(), reporter);
 }
 

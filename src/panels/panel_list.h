@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "model/reporter.h"
+
 namespace qvd {
 
 class ConfigContext;
@@ -61,14 +63,6 @@ struct PanelDef {
   std::string Reason;  // kept only for disqualified entries in debug mode
 };
 
-// Where the definition-file errors are shown (an error box in the GUI,
-// before any window exists).
-class PanelReporter {
- public:
-  virtual ~PanelReporter() = default;
-  virtual void ShowError(const char* text) = 0;
-};
-
 // The list of predefined panels, one for the whole run.
 class PanelList {
  public:
@@ -87,21 +81,21 @@ class PanelList {
   // Looks for DEBUG.DEF, then PANELS.DEF in the program's folder and reads
   // the first that is there (ReadPanelFileAt). Neither: an empty list and
   // no message.
-  void LoadPanelFile(PanelReporter& reporter);
+  void LoadPanelFile(Reporter& reporter);
   // The same in the given folder (no separator at its end needed).
-  void LoadPanelFileFrom(const std::string& folder, PanelReporter& reporter);
+  void LoadPanelFileFrom(const std::string& folder, Reporter& reporter);
   // Opens the definition file at path and reads it (ReadPanelFile). Only a
   // regular file of at most PanelFileSizeMax bytes is read: a FIFO, a
   // device or a folder (opened without waiting for a writer) or a larger
   // file empties the list and shows the error. False, with the list empty
   // and nothing shown, when there is no file to open.
-  bool ReadPanelFileAt(const std::string& path, bool debugMode, PanelReporter& reporter);
+  bool ReadPanelFileAt(const std::string& path, bool debugMode, Reporter& reporter);
   // Reads an open definition file to its end; debugMode keeps disqualified
   // entries (marked, with their reason) instead of dropping them. On an
   // invalid name, a read error or more than PanelFileSizeMax bytes (reading
   // stops there) the list is emptied (not loaded) and the error shown; the
   // debug mode stays that of the file found.
-  void ReadPanelFile(std::FILE* file, bool debugMode, PanelReporter& reporter);
+  void ReadPanelFile(std::FILE* file, bool debugMode, Reporter& reporter);
 
   // Appends the version error line when a loaded file is not version 2;
   // returns its length (cut to room), else 0.
@@ -112,7 +106,7 @@ class PanelList {
 
  private:
   // Empties the list, keeps the file's debug mode and shows text.
-  void Refuse(bool debugMode, PanelReporter& reporter, const char* text);
+  void Refuse(bool debugMode, Reporter& reporter, const char* text);
 
   PanelDef Entries[PanelCapacity];
   std::size_t EntryCount = 0;

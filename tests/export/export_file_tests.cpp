@@ -49,13 +49,13 @@ TEST(ExportFormats, TheSixKindsTheirNamesAndCapacities) {
   EXPECT_TRUE(bytes.empty());
 }
 
-class RecordingReporter : public ExportReporter {
+class RecordingReporter : public Reporter {
  public:
-  void ShowWarning(const char* text) override { Messages.push_back(text); }
+  void Report(Kind, const char* text) override { Messages.push_back(text); }
   std::vector<std::string> Messages;
 };
 
-TEST(WriteOutputFile, WritesTheComposedBytesAndReplacesAnOldFile) {
+TEST(ExportToFile, WritesTheComposedBytesAndReplacesAnOldFile) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / TestFolderName("qvd_export_write");
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "chip.h").string();
@@ -68,17 +68,17 @@ TEST(WriteOutputFile, WritesTheComposedBytesAndReplacesAnOldFile) {
   ConfigContext ctx;
   StartDefault(ctx);
   RecordingReporter reporter;
-  ASSERT_TRUE(ExportFile(ctx, ExportKind::ChipHeader, path.c_str(), 0, reporter));
+  ASSERT_TRUE(ExportToFile(ctx, ExportKind::ChipHeader, path.c_str(), 0, reporter));
   EXPECT_TRUE(reporter.Messages.empty());
   EXPECT_EQ(ReadFile(path), WithCrLf(Golden("chip.h")));
   std::filesystem::remove_all(dir);
 }
 
-TEST(WriteOutputFile, AFileThatCannotBeCreatedIsReported) {
+TEST(WriteBytesToFile, AFileThatCannotBeCreatedIsReported) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "qvd_no_such_folder" / "sub" / "appcfg.h").string();
   RecordingReporter reporter;
-  EXPECT_FALSE(WriteOutputFile(path.c_str(), "abc", 3, reporter));
+  EXPECT_FALSE(WriteBytesToFile(path.c_str(), "abc", 3, reporter));
   ASSERT_EQ(reporter.Messages.size(), 1u);
   EXPECT_EQ(reporter.Messages[0], "Failed to create file " + path);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "export/export_file.h"
+#include "model/build_number.h"
 #include "export_fixture.h"
 
 namespace qvd {
@@ -38,7 +39,7 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 void Export(ConfigContext& ctx, ExportKind kind, unsigned mode, const fs::path& dir) {
   std::string bytes;
-  ASSERT_TRUE(ComposeExport(ctx, kind, mode, ExportBuildNumber, &bytes));
+  ASSERT_TRUE(ComposeExport(ctx, kind, mode, BuildNumber, &bytes));
   WriteBytes(dir / ExportFileName(kind, mode), bytes);
 }
 

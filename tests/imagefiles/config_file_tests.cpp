@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 using test::Block;
 using test::Bytes;
 
-struct Collect : FileReporter {
+struct Collect : Reporter {
   std::vector<std::string> Texts;
-  void Warning(const char* text) override { Texts.push_back(text); }
+  void Report(Kind, const char* text) override { Texts.push_back(text); }
 };
 
 Bytes Cat(std::initializer_list<Bytes> parts) {

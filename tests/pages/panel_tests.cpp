@@ -15,9 +15,9 @@
 namespace qvd::test {
 namespace {
 
-class NoPanelErrors : public PanelReporter {
+class NoPanelErrors : public Reporter {
  public:
-  void ShowError(const char* text) override { ADD_FAILURE() << text; }
+  void Report(Kind, const char* text) override { ADD_FAILURE() << text; }
 };
 
 // A panel list read from a definition text.

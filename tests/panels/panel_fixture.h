@@ -13,9 +13,9 @@
 
 namespace qvd::testing {
 
-class RecordingPanelReporter : public PanelReporter {
+class RecordingPanelReporter : public Reporter {
  public:
-  void ShowError(const char* text) override { Messages.push_back(text); }
+  void Report(Kind, const char* text) override { Messages.push_back(text); }
   std::vector<std::string> Messages;
 };
 

@@ -160,8 +160,8 @@ TEST_F(MainWindowTest, ConfigurationErrorsFollowTheMessageAndHighlight) {
   ReleaseDC(box, dc);
 }
 
-struct NoBoxes : PanelReporter {
-  void ShowError(const char*) override { ++Errors; }
+struct NoBoxes : Reporter {
+  void Report(Kind, const char*) override { ++Errors; }
   int Errors = 0;
 };
 

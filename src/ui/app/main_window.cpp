@@ -369,14 +369,6 @@ void ReportSaved() {
   ShowMessage(MainWindow, MB_OK | MB_ICONINFORMATION, MsgSaved, CurrentFile);
 }
 
-// Failures of the file layer reach the user in one warning box.
-class MessageBoxReporter : public FileReporter {
- public:
-  void Warning(const char* text) override {
-    ShowMessage(nullptr, MB_OK | MB_ICONWARNING, "%s", text);
-  }
-};
-
 bool OpenImage(const char* path) {
   MessageBoxReporter reporter;
   return OpenConfigFile(Config(), path, reporter);

@@ -28,14 +28,6 @@ constexpr int BusyControls[] = {
     IDC_MULTI_FILES_ONLY, IDC_MULTI_PRESERVE,  IDC_MULTI_CONFIGURE, IDCANCEL,
 };
 
-// The per-file failures of the file layer, one warning box each.
-class WarningBoxes : public FileReporter {
- public:
-  void Warning(const char* text) override {
-    ShowMessage(nullptr, MB_OK | MB_ICONWARNING, "%s", text);
-  }
-};
-
 int FixedFontHeight(HWND dialog) {
   HDC dc = GetDC(dialog);
   HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
@@ -329,7 +321,7 @@ void ConfigureMultipleDialog::Configure() {
   // must not shift the list under it.
   std::vector<std::string> paths;
   for (LRESULT i = 0; i < count; ++i) paths.push_back(ListText(list, static_cast<int>(i)));
-  WarningBoxes reporter;
+  MessageBoxReporter reporter;
   for (const std::string& path : paths) {
     const bool saved = SaveConfigFile(Config(), path.c_str(), nullptr, preserve, reporter);
     summary += saved ? "OK" : "Error";

@@ -104,7 +104,7 @@ class SaveAsHook {
       const std::string name = ExportFileName(ExportKind::WinCeHeader, WinCeModeNumber);
       SetFileNameField(saveAs, name.c_str());
     } else if (control == IDC_EXPORT_PREVIEW) {
-      ExportFile(SaveAsKind, nullptr);
+      ExportOrPreview(SaveAsKind, nullptr);
     }
   }
 };
@@ -135,7 +135,7 @@ void ExportAs(HWND owner, ExportKind kind) {
   request.lpfnHook = SaveAsHook::Procedure;
   request.lpTemplateName = MAKEINTRESOURCEA(IDD_EXPORT_SAVEAS_CHILD);
   if (!GetSaveFileNameA(&request)) return;
-  ExportFile(kind, path);
+  ExportOrPreview(kind, path);
 }
 
 // --- Export (IDD_EXPORT) -----------------------------------------------------
@@ -170,7 +170,7 @@ class ExportListDialog : public Dialog {
 
 }  // namespace
 
-bool ExportFile(ExportKind kind, const char* path) {
+bool ExportOrPreview(ExportKind kind, const char* path) {
   std::string bytes;
   if (!ComposeExport(Config(), kind, WinCeModeNumber, static_cast<unsigned>(GetBuildNumber()),
                      &bytes))

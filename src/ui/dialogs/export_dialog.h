@@ -22,6 +22,6 @@ void ShowExportDialog(HWND owner);
 // Composes kind from the run's configuration (kind 2 with WinCeModeNumber),
 // converts its line ends and writes it with WriteOutputFile: to path, or
 // with path nullptr as a preview. Failures are shown in warning boxes.
-bool ExportFile(ExportKind kind, const char* path);
+bool ExportOrPreview(ExportKind kind, const char* path);
 
 }  // namespace qvd

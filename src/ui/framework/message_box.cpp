@@ -50,4 +50,8 @@ int ShowMessage(HWND owner, UINT type, const char* format, ...) {
   return answer;
 }
 
+void MessageBoxReporter::Report(Kind kind, const char* text) {
+  ShowMessage(nullptr, MB_OK | (kind == Kind::Error ? MB_ICONERROR : MB_ICONWARNING), "%s", text);
+}
+
 }  // namespace qvd

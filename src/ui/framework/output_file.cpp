@@ -21,13 +21,6 @@ INT_PTR OpenWithShell(const char* file, const char* parameters) {
 
 ShellOpener Opener = OpenWithShell;
 
-class WarningBox : public ExportReporter {
- public:
-  void ShowWarning(const char* text) override {
-    ShowMessage(nullptr, MB_OK | MB_ICONWARNING, "%s", text);
-  }
-};
-
 // The temporary folder as the system gives it (with its backslash) and the
 // name with its one "%s" filled with the controller number.
 std::string TemporaryPath(const char* name) {
@@ -55,10 +48,10 @@ void SetShellOpener(ShellOpener opener) { Opener = opener != nullptr ? opener : 
 
 bool WriteOutputFile(const char* path, const char* temporaryName, const char* bytes,
                      std::size_t length, bool view) {
-  WarningBox reporter;
-  if (path != nullptr) return WriteOutputFile(path, bytes, length, reporter);
+  MessageBoxReporter reporter;
+  if (path != nullptr) return WriteBytesToFile(path, bytes, length, reporter);
   const std::string temporary = TemporaryPath(temporaryName);
-  if (!WriteOutputFile(temporary.c_str(), bytes, length, reporter)) return false;
+  if (!WriteBytesToFile(temporary.c_str(), bytes, length, reporter)) return false;
   const INT_PTR answer =
       view ? Opener(TextViewer, temporary.c_str()) : Opener(temporary.c_str(), nullptr);
   if (answer > 32) return true;

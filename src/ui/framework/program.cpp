@@ -16,7 +16,6 @@ bool AppActive = false;
 namespace {
 ConfigContext* RunConfig = nullptr;
 PanelList* RunPanels = nullptr;
-constexpr char RevisionText[] = " $Revision: 10 $";
 }  // namespace
 
 ConfigContext& Config() { return *RunConfig; }
@@ -29,17 +28,8 @@ PanelList& Panels() {
 }
 void SetPanels(PanelList* panels) { RunPanels = panels; }
 
-namespace {
-class PanelErrorBoxes : public PanelReporter {
- public:
-  void ShowError(const char* text) override {
-    ShowMessage(nullptr, MB_OK | MB_ICONERROR, "%s", text);
-  }
-};
-}  // namespace
-
 void LoadPanels(PanelList& panels) {
-  PanelErrorBoxes reporter;
+  MessageBoxReporter reporter;
   panels.LoadPanelFile(reporter);
 }
 
@@ -55,17 +45,6 @@ const char* GetProgramName() {
   return name;
 }
 
-int ParseBuildNumber(const char* revision) {
-  const char* colon = revision;
-  while (*colon != '\0' && *colon != ':') ++colon;
-  if (*colon != ':') return 0;
-  const char* p = colon + 1;
-  while (*p == ' ') ++p;
-  int number = 0;
-  while (*p >= '0' && *p <= '9') number = number * 10 + (*p++ - '0');
-  return number;
-}
-
-int GetBuildNumber() { return ParseBuildNumber(RevisionText); }
+int GetBuildNumber() { return BuildNumber; }
 
 }  // namespace qvd

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "model/build_number.h"
 #include "model/config_context.h"
 #include "panels/panel_list.h"
 
@@ -36,9 +37,7 @@ void LoadPanels(PanelList& panels);
 
 // "62811CFG": the title of every message box.
 const char* GetProgramName();
-// The number after the colon of the revision text: 10.
+// The number after the colon of the revision text: 10 (BuildNumber).
 int GetBuildNumber();
-// Parses a revision text such as " $Revision: 10 $"; 0 without a colon.
-int ParseBuildNumber(const char* revision);
 
 }  // namespace qvd

@@ -348,7 +348,7 @@ TEST_F(ExportDialogTest, FailuresToCreateOrToOpenAreReported) {
     bool result = true;
     {
       DialogScript script({PressOk});
-      result = ExportFile(c.Kind, c.Path != nullptr ? path.c_str() : nullptr);
+      result = ExportOrPreview(c.Kind, c.Path != nullptr ? path.c_str() : nullptr);
       ASSERT_EQ(script.Seen.size(), 1u);
       EXPECT_EQ(script.Seen[0].Text, c.Text);
       EXPECT_STREQ(script.Seen[0].Icon, "warning");
