@@ -3,6 +3,7 @@
 namespace qvd::cli {
 
 // One row per verb, in the order the usage text lists them.
+// clang-format off
 const Verb Verbs[] = {
     {"show", RunShow, "show  [-i IMAGE] [EDITS]          summary, settings, registers, checks"},
     {"get", RunGet, "get   [-i IMAGE] [EDITS] ID...   value text of each setting id"},
@@ -12,6 +13,7 @@ const Verb Verbs[] = {
     {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses]\n"
      "                                    save the edited configuration into IMAGE or into COPY"},
     {"panels", RunPanels, "panels [--def FILE]               predefined panels as loaded, with reasons"},
+// clang-format on
 };
 const std::size_t VerbCount = sizeof(Verbs) / sizeof(Verbs[0]);
 

@@ -2,6 +2,7 @@
 
 namespace qvd {
 
+// clang-format off
 const HAL_STRUCT DefaultRecord = {
     {'6', '2', '8', '1', ' ', 'H', 'A', 'L', ' ', 'E', 'X', 'E', 0, 0, 0, 0},
     EndianLittle,
@@ -12,6 +13,7 @@ const HAL_STRUCT DefaultRecord = {
     0x000D0000,  // DisplayBufferAddress
     0x00000046,  // RegisterAddress
     0,           // FrameRate
+// clang-format on
 };
 
 void SwapRecordOrder(HAL_STRUCT& record) {

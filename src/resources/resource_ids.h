@@ -8,6 +8,8 @@
 #ifndef QVD_RESOURCE_IDS_H
 #define QVD_RESOURCE_IDS_H
 
+/* clang-format off */
+
 /* ---- Dialog templates ------------------------------------------------ */
 #define IDD_MAIN                101   /* main window, class "62811CFG" */
 #define IDD_PAGE_GENERAL        201
@@ -168,5 +170,7 @@
 #define IDM_TIP_DELAY_2S            40025
 #define IDM_TIP_DELAY_5S            40026
 #define IDM_HELP_WEB                40031
+
+/* clang-format on */
 
 #endif /* QVD_RESOURCE_IDS_H */

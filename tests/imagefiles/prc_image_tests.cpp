@@ -185,6 +185,7 @@ TEST(Prc, RefusesFilesItCannotUse) {
     Bytes File;
     int Result;
     const char* Message;
+  // clang-format off
   } cases[] = {
       {"another database type", changed([](Bytes& f) { std::memcpy(&f[60], "DATA", 4); }), BLOCK_NONE, MsgNoConfigData},
       {"header cut short", Bytes(file.begin(), file.begin() + 77), BLOCK_NONE, MsgNoConfigData},
@@ -201,6 +202,7 @@ TEST(Prc, RefusesFilesItCannotUse) {
       {"no block in any section", PrcWith({"middle", 1, 3}, {{1, 2, 3}, {}, {4, 5}}), BLOCK_NONE, MsgNoConfigData},
       {"wrong size in section 0 ends the search", PrcWith({"first", 0, 2}, {wrongSize, block, {}}), BLOCK_INVALID, MsgWrongStructSize},
       {"two blocks in one section", PrcWith({"first", 0, 2}, {Cat({block, block}), {}, {}}), BLOCK_INVALID, MsgMultipleStructs},
+  // clang-format on
   };
   for (const Case& c : cases) {
     Bytes record(HalStructSize, 0xEE);

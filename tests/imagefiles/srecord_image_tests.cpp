@@ -153,6 +153,7 @@ TEST(SRecord, RefusesWhatIsNotSRecordOrIsDamaged) {
     std::string Text;
     int Result;
     const char* Message;
+  // clang-format off
   } cases[] = {
       {"a byte 0x7F", with(5, "\x7F", 1), BLOCK_NONE, MsgNoConfigData},
       {"a control character", with(5, "\x01", 1), BLOCK_NONE, MsgNoConfigData},
@@ -170,6 +171,7 @@ TEST(SRecord, RefusesWhatIsNotSRecordOrIsDamaged) {
       {"an end record with a data byte", with(good.rfind("S9"), "S9040000AA51", 10), BLOCK_INVALID, MsgSRecordCorrupted},
       {"two blocks", Text([&] { Bytes d = data; Bytes b = Block(0x22); d.insert(d.end(), b.begin(), b.end()); return d; }(), 16, "\n"),
        BLOCK_INVALID, MsgMultipleStructs},
+  // clang-format on
   };
   for (const Case& c : cases) {
     const Found f = Find(c.Text);
@@ -552,6 +554,7 @@ TEST(SRecord, SearchResultsAddUpAcrossWindows) {
     int Result;
     const char* Message;
     std::size_t Block;  // its offset, on result 1
+  // clang-format off
   } cases[] = {
       {"two valid blocks in different windows", With(With(Filler(600), 10, Block(0x11)), 450, Block(0x22)),
        BLOCK_INVALID, MsgMultipleStructs, 0},
@@ -570,6 +573,7 @@ TEST(SRecord, SearchResultsAddUpAcrossWindows) {
       {"an ID with too few bytes after it to hold a block", With(Filler(600), 600 - 65, Cut(Block(0x11), 65)),
        BLOCK_NONE, MsgNoConfigData, 0},
       {"a valid block that ends the stream", With(Filler(600), 600 - 66, Block(0x11)), BLOCK_FOUND, MsgNoConfigData, 534},
+  // clang-format on
   };
   for (const Case& c : cases) {
     const std::string text = S3Text(c.Data);
@@ -627,6 +631,7 @@ TEST(SRecord, WhatIsNoSRecordTextDecidesBeforeDamage) {
     std::string Text;
     int Result;
     const char* Message;
+  // clang-format off
   } cases[] = {
       {"a malformed first record, a byte 0x7F at the end", bad + good + "\x7F", BLOCK_NONE, MsgNoConfigData},
       {"a malformed first record, a byte 0x80 in a later text line", bad + good + "; \x80\n", BLOCK_NONE, MsgNoConfigData},
@@ -643,6 +648,7 @@ TEST(SRecord, WhatIsNoSRecordTextDecidesBeforeDamage) {
       {"a count record that disagrees before a wrong checksum", Rec('5', 7, {}) + "\n" + good + "S1030000FF\n",
        BLOCK_INVALID, MsgSRecordCount},
       {"a byte 0x7F in a text line after the block", good + "; \x7F\n", BLOCK_NONE, MsgNoConfigData},
+  // clang-format on
   };
   for (const Case& c : cases) {
     for (std::size_t chunk : {std::size_t{7}, std::size_t{0}}) {

@@ -35,6 +35,7 @@ const char WidthError[] =
 const char DeepMemory[] = "Warning: Total Avail Vid Mem is 40 KB, but 75 KB is required.\n";
 
 TEST(Checks, Errors) {
+  // clang-format off
   const Case cases[] = {
       {"default record", {}, "", ""},
       {"mono dual 4-bit", {{0x01, 0x40}}, WidthError, ""},
@@ -68,6 +69,7 @@ TEST(Checks, Errors) {
        "ERROR: FPLINE Start is greater than Horz Non-Disp Period.\n"
        "ERROR: FPFRAME Start is greater than Vert Non-Disp Period.\n",
        ""},
+  // clang-format on
   };
   for (const Case& c : cases) {
     ConfigContext ctx;
@@ -105,6 +107,7 @@ TEST(Checks, MemoryWarnings) {
 }
 
 TEST(Checks, ReservedBitWarnings) {
+  // clang-format off
   const Case cases[] = {
       {"two single bits", {{0x1B, 0x24}}, "", "Warning: REG[1Bh] bits 2, 5 set, but should be RESERVED.\n"},
       {"a whole unused register", {{0x0E, 0xFF}}, "", "Warning: REG[0Eh] bits 7:0 set, but should be RESERVED.\n"},
@@ -118,6 +121,7 @@ TEST(Checks, ReservedBitWarnings) {
        "Warning: REG[11h] bit 7 set, but should be RESERVED.\n"
        "Warning: REG[1Dh] bit 0 set, but should be RESERVED.\n"},
       {"owned bits are quiet", {{0x1B, 0xC3}, {0x18, 0x1F}, {0x0B, 0x3F}}, "", ""},
+  // clang-format on
   };
   for (const Case& c : cases) {
     ConfigContext ctx;
