@@ -83,8 +83,9 @@ void BM_Write(benchmark::State& state) {
   for (auto _ : state) {
     qvd::ConfigContext ctx;
     width = width == 320 ? 640 : 320;  // every write changes the record
-    if (!qvd::EditConfigFile(ctx, Large().c_str(), nullptr, false, [&](qvd::ConfigContext& c) { c.SetSetting(34, width); },
-                             reporter))
+    if (!qvd::EditConfigFile(
+            ctx, Large().c_str(), nullptr, false,
+            [&](qvd::ConfigContext& c) { c.SetSetting(34, width); }, reporter))
       state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) << 30);
@@ -105,7 +106,8 @@ void BM_SaveSmallImages(benchmark::State& state) {
     width = width == 320 ? 640 : 320;
     ctx.SetSetting(34, width);
     for (const std::string& path : paths)
-      if (!qvd::SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter)) state.SkipWithError("save failed");
+      if (!qvd::SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter))
+        state.SkipWithError("save failed");
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * Files);
   for (const std::string& path : paths) std::remove(path.c_str());

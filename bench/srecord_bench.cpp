@@ -69,9 +69,9 @@ const std::string& Text() {
         data[k] = reinterpret_cast<const std::uint8_t*>(&qvd::DefaultRecord)[at - blockAt];
     }
     const std::uint32_t address = static_cast<std::uint32_t>(0x10000000u + r * 32);
-    std::uint8_t fields[1 + 4 + 32 + 1] = {37, static_cast<std::uint8_t>(address >> 24),
-                                           static_cast<std::uint8_t>(address >> 16),
-                                           static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
+    std::uint8_t fields[1 + 4 + 32 + 1] = {
+        37, static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
+        static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
     std::memcpy(fields + 5, data, 32);
     unsigned sum = 0;
     for (int k = 0; k < 37; ++k) sum += fields[k];
@@ -116,7 +116,8 @@ void Timed(benchmark::State& state, const char* name, Body body) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     body();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
   if (state.iterations()) Timings()[name] = total / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Text().size()));
@@ -172,7 +173,8 @@ void BM_FindAndPlan(benchmark::State& state) {
     if (qvd::FindSRecordBlock(bytes, text.size(), record, &message, &location) != qvd::BLOCK_FOUND)
       return state.SkipWithError("find failed");
     EditRecord(record, ++value);
-    if (qvd::PlanSRecordWrite(record, bytes, text.size(), *location, &change, &message) != qvd::BLOCK_FOUND)
+    if (qvd::PlanSRecordWrite(record, bytes, text.size(), *location, &change, &message) !=
+        qvd::BLOCK_FOUND)
       return state.SkipWithError("plan failed");
     changed = change.Bytes.size();
   });
@@ -199,7 +201,8 @@ void BM_FindAndPlanFullRewrite(benchmark::State& state) {
     if (qvd::FindSRecordBlock(bytes, text.size(), record, &message, &location) != qvd::BLOCK_FOUND)
       return state.SkipWithError("find failed");
     EditRecord(record, ++value);
-    if (qvd::PlanSRecordWrite(record, bytes, text.size(), *location, &change, &message) != qvd::BLOCK_FOUND)
+    if (qvd::PlanSRecordWrite(record, bytes, text.size(), *location, &change, &message) !=
+        qvd::BLOCK_FOUND)
       return state.SkipWithError("plan failed");
     changed = change.Bytes.size();
   });
@@ -217,7 +220,8 @@ void BM_SRecordFindAndRewrite(benchmark::State& state) {
     const char* message = nullptr;
     std::size_t size = text.size();
     if (qvd::FindSRecordBlock(buffer.data(), size, record, &message, nullptr) != qvd::BLOCK_FOUND ||
-        qvd::WriteSRecordBlock(record, buffer.data(), &size, buffer.size(), &message) != qvd::BLOCK_FOUND ||
+        qvd::WriteSRecordBlock(record, buffer.data(), &size, buffer.size(), &message) !=
+            qvd::BLOCK_FOUND ||
         size != text.size())
       state.SkipWithError("find or rewrite failed");
   });
@@ -245,8 +249,9 @@ void BM_EditFile(benchmark::State& state) {
   Timed(state, "edit", [&] {
     qvd::ConfigContext ctx;
     ++value;
-    if (!qvd::EditConfigFile(ctx, path.c_str(), nullptr, false, [&](qvd::ConfigContext& c) { c.Record.ClkiKhz = value; },
-                             reporter))
+    if (!qvd::EditConfigFile(
+            ctx, path.c_str(), nullptr, false,
+            [&](qvd::ConfigContext& c) { c.Record.ClkiKhz = value; }, reporter))
       state.SkipWithError("edit failed");
   });
 }
@@ -257,7 +262,9 @@ void BM_EditFile(benchmark::State& state) {
 int SaveChild(const char* path, const char* report) {
   Quiet reporter;
   qvd::ConfigContext ctx;
-  if (!qvd::EditConfigFile(ctx, path, nullptr, false, [](qvd::ConfigContext& c) { c.Record.ClkiKhz ^= 1; }, reporter))
+  if (!qvd::EditConfigFile(
+          ctx, path, nullptr, false, [](qvd::ConfigContext& c) { c.Record.ClkiKhz ^= 1; },
+          reporter))
     return 1;
   std::FILE* status = std::fopen("/proc/self/status", "r");
   if (!status) return 1;
@@ -287,7 +294,8 @@ void BM_SavePeakMemory(benchmark::State& state) {
     out.push_back(0);
     char* argv[] = {self, flag, file.data(), out.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return state.SkipWithError("spawn failed");
+    if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0)
+      return state.SkipWithError("spawn failed");
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
       return state.SkipWithError("the save failed");
@@ -321,7 +329,8 @@ void Summary() {
   };
   std::printf("\nSummary (ms per run, wall clock):\n");
   for (const auto& [name, value] : t) std::printf("  %-18s %9.1f\n", name.c_str(), value);
-  if (ms("read") > 0) std::printf("  find+plan / read             %6.2fx\n", ms("find+plan") / ms("read"));
+  if (ms("read") > 0)
+    std::printf("  find+plan / read             %6.2fx\n", ms("find+plan") / ms("read"));
   if (ms("objcopy") > 0) {
     for (const char* name : {"find+plan", "open+save", "edit"}) {
       if (ms(name) > 0) std::printf("  objcopy / %-18s %6.1fx\n", name, ms("objcopy") / ms(name));

@@ -14,7 +14,8 @@
 
 namespace qvd::fuzz {
 
-inline int FindAndRewrite(const std::uint8_t* data, std::size_t size, FindBlockFn find, WriteBlockFn write) {
+inline int FindAndRewrite(const std::uint8_t* data, std::size_t size, FindBlockFn find,
+                          WriteBlockFn write) {
   // An exact-size copy, so that any read past the image is caught.
   std::vector<std::uint8_t> image(data, data + size);
   std::uint8_t record[HalStructSize];

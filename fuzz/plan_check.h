@@ -14,8 +14,8 @@
 
 namespace qvd::fuzz {
 
-inline void PlanAgreesWithWrite(const std::uint8_t* data, std::size_t size, FindBlockFn find, WriteBlockFn write,
-                                PlanWriteFn plan) {
+inline void PlanAgreesWithWrite(const std::uint8_t* data, std::size_t size, FindBlockFn find,
+                                WriteBlockFn write, PlanWriteFn plan) {
   std::vector<std::uint8_t> image(data, data + size);
   std::uint8_t record[HalStructSize];
   const char* message = nullptr;
@@ -35,10 +35,14 @@ inline void PlanAgreesWithWrite(const std::uint8_t* data, std::size_t size, Find
     if (planned != written) std::abort();
     if (written != BLOCK_FOUND) continue;
     if (change.Offset > size || change.Removed > size - change.Offset) std::abort();
-    std::vector<std::uint8_t> applied(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(change.Offset));
+    std::vector<std::uint8_t> applied(image.begin(),
+                                      image.begin() + static_cast<std::ptrdiff_t>(change.Offset));
     applied.insert(applied.end(), change.Bytes.begin(), change.Bytes.end());
-    applied.insert(applied.end(), image.begin() + static_cast<std::ptrdiff_t>(change.Offset + change.Removed), image.end());
-    if (applied.size() != length || std::memcmp(applied.data(), buffer.data(), length) != 0) std::abort();
+    applied.insert(applied.end(),
+                   image.begin() + static_cast<std::ptrdiff_t>(change.Offset + change.Removed),
+                   image.end());
+    if (applied.size() != length || std::memcmp(applied.data(), buffer.data(), length) != 0)
+      std::abort();
   }
 }
 

@@ -7,7 +7,8 @@
 namespace {
 
 std::uint32_t Be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
 }
 
 // After a rewrite every resource but DATA still finds its own bytes at the
@@ -20,7 +21,9 @@ void OffsetsFollowTheirBytes(const std::uint8_t* data, std::size_t size) {
   record[40] ^= 0x5A;  // a different record, so that the resource is rebuilt
   buffer.resize(size + qvd::SaveHeadroom);
   std::size_t length = size;
-  if (qvd::WritePrcBlock(record, buffer.data(), &length, buffer.size(), &message) != qvd::BLOCK_FOUND) return;
+  if (qvd::WritePrcBlock(record, buffer.data(), &length, buffer.size(), &message) !=
+      qvd::BLOCK_FOUND)
+    return;
   const std::size_t count = static_cast<std::size_t>(data[76] << 8 | data[77]);
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint8_t* entry = data + 78 + 10 * k;
@@ -47,6 +50,7 @@ void OffsetsFollowTheirBytes(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   OffsetsFollowTheirBytes(data, size);
-  qvd::fuzz::PlanAgreesWithWrite(data, size, qvd::FindPrcBlock, qvd::WritePrcBlock, qvd::PlanPrcWrite);
+  qvd::fuzz::PlanAgreesWithWrite(data, size, qvd::FindPrcBlock, qvd::WritePrcBlock,
+                                 qvd::PlanPrcWrite);
   return qvd::fuzz::FindAndRewrite(data, size, qvd::FindPrcBlock, qvd::WritePrcBlock);
 }

@@ -27,6 +27,7 @@ void SearchInPieces(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SearchInPieces(data, size);
-  qvd::fuzz::PlanAgreesWithWrite(data, size, qvd::FindRawBlock, qvd::WriteRawBlock, qvd::PlanRawWrite);
+  qvd::fuzz::PlanAgreesWithWrite(data, size, qvd::FindRawBlock, qvd::WriteRawBlock,
+                                 qvd::PlanRawWrite);
   return qvd::fuzz::FindAndRewrite(data, size, qvd::FindRawBlock, qvd::WriteRawBlock);
 }

@@ -65,10 +65,19 @@ bool IsEnd(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0; }
 
 int AddressLength(std::uint8_t type) {
   switch (type) {
-    case '0': case '1': case '5': case '9': return 2;
-    case '2': case '8': return 3;
-    case '3': case '7': return 4;
-    default: return 0;
+    case '0':
+    case '1':
+    case '5':
+    case '9':
+      return 2;
+    case '2':
+    case '8':
+      return 3;
+    case '3':
+    case '7':
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -79,7 +88,8 @@ RefImage RefParse(const Bytes& text) {
     if (!((c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\r' || c == '\n' || c == 0)) return image;
   }
   int sLines = 0;
-  for (std::size_t i = 0; i < size; ++i) sLines += (text[i] == 'S' && (i == 0 || IsEnd(text[i - 1])));
+  for (std::size_t i = 0; i < size; ++i)
+    sLines += (text[i] == 'S' && (i == 0 || IsEnd(text[i - 1])));
   if (sLines < 3) return image;
 
   auto fail = [&](const char* message) {
@@ -118,7 +128,8 @@ RefImage RefParse(const Bytes& text) {
       const unsigned count = static_cast<unsigned>(hi * 16 + lo);
       p += 2;
       if (count < addressBytes + 1) return fail(MsgSRecordCorrupted);
-      if (!(type >= '0' && type <= '3') && count != addressBytes + 1) return fail(MsgSRecordCorrupted);
+      if (!(type >= '0' && type <= '3') && count != addressBytes + 1)
+        return fail(MsgSRecordCorrupted);
       if ((size - p) / 2 < count) return fail(MsgSRecordCorrupted);
       bool bad = false;
       unsigned sum = count;
@@ -131,12 +142,14 @@ RefImage RefParse(const Bytes& text) {
       if (bad) return fail(MsgSRecordCorrupted);
       if (static_cast<unsigned>(fields.back()) != (~sum & 0xFFu)) return fail(MsgSRecordCorrupted);
       std::uint32_t address = 0;
-      for (std::size_t k = 0; k < addressBytes; ++k) address = (address << 8) | static_cast<std::uint32_t>(fields[k]);
+      for (std::size_t k = 0; k < addressBytes; ++k)
+        address = (address << 8) | static_cast<std::uint32_t>(fields[k]);
       if (type == '5' && address != dataRecords) return fail(MsgSRecordCount);
       if (type >= '1' && type <= '3') ++dataRecords;
       const std::size_t dataBytes = count - addressBytes - 1;
       image.Lines.push_back({type, i, image.Data.size(), dataBytes, count, address});
-      for (std::size_t k = 0; k < dataBytes; ++k) image.Data.push_back(static_cast<std::uint8_t>(fields[addressBytes + k]));
+      for (std::size_t k = 0; k < dataBytes; ++k)
+        image.Data.push_back(static_cast<std::uint8_t>(fields[addressBytes + k]));
       i = p;
     } else {
       std::size_t end = i;
@@ -146,7 +159,8 @@ RefImage RefParse(const Bytes& text) {
       i = end;
     }
   }
-  image.Result = FindRawBlockOffset(image.Data.data(), image.Data.size(), &image.Message, &image.BlockOffset);
+  image.Result =
+      FindRawBlockOffset(image.Data.data(), image.Data.size(), &image.Message, &image.BlockOffset);
   return image;
 }
 
@@ -163,7 +177,8 @@ Bytes RefRewrite(const RefImage& image, const std::uint8_t* record) {
   Bytes out;
   for (const RefLine& line : image.Lines) {
     if (line.Type == '?') {
-      out.insert(out.end(), data.begin() + line.DataOffset, data.begin() + line.DataOffset + line.DataBytes);
+      out.insert(out.end(), data.begin() + line.DataOffset,
+                 data.begin() + line.DataOffset + line.DataBytes);
     } else {
       const int addressBytes = AddressLength(static_cast<std::uint8_t>(line.Type));
       out.push_back('S');
@@ -197,7 +212,9 @@ struct Recipe {
     --Left;
     return *At++;
   }
-  std::size_t Number(std::size_t below) { return below ? (std::size_t{Next()} << 8 | Next()) % below : 0; }
+  std::size_t Number(std::size_t below) {
+    return below ? (std::size_t{Next()} << 8 | Next()) % below : 0;
+  }
 };
 
 Bytes Cook(const std::uint8_t* data, std::size_t size) {
@@ -212,7 +229,8 @@ Bytes Cook(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t kind = r.Next();
     const std::size_t at = r.Number(streamLength);
     std::uint8_t block[HalStructSize];
-    for (std::size_t k = 0; k < HalStructSize; ++k) block[k] = static_cast<std::uint8_t>(0x40 + k + kind);
+    for (std::size_t k = 0; k < HalStructSize; ++k)
+      block[k] = static_cast<std::uint8_t>(0x40 + k + kind);
     std::memcpy(block, HalIdString, HalIdLength);
     std::memset(block + HalIdLength, 0, 16 - HalIdLength);
     const bool big = kind & 1;
@@ -240,7 +258,8 @@ Bytes Cook(const std::uint8_t* data, std::size_t size) {
     const int addressBytes = AddressLength(static_cast<std::uint8_t>(t));
     Bytes fields;
     fields.push_back(static_cast<std::uint8_t>(addressBytes + n + 1));
-    for (int k = addressBytes - 1; k >= 0; --k) fields.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
+    for (int k = addressBytes - 1; k >= 0; --k)
+      fields.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
     fields.insert(fields.end(), bytes, bytes + n);
     unsigned sum = 0;
     for (std::uint8_t b : fields) sum += b;
@@ -262,7 +281,9 @@ Bytes Cook(const std::uint8_t* data, std::size_t size) {
     if (roll < 8) {
       // A text line of printable stream bytes.
       std::size_t n = 0;
-      while (at + n < streamLength && n < perRecord && stream[at + n] >= 0x20 && stream[at + n] < 0x7F) ++n;
+      while (at + n < streamLength && n < perRecord && stream[at + n] >= 0x20 &&
+             stream[at + n] < 0x7F)
+        ++n;
       if (n && stream[at] != 'S') {
         text.insert(text.end(), stream.begin() + at, stream.begin() + at + n);
         putEnd();
@@ -294,13 +315,16 @@ const SRecordLocation& AsFound(const std::unique_ptr<BlockLocation>& location) {
 }
 
 void SameLocation(const SRecordLocation& a, const SRecordLocation& b) {
-  Check(a.BlockOffset == b.BlockOffset && a.PieceCount == b.PieceCount && a.Canonical == b.Canonical &&
-            a.TerminatorLength == b.TerminatorLength && a.RewrittenLength == b.RewrittenLength &&
+  Check(a.BlockOffset == b.BlockOffset && a.PieceCount == b.PieceCount &&
+            a.Canonical == b.Canonical && a.TerminatorLength == b.TerminatorLength &&
+            a.RewrittenLength == b.RewrittenLength &&
             std::memcmp(a.Terminator, b.Terminator, a.TerminatorLength) == 0,
         "the location depends on the window size");
   for (std::size_t k = 0; k < a.PieceCount; ++k) {
-    Check(a.Pieces[k].FileOffset == b.Pieces[k].FileOffset && a.Pieces[k].DataOffset == b.Pieces[k].DataOffset &&
-              a.Pieces[k].DataBytes == b.Pieces[k].DataBytes && a.Pieces[k].Type == b.Pieces[k].Type,
+    Check(a.Pieces[k].FileOffset == b.Pieces[k].FileOffset &&
+              a.Pieces[k].DataOffset == b.Pieces[k].DataOffset &&
+              a.Pieces[k].DataBytes == b.Pieces[k].DataBytes &&
+              a.Pieces[k].Type == b.Pieces[k].Type,
           "the pieces depend on the window size");
   }
 }
@@ -316,15 +340,18 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
   Check(message == ref.Message, "message differs from the reference");
 
   // Every window size gives the same.
-  const std::size_t chunks[] = {1, 2, 65, 66, 67, std::size_t{1} + salt, std::size_t{100} + salt * 7u};
+  const std::size_t chunks[] = {
+      1, 2, 65, 66, 67, std::size_t{1} + salt, std::size_t{100} + salt * 7u};
   for (std::size_t chunk : chunks) {
     std::uint8_t again[HalStructSize];
     const char* againMessage = nullptr;
     std::unique_ptr<BlockLocation> againLocation;
-    const int result = FindSRecordBlockInWindows(text.data(), text.size(), again, &againMessage, &againLocation, chunk);
+    const int result = FindSRecordBlockInWindows(text.data(), text.size(), again, &againMessage,
+                                                 &againLocation, chunk);
     Check(result == found && againMessage == message, "the result depends on the window size");
     if (found == BLOCK_FOUND) {
-      Check(std::memcmp(again, record, HalStructSize) == 0, "the record depends on the window size");
+      Check(std::memcmp(again, record, HalStructSize) == 0,
+            "the record depends on the window size");
       SameLocation(AsFound(location), AsFound(againLocation));
     }
   }
@@ -333,7 +360,8 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
     for (std::uint8_t b : record) Check(b == 0xEE, "record written without a block");
     return;
   }
-  Check(std::memcmp(record, ref.Data.data() + ref.BlockOffset, HalStructSize) == 0, "record differs");
+  Check(std::memcmp(record, ref.Data.data() + ref.BlockOffset, HalStructSize) == 0,
+        "record differs");
 
   // The location against the reference's table.
   const SRecordLocation& at = AsFound(location);
@@ -347,15 +375,16 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
       continue;
     Check(piece < at.PieceCount, "a block line is missing");
     const SRecordPiece& p = at.Pieces[piece++];
-    Check(p.FileOffset == line.FileOffset && p.DataOffset == line.DataOffset && p.DataBytes == line.DataBytes &&
-              p.Type == line.Type,
+    Check(p.FileOffset == line.FileOffset && p.DataOffset == line.DataOffset &&
+              p.DataBytes == line.DataBytes && p.Type == line.Type,
           "a block line differs");
   }
   Check(piece == at.PieceCount, "a block line too many");
   Check(std::string(at.Terminator, at.TerminatorLength) == ref.Terminator, "terminator differs");
   const Bytes same = RefRewrite(ref, record);
   Check(at.RewrittenLength == same.size(), "rewritten length differs");
-  const bool plainEnd = ref.Terminator == "\r\n" || ref.Terminator == "\n" || ref.Terminator == "\r";
+  const bool plainEnd =
+      ref.Terminator == "\r\n" || ref.Terminator == "\n" || ref.Terminator == "\r";
   Check(at.Canonical == (!textLines && plainEnd && same == text), "canonical differs");
 
   // Stores of the record found and of changed ones.
@@ -363,7 +392,8 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
     std::uint8_t stored[HalStructSize];
     std::memcpy(stored, record, HalStructSize);
     if (variant == 1) {
-      for (std::size_t k = 20; k < HalStructSize; ++k) stored[k] = static_cast<std::uint8_t>(stored[k] + salt + k);
+      for (std::size_t k = 20; k < HalStructSize; ++k)
+        stored[k] = static_cast<std::uint8_t>(stored[k] + salt + k);
     } else if (variant == 2) {
       stored[20 + salt % 46] ^= static_cast<std::uint8_t>(1 + (salt >> 1));
     }
@@ -372,9 +402,11 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
     // The plan: the part of the rewrite that differs.
     ImageChange change;
     const char* planMessage = nullptr;
-    const int planned = PlanSRecordWrite(stored, text.data(), text.size(), *location, &change, &planMessage);
+    const int planned =
+        PlanSRecordWrite(stored, text.data(), text.size(), *location, &change, &planMessage);
     if (expected.size() > text.size() + SaveHeadroom) {
-      Check(planned == BLOCK_INVALID && planMessage == MsgRewriteTooLarge, "an oversized plan was not refused");
+      Check(planned == BLOCK_INVALID && planMessage == MsgRewriteTooLarge,
+            "an oversized plan was not refused");
     } else {
       Check(planned == BLOCK_FOUND, "the plan failed");
       ImageChange reference;
@@ -386,21 +418,24 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
     }
 
     // The rewrite in a buffer, with room to spare, just enough or too little.
-    const std::size_t rooms[] = {text.size() + SaveHeadroom, expected.size(), expected.size() ? expected.size() - 1 : 0};
+    const std::size_t rooms[] = {text.size() + SaveHeadroom, expected.size(),
+                                 expected.size() ? expected.size() - 1 : 0};
     for (std::size_t room : rooms) {
       Bytes buffer(text);
       buffer.resize(std::max(room, text.size()), 0xEE);
       const Bytes before = buffer;
       std::size_t length = text.size();
       const char* writeMessage = nullptr;
-      const int written = WriteSRecordBlock(stored, buffer.data(), &length, room < text.size() ? text.size() : room,
-                                            &writeMessage);
+      const int written = WriteSRecordBlock(stored, buffer.data(), &length,
+                                            room < text.size() ? text.size() : room, &writeMessage);
       if (expected.size() > std::max(room, text.size())) {
-        Check(written == BLOCK_INVALID && writeMessage == MsgRewriteTooLarge, "an oversized rewrite was not refused");
+        Check(written == BLOCK_INVALID && writeMessage == MsgRewriteTooLarge,
+              "an oversized rewrite was not refused");
         Check(length == text.size() && buffer == before, "a refused rewrite changed the buffer");
       } else {
         Check(written == BLOCK_FOUND, "the rewrite failed");
-        Check(length == expected.size() && std::equal(expected.begin(), expected.end(), buffer.begin()),
+        Check(length == expected.size() &&
+                  std::equal(expected.begin(), expected.end(), buffer.begin()),
               "the rewrite differs from the reference");
       }
     }
@@ -414,12 +449,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 0 && data[0] >= 1 && data[0] <= 7) {
     const qvd::fuzz::Bytes text = qvd::fuzz::Cook(data + 1, size - 1);
     qvd::fuzz::CheckText(text, static_cast<std::uint8_t>(size));
-    qvd::fuzz::PlanAgreesWithWrite(text.data(), text.size(), qvd::FindSRecordBlock, qvd::WriteSRecordBlock,
-                                   qvd::PlanSRecordWrite);
-    return qvd::fuzz::FindAndRewrite(text.data(), text.size(), qvd::FindSRecordBlock, qvd::WriteSRecordBlock);
+    qvd::fuzz::PlanAgreesWithWrite(text.data(), text.size(), qvd::FindSRecordBlock,
+                                   qvd::WriteSRecordBlock, qvd::PlanSRecordWrite);
+    return qvd::fuzz::FindAndRewrite(text.data(), text.size(), qvd::FindSRecordBlock,
+                                     qvd::WriteSRecordBlock);
   }
   const qvd::fuzz::Bytes text(data, data + size);
   qvd::fuzz::CheckText(text, size ? data[size - 1] : 0);
-  qvd::fuzz::PlanAgreesWithWrite(data, size, qvd::FindSRecordBlock, qvd::WriteSRecordBlock, qvd::PlanSRecordWrite);
+  qvd::fuzz::PlanAgreesWithWrite(data, size, qvd::FindSRecordBlock, qvd::WriteSRecordBlock,
+                                 qvd::PlanSRecordWrite);
   return qvd::fuzz::FindAndRewrite(data, size, qvd::FindSRecordBlock, qvd::WriteSRecordBlock);
 }

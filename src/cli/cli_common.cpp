@@ -57,7 +57,8 @@ bool ParseSignedNumber(const std::string& text, std::int32_t* value) {
   std::uint32_t magnitude = 0;
   if (!ParseNumber(negative ? text.substr(1) : text, &magnitude)) return false;
   if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu)) return false;
-  *value = negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
+  *value =
+      negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
   return true;
 }
 

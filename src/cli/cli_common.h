@@ -16,25 +16,25 @@ namespace qvd::cli {
 // One configuration edit, applied in the order given on the command line.
 struct Edit {
   enum Kind { Setting, Register, Derive } What;
-  std::int32_t Id;       // setting id or register number
+  std::int32_t Id;  // setting id or register number
   std::uint32_t Value;
 };
 
 struct Args {
   std::string Verb;
-  std::string Image;             // -i IMAGE
+  std::string Image;  // -i IMAGE
   bool HasImage = false;
-  std::vector<Edit> Edits;       // -s, -r, --derive
-  std::vector<std::string> Rest; // everything else, in order, for the verb
+  std::vector<Edit> Edits;        // -s, -r, --derive
+  std::vector<std::string> Rest;  // everything else, in order, for the verb
 };
 
 // Exit statuses.
 constexpr int ExitOk = 0;
 constexpr int ExitCheckErrors = 1;
 constexpr int ExitUsage = 2;
-constexpr int ExitOpenFailed = 3;      // also: standard output could not be written
-constexpr int ExitBrokenPipe = 141;   // the reader of standard output went away, as a shell
-                                      // reports a program that SIGPIPE ended
+constexpr int ExitOpenFailed = 3;    // also: standard output could not be written
+constexpr int ExitBrokenPipe = 141;  // the reader of standard output went away, as a shell
+                                     // reports a program that SIGPIPE ended
 
 // Standard output of the verbs: every write goes through these, which keep
 // the reason of the first failure; after it nothing more is written.

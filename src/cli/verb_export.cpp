@@ -20,9 +20,12 @@ const struct {
   const char* Name;
   ExportKind Kind;
 } ExportKinds[] = {
-    {"appcfg", ExportKind::AppConfigHeader}, {"chip", ExportKind::ChipHeader},
-    {"wince", ExportKind::WinCeHeader},      {"generic", ExportKind::GenericHeader},
-    {"csv", ExportKind::Csv},                {"html", ExportKind::HtmlReference},
+    {"appcfg", ExportKind::AppConfigHeader},
+    {"chip", ExportKind::ChipHeader},
+    {"wince", ExportKind::WinCeHeader},
+    {"generic", ExportKind::GenericHeader},
+    {"csv", ExportKind::Csv},
+    {"html", ExportKind::HtmlReference},
 };
 
 }  // namespace

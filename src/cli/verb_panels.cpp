@@ -31,8 +31,7 @@ int RunPanels(Args& args) {
       return UsageError("panels takes only --def FILE, not \"" + args.Rest[i] + "\"");
     }
   }
-  if (args.HasImage || !args.Edits.empty())
-    return UsageError("panels takes no image and no edits");
+  if (args.HasImage || !args.Edits.empty()) return UsageError("panels takes no image and no edits");
 
   static PanelList list;  // 100 entries: not on the stack
   StderrReporter reporter;

@@ -43,8 +43,7 @@ int RunShow(Args& args) {
   }
   Print("\nRegisters:\n");
   for (int index = 0; index < static_cast<int>(RegisterCount); ++index) {
-    Print("  REG[%02Xh] = %02Xh  %s\n", index, ctx.GetRegister(index, -1),
-          GetRegisterName(index));
+    Print("  REG[%02Xh] = %02Xh  %s\n", index, ctx.GetRegister(index, -1), GetRegisterName(index));
     const char* breakdown = ctx.GetRegisterBreakdown(index);
     if (*breakdown) Print("%s\n", breakdown);
   }

@@ -30,8 +30,9 @@ int RunWrite(Args& args) {
   ConfigContext ctx;
   StderrReporter reporter;
   // One read of the image: opened, edited and saved under one lock.
-  if (!EditConfigFile(ctx, args.Image.c_str(), hasCopy ? copy.c_str() : nullptr, preserve,
-                      [&args](ConfigContext& edited) { ApplyEdits(edited, args); }, reporter))
+  if (!EditConfigFile(
+          ctx, args.Image.c_str(), hasCopy ? copy.c_str() : nullptr, preserve,
+          [&args](ConfigContext& edited) { ApplyEdits(edited, args); }, reporter))
     return ExitOpenFailed;
   Print(MsgSaved, (hasCopy ? copy : args.Image).c_str());
   Print("\n");

@@ -13,7 +13,7 @@ const Verb Verbs[] = {
     {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses]\n"
      "                                    save the edited configuration into IMAGE or into COPY"},
     {"panels", RunPanels, "panels [--def FILE]               predefined panels as loaded, with reasons"},
-// clang-format on
+    // clang-format on
 };
 const std::size_t VerbCount = sizeof(Verbs) / sizeof(Verbs[0]);
 

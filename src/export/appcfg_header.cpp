@@ -24,7 +24,8 @@ std::size_t ConfigContext::BuildAppConfigHeader(char* buffer, std::size_t capaci
   out.Printf("    %s\t\t\t// HAL ID string\n", FormatPadded(24, "\"%s\"", HalIdString));
   out.Printf("    %s\t\t\t// Endian detect (LE=0x%04X)\n",
              FormatPadded(24, "0x%04X", unsigned{EndianLittle}), unsigned{EndianLittle});
-  out.Printf("    %s\t\t\t// Sizeof this structure\n", FormatPadded(24, "%s", "sizeof(HAL_STRUCT)"));
+  out.Printf("    %s\t\t\t// Sizeof this structure\n",
+             FormatPadded(24, "%s", "sizeof(HAL_STRUCT)"));
   out.Line("");
   for (std::size_t index = 0; index < RegisterCount; ++index) {
     out.Printf("    0x%02X,", unsigned{Record.Regs[index]});
@@ -32,7 +33,8 @@ std::size_t ConfigContext::BuildAppConfigHeader(char* buffer, std::size_t capaci
   }
   out.Line("");
   // The register address is not part of the initializer.
-  out.Printf("    %s\t// CLKI frequency (in kHz)\n", FormatPadded(38, "%u", unsigned{Record.ClkiKhz}));
+  out.Printf("    %s\t// CLKI frequency (in kHz)\n",
+             FormatPadded(38, "%u", unsigned{Record.ClkiKhz}));
   out.Printf("    %s\t// Physical memory address\n",
              FormatPadded(38, "0x%08X", unsigned{Record.DisplayBufferAddress}));
   out.Printf("    %s\t// Desired frame rate (in Hz)\n",

@@ -97,8 +97,7 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
   return true;
 }
 
-bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length,
-                      Reporter& reporter) {
+bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length, Reporter& reporter) {
   unsigned long error = 0;
   if (WriteWholeFile(path, bytes, length, &error)) return true;
   char message[1200];

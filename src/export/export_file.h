@@ -25,16 +25,15 @@ constexpr int ExportKindCount = 6;
 // The WinCE mode number's range.
 constexpr unsigned WinCeModeMax = 1000;
 
-
 struct ExportFormat {
   ExportKind Kind;
-  const char* ListText;         // "%s" controller number, "%u" mode number
-  const char* FileName;         // default file name pattern, the same fillers
+  const char* ListText;  // "%s" controller number, "%u" mode number
+  const char* FileName;  // default file name pattern, the same fillers
   const char* FilterName;
   const char* FilterPattern;
   const char* Extension;
-  std::size_t Capacity;         // bytes of the composition buffer
-  bool ViewAsText;              // preview opens the text viewer, not the shell
+  std::size_t Capacity;  // bytes of the composition buffer
+  bool ViewAsText;       // preview opens the text viewer, not the shell
 };
 
 extern const ExportFormat ExportFormats[ExportKindCount];
@@ -57,8 +56,7 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
 // file is replaced only once the new one is complete, so that a failure
 // leaves it as it was; a device or a pipe is written directly. On failure
 // reports "Failed to create file %s" with the path and returns false.
-bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length,
-                      Reporter& reporter);
+bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length, Reporter& reporter);
 
 // ComposeExport with the program's build number, then WriteBytesToFile to
 // path.

@@ -6,8 +6,7 @@
 
 namespace qvd {
 
-std::size_t ConfigContext::BuildGenericHeader(char* buffer, std::size_t capacity,
-                                              unsigned build) {
+std::size_t ConfigContext::BuildGenericHeader(char* buffer, std::size_t capacity, unsigned build) {
   if (!buffer) return 0;
   const std::uint32_t w = GetSetting(setting::PanelWidth);
   const std::uint32_t h = GetSetting(setting::PanelHeight);
@@ -35,7 +34,8 @@ std::size_t ConfigContext::BuildGenericHeader(char* buffer, std::size_t capacity
   out.Printf("#define QVD_DISPLAY_FRAME_RATE          %u\n", value(setting::FrameRate));
   out.Printf("#define QVD_DISPLAY_PCLK                %uL\n", value(setting::PixelClock));
   out.Printf("#define QVD_PHYSICAL_REG_ADDR           0x%08XL\n", value(setting::RegisterAddress));
-  out.Printf("#define QVD_PHYSICAL_VMEM_ADDR          0x%08XL\n", value(setting::DisplayBufferAddress));
+  out.Printf("#define QVD_PHYSICAL_VMEM_ADDR          0x%08XL\n",
+             value(setting::DisplayBufferAddress));
   out.Printf("#define QVD_PHYSICAL_REG_SIZE           %uL\n", 31u);
   out.Printf("#define QVD_PHYSICAL_VMEM_SIZE          %uL\n", value(setting::AvailableMemory));
   out.Printf("#define QVD_PALETTE_SIZE                %u\n", 256u);

@@ -9,9 +9,8 @@ namespace qvd {
 namespace {
 // The registers a mode entry programs, in index order: neither the revision
 // code, the look-up table, GPIO and scratch pad, nor the unused ones.
-constexpr int WinCeRegisters[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
-                                  0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0F,
-                                  0x10, 0x12, 0x13, 0x14, 0x1B, 0x1C};
+constexpr int WinCeRegisters[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,
+                                  0x0B, 0x0C, 0x0D, 0x0F, 0x10, 0x12, 0x13, 0x14, 0x1B, 0x1C};
 static_assert(sizeof(WinCeRegisters) / sizeof(WinCeRegisters[0]) == 20);
 }  // namespace
 
@@ -43,12 +42,14 @@ std::size_t ConfigContext::BuildWinCeHeader(char* buffer, std::size_t capacity, 
   out.Line("    {");
   // A rotated mode swaps the sizes and strides 256 pixels; the comment
   // always shows the panel as it is.
-  out.Printf("        %u,%u,%u,%u,%u/%u,gpe%uBpp,  // Mode #%u: %u x %u %uBpp StrideInDword=%u\n", n,
-             unsigned{rotated ? h : w}, unsigned{rotated ? w : h}, unsigned{d},
+  out.Printf("        %u,%u,%u,%u,%u/%u,gpe%uBpp,  // Mode #%u: %u x %u %uBpp StrideInDword=%u\n",
+             n, unsigned{rotated ? h : w}, unsigned{rotated ? w : h}, unsigned{d},
              unsigned{stridePixels}, unsigned{k}, unsigned{d}, n, unsigned{w}, unsigned{h},
              unsigned{d}, unsigned{stridePixels / k});
-  out.Printf("        %s// Stride in Pixel\n", FormatPadded(28, "%d", static_cast<int>(stridePixels)));
-  out.Printf("        %s// Stride in Byte\n", FormatPadded(28, "%d", static_cast<int>(strideBytes)));
+  out.Printf("        %s// Stride in Pixel\n",
+             FormatPadded(28, "%d", static_cast<int>(stridePixels)));
+  out.Printf("        %s// Stride in Byte\n",
+             FormatPadded(28, "%d", static_cast<int>(strideBytes)));
   out.Printf("        %s// Palette Size\n", FormatPadded(28, "%d", 256));
   out.Printf("        %s// Physical Memory Address\n",
              FormatPadded(28, "0x%08XL", unsigned{GetSetting(setting::DisplayBufferAddress)}));
@@ -60,11 +61,13 @@ std::size_t ConfigContext::BuildWinCeHeader(char* buffer, std::size_t capacity, 
   out.Printf("        %s// Flags\n", FormatPadded(28, "%s", rotated ? "mfR90" : "0"));
   out.Printf("        %s// CLKI frequency (in kHz)\n",
              FormatPadded(28, "%d", static_cast<int>(Record.ClkiKhz)));
-  out.Printf("        %s// Frame Rate (in Hz)\n", FormatPadded(28, "%u", unsigned{Record.FrameRate}));
+  out.Printf("        %s// Frame Rate (in Hz)\n",
+             FormatPadded(28, "%u", unsigned{Record.FrameRate}));
   out.Line("    },");
   out.Line("    {");
   for (const int index : WinCeRegisters) {
-    out.Printf("        %s0x%02X,     // %s\n", FormatPadded(12, "0x%04X", static_cast<unsigned>(index)),
+    out.Printf("        %s0x%02X,     // %s\n",
+               FormatPadded(12, "0x%04X", static_cast<unsigned>(index)),
                unsigned{Record.Regs[index]}, GetRegisterName(index));
   }
   out.Line("        0xFFFF,     0x00");

@@ -24,12 +24,15 @@ const char MsgOpenFailed[] = "File \"%s\" could not be opened because:\n\n%s";
 const char MsgSaveFailed[] = "File \"%s\" could not be saved because:\n\n%s";
 const char MsgSaved[] = "Configuration data saved in file \"%s\".";
 const char MsgNotRegularFile[] = "The specified file is not a regular file.";
-const char MsgChangedWhileRead[] = "The file was changed by another program while it was being read.";
-const char MsgChangedWhileSaved[] = "The file was changed by another program while it was being saved.";
+const char MsgChangedWhileRead[] =
+    "The file was changed by another program while it was being read.";
+const char MsgChangedWhileSaved[] =
+    "The file was changed by another program while it was being saved.";
 const char MsgFileLocked[] = "Another program has kept the file locked for more than 10 seconds.";
 
 const char* const ConfigFileExtensions[] = {".EXE", ".ELF", ".S9", ".IDP", ".LVB", ".PRC"};
-const std::size_t ConfigFileExtensionCount = sizeof(ConfigFileExtensions) / sizeof(ConfigFileExtensions[0]);
+const std::size_t ConfigFileExtensionCount =
+    sizeof(ConfigFileExtensions) / sizeof(ConfigFileExtensions[0]);
 
 namespace {
 
@@ -37,7 +40,9 @@ using File = FileSystem::File;
 
 bool SameIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b)))
+      return false;
   }
   return *a == *b;
 }
@@ -70,7 +75,8 @@ struct Failure {
 
 // Fills form ("...%s...%s...") with the path and the reason and hands it
 // to the reporter.
-void Report(Reporter& reporter, FileSystem& files, const char* form, const char* path, const Failure& failure) {
+void Report(Reporter& reporter, FileSystem& files, const char* form, const char* path,
+            const Failure& failure) {
   char systemText[ErrorTextSize];
   const char* reason = failure.Reason;
   if (!reason) {
@@ -105,12 +111,14 @@ class OpenFile {
 };
 
 // The whole contents of a file of `size` bytes, read with ordinary reads.
-std::unique_ptr<std::uint8_t[]> ReadWhole(FileSystem& files, File* file, std::uint64_t size, Failure& failure) {
+std::unique_ptr<std::uint8_t[]> ReadWhole(FileSystem& files, File* file, std::uint64_t size,
+                                          Failure& failure) {
   if (size > SIZE_MAX) {
     failure.Reason = MsgOutOfMemory;  // more than this process can hold
     return nullptr;
   }
-  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow)
+                                            std::uint8_t[static_cast<std::size_t>(size)]);
   if (!bytes) {
     failure.Reason = MsgOutOfMemory;
     return nullptr;
@@ -136,7 +144,8 @@ constexpr std::size_t Overlap = HalStructSize - 1;  // what a block may reach in
 class Memory {
  public:
   Memory() = default;
-  Memory(FileSystem& files, std::size_t size) : Files(&files), Bytes(files.ImageMemory(size)), Size(size) {}
+  Memory(FileSystem& files, std::size_t size)
+      : Files(&files), Bytes(files.ImageMemory(size)), Size(size) {}
   ~Memory() { Reset(); }
   Memory(Memory&& other) noexcept { *this = std::move(other); }
   Memory& operator=(Memory&& other) noexcept {
@@ -166,8 +175,8 @@ class Memory {
 struct ImageFile {
   explicit ImageFile(FileSystem& files) : Handle(files, nullptr) {}
   OpenFile Handle;
-  std::uint64_t Size = 0;                  // of the file
-  Memory Bytes;                            // the file's bytes from Base on
+  std::uint64_t Size = 0;  // of the file
+  Memory Bytes;            // the file's bytes from Base on
   std::uint64_t Base = 0;
   std::size_t Length = 0;
   FileTimes Times;  // from before the read
@@ -202,11 +211,13 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
   bool prc = false;
   bool text = true;
   for (std::uint64_t at = 0; at < size;) {
-    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
     std::uint8_t* into = whole ? whole.Get() + at : piece.get() + Overlap;
     std::size_t got = 0;
     if (!files.Read(file, at, into, length, &got)) return failure.FromSystem(files), false;
-    if (got != length) return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
+    if (got != length)
+      return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
     if (at == 0) prc = HasPrcType(into, length);
     // Text that starts as text is kept whole; the S-record format checks
     // every byte of it anyway.
@@ -242,7 +253,8 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
   image.Bytes = Memory(files, HalStructSize);
   if (!image.Bytes) return failure.Reason = MsgOutOfMemory, false;
   std::size_t got = 0;
-  if (!files.Read(file, raw.Offset(), image.Bytes.Get(), HalStructSize, &got)) return failure.FromSystem(files), false;
+  if (!files.Read(file, raw.Offset(), image.Bytes.Get(), HalStructSize, &got))
+    return failure.FromSystem(files), false;
   if (got != HalStructSize) return failure.Reason = MsgChangedWhileRead, false;
   image.Base = raw.Offset();
   image.Length = HalStructSize;
@@ -253,11 +265,13 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
 // writable and locks it exclusively; a file that another save replaced while
 // this one waited for the lock is opened again, so that the newest file is
 // the one read. False with the failure set when the file cannot be read.
-bool OpenAndRead(FileSystem& files, const char* path, bool forSaving, ImageFile& image, Failure& failure) {
+bool OpenAndRead(FileSystem& files, const char* path, bool forSaving, ImageFile& image,
+                 Failure& failure) {
   for (int attempt = 0;; ++attempt) {
     image.Handle.Reset(files.Open(path, forSaving));
     if (!image.Handle) return failure.FromSystem(files), false;
-    if (!files.Lock(image.Handle.Get(), forSaving, LockWaitMilliseconds)) return failure.FromSystem(files), false;
+    if (!files.Lock(image.Handle.Get(), forSaving, LockWaitMilliseconds))
+      return failure.FromSystem(files), false;
     if (files.Names(image.Handle.Get(), path)) break;
     if (attempt == 3) return failure.Reason = MsgChangedWhileSaved, false;
   }
@@ -293,23 +307,28 @@ struct Pieces {
              {nullptr, image.Handle.Get(), after, image.Size - after}}};
   }
   static Pieces Whole(const void* bytes, std::size_t length) {
-    return {{{static_cast<const std::uint8_t*>(bytes), nullptr, 0, length}, {nullptr, nullptr, 0, 0},
+    return {{{static_cast<const std::uint8_t*>(bytes), nullptr, 0, length},
+             {nullptr, nullptr, 0, 0},
              {nullptr, nullptr, 0, 0}}};
   }
 };
 
-bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Pieces& pieces, int first = 0) {
+bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Pieces& pieces,
+                 int first = 0) {
   std::unique_ptr<std::uint8_t[]> buffer;
   for (int i = first; i < 3; ++i) {
     const Pieces::Piece& piece = pieces.Part[i];
     if (piece.Bytes) {
-      if (piece.Length && !files.Write(file, offset, piece.Bytes, static_cast<std::size_t>(piece.Length))) return false;
+      if (piece.Length &&
+          !files.Write(file, offset, piece.Bytes, static_cast<std::size_t>(piece.Length)))
+        return false;
     } else {
       // Copied from the old file through one buffer.
       if (piece.Length && !buffer) buffer.reset(new (std::nothrow) std::uint8_t[ReadPiece]);
       for (std::uint64_t done = 0; done < piece.Length;) {
         if (!buffer) return false;
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, piece.Length - done));
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, piece.Length - done));
         std::size_t got = 0;
         if (!files.Read(piece.From, piece.Offset + done, buffer.get(), length, &got)) return false;
         if (got != length || !files.Write(file, offset + done, buffer.get(), length)) return false;
@@ -326,8 +345,8 @@ bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Piec
 // locked by this save, whose attributes the new file keeps) or, when that
 // is nullptr, only where no file has the name yet. `times`, when given, are
 // the new file's times. Nothing is left of the new file when a step fails.
-bool ReplaceWith(FileSystem& files, const char* path, const Pieces& pieces, File* replaced, const FileTimes* times,
-                 Failure& failure) {
+bool ReplaceWith(FileSystem& files, const char* path, const Pieces& pieces, File* replaced,
+                 const FileTimes* times, Failure& failure) {
   File* temporary = files.CreateTemporary(path);
   if (!temporary) return failure.FromSystem(files), false;
   const bool done = WritePieces(files, temporary, 0, pieces) && files.Flush(temporary) &&
@@ -355,7 +374,8 @@ bool RewriteInPlace(FileSystem& files, File* file, const std::uint8_t* old, std:
     files.SetEnd(file, size);
     return false;
   }
-  if (WritePieces(files, file, change.Offset, pieces, 1) && (newSize == size || files.SetEnd(file, newSize)))
+  if (WritePieces(files, file, change.Offset, pieces, 1) &&
+      (newSize == size || files.SetEnd(file, newSize)))
     return true;
   failure.FromSystem(files);
   files.Write(file, change.Offset, old + change.Offset, size - change.Offset);
@@ -365,20 +385,23 @@ bool RewriteInPlace(FileSystem& files, File* file, const std::uint8_t* old, std:
 
 // Puts a worked-out change (at offsets of the file) into the open, locked
 // image at path. *replaced tells whether a new file took its place.
-bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image, const ImageChange& change,
-                 const FileTimes& newTimes, bool* replaced, Failure& failure) {
+bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
+                 const ImageChange& change, const FileTimes& newTimes, bool* replaced,
+                 Failure& failure) {
   *replaced = false;
   File* file = image.Handle.Get();
   // A program that takes no lock may have cut the file or put another file
   // in its place since it was read: the change no longer fits it.
   std::uint64_t now = 0;
   if (!files.Size(file, &now)) return failure.FromSystem(files), false;
-  if (now != image.Size || !files.Names(file, path)) return failure.Reason = MsgChangedWhileSaved, false;
+  if (now != image.Size || !files.Names(file, path))
+    return failure.Reason = MsgChangedWhileSaved, false;
   if (change.KeepsLength()) {
     if (change.Bytes.empty()) return true;
     if (files.Write(file, change.Offset, change.Bytes.data(), change.Bytes.size())) return true;
     failure.FromSystem(files);
-    files.Write(file, change.Offset, image.Bytes.Get() + (change.Offset - image.Base), change.Bytes.size());
+    files.Write(file, change.Offset, image.Bytes.Get() + (change.Offset - image.Base),
+                change.Bytes.size());
     return false;
   }
   // A new length: a complete new file replaces this one where that loses
@@ -389,14 +412,16 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image, co
     *replaced = ReplaceWith(files, path, Pieces::Of(image, change), file, &newTimes, failure);
     return *replaced;
   }
-  if (!image.Whole()) return failure.Reason = MsgOutOfMemory, false;  // (only a rebuilt image changes length)
+  if (!image.Whole())
+    return failure.Reason = MsgOutOfMemory, false;  // (only a rebuilt image changes length)
   return RewriteInPlace(files, file, image.Bytes.Get(), image.Length, change, failure);
 }
 
 // The change of storing ctx's record into the image, at offsets of the file.
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
                ImageChange* change, Failure& failure) {
-  if (!ctx.PlanHalStore(image.Bytes.Get(), image.Length, preserve, change, &failure.Reason, found)) return false;
+  if (!ctx.PlanHalStore(image.Bytes.Get(), image.Length, preserve, change, &failure.Reason, found))
+    return false;
   change->Offset += image.Base;
   return true;
 }
@@ -417,36 +442,40 @@ void RestoreTimes(FileSystem& files, const ImageFile& image) {
 // Reads path for saving in place (writable, locked exclusively until the
 // image goes) or for reading (locked shared). On a failure the times are
 // put back as they were.
-bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& image, Failure& failure) {
+bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& image,
+               Failure& failure) {
   if (OpenAndRead(files, path, forSaving, image, failure)) return true;
   if (forSaving) RestoreTimes(files, image);
   return false;
 }
 
 // Stores ctx's record into the image read for saving in place at path.
-bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image, bool preserve,
-                  const FoundBlock* found, Failure& failure) {
+bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image,
+                  bool preserve, const FoundBlock* found, Failure& failure) {
   ImageChange change;
   bool stored = PlanStore(ctx, image, preserve, found, &change, failure);
   bool replaced = false;
-  if (stored) stored = ApplyChange(files, path, image, change, files.Now(image.Times), &replaced, failure);
+  if (stored)
+    stored = ApplyChange(files, path, image, change, files.Now(image.Times), &replaced, failure);
   // A failed save leaves all three times as they were; a save changes the
   // last access and last write to now.
   if (!replaced && !stored) RestoreTimes(files, image);
-  if (!replaced && stored && image.HaveTimes) files.SetTimes(image.Handle.Get(), files.Now(image.Times));
+  if (!replaced && stored && image.HaveTimes)
+    files.SetTimes(image.Handle.Get(), files.Now(image.Times));
   return stored;
 }
 
 // Stores ctx's record into a copy of the source image at target: the copy
 // is made complete beside the target and then takes its name.
-bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageFile& source, bool preserve,
-               const FoundBlock* found, Failure& failure) {
+bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageFile& source,
+               bool preserve, const FoundBlock* found, Failure& failure) {
   ImageChange change;
   if (!PlanStore(ctx, source, preserve, found, &change, failure)) return false;
   OpenFile existing(files, nullptr);
   if (files.Exists(target)) {
     existing.Reset(files.Open(target, true));
-    if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds)) return failure.FromSystem(files), false;
+    if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds))
+      return failure.FromSystem(files), false;
   }
   // The copy is a new file: its times are those of its writing.
   return ReplaceWith(files, target, Pieces::Of(source, change), existing.Get(), nullptr, failure);
@@ -492,7 +521,8 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
 }
 
 bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
-                    const std::function<void(ConfigContext&)>& edit, Reporter& reporter, FileSystem& files) {
+                    const std::function<void(ConfigContext&)>& edit, Reporter& reporter,
+                    FileSystem& files) {
   const bool inPlace = !target || files.SameFile(source, target);
   const char* path = inPlace ? source : target;
   Failure failure;
@@ -564,8 +594,10 @@ bool WriteWholeFile(const char* path, const void* bytes, std::size_t length, uns
     else if (size == 0 || (old = ReadWhole(files, existing.Get(), size, failure))) {
       ImageChange change;
       change.Removed = static_cast<std::size_t>(size);
-      change.Bytes.assign(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + length);
-      written = RewriteInPlace(files, existing.Get(), old.get(), static_cast<std::size_t>(size), change, failure);
+      change.Bytes.assign(static_cast<const std::uint8_t*>(bytes),
+                          static_cast<const std::uint8_t*>(bytes) + length);
+      written = RewriteInPlace(files, existing.Get(), old.get(), static_cast<std::size_t>(size),
+                               change, failure);
     }
   }
   if (!written) *error = failure.Error;

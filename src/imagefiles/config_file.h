@@ -18,15 +18,15 @@
 
 namespace qvd {
 
-extern const char MsgTypeNotSupported[];  // "The file type is not supported."
-extern const char MsgZeroLength[];        // "The specified file has a length of zero."
-extern const char MsgOpenFailed[];        // "File \"%s\" could not be opened because:\n\n%s"
-extern const char MsgSaveFailed[];        // "File \"%s\" could not be saved because:\n\n%s"
-extern const char MsgSaved[];             // "Configuration data saved in file \"%s\"."
-extern const char MsgNotRegularFile[];    // a folder, device or pipe where a file belongs
-extern const char MsgChangedWhileRead[];  // the file got shorter while it was read
-extern const char MsgChangedWhileSaved[]; // the file was cut or replaced during the save
-extern const char MsgFileLocked[];        // another program kept the save lock
+extern const char MsgTypeNotSupported[];   // "The file type is not supported."
+extern const char MsgZeroLength[];         // "The specified file has a length of zero."
+extern const char MsgOpenFailed[];         // "File \"%s\" could not be opened because:\n\n%s"
+extern const char MsgSaveFailed[];         // "File \"%s\" could not be saved because:\n\n%s"
+extern const char MsgSaved[];              // "Configuration data saved in file \"%s\"."
+extern const char MsgNotRegularFile[];     // a folder, device or pipe where a file belongs
+extern const char MsgChangedWhileRead[];   // the file got shorter while it was read
+extern const char MsgChangedWhileSaved[];  // the file was cut or replaced during the save
+extern const char MsgFileLocked[];         // another program kept the save lock
 
 // Room for the system's text of an error.
 constexpr std::size_t ErrorTextSize = 4096;
@@ -69,6 +69,7 @@ bool WriteWholeFile(const char* path, const void* bytes, std::size_t length, uns
                     FileSystem& files = SystemFileSystem());
 
 // The text for an error code of WriteWholeFile: ours, or the system's.
-void FileErrorText(unsigned long error, char* text, std::size_t size, FileSystem& files = SystemFileSystem());
+void FileErrorText(unsigned long error, char* text, std::size_t size,
+                   FileSystem& files = SystemFileSystem());
 
 }  // namespace qvd

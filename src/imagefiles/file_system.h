@@ -64,7 +64,8 @@ class FileSystem {
 
   // Reads up to length bytes at offset; *got is less than length only at
   // the end of the file.
-  virtual bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length, std::size_t* got) = 0;
+  virtual bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length,
+                    std::size_t* got) = 0;
   // Writes all length bytes at offset, or fails (a full disk, a size limit).
   virtual bool Write(File* file, std::uint64_t offset, const void* bytes, std::size_t length) = 0;
   // Makes sure the file can grow to length bytes without running out of

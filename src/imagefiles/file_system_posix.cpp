@@ -58,7 +58,9 @@ mode_t CreationMode() {
   return 0666 & ~mask;
 }
 
-bool SameNode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameNode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -119,14 +121,16 @@ class PosixFileSystem final : public FileSystem {
       if (errno != EAGAIN && errno != EACCES && errno != EINTR) return Fail();
       struct timespec now;
       ::clock_gettime(CLOCK_MONOTONIC, &now);
-      const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+      const long long waited =
+          (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
       if (waited >= waitMilliseconds) return Error = ErrorLockTimeout, false;
       const struct timespec pause = {0, 10 * 1000 * 1000};
       ::nanosleep(&pause, nullptr);
     }
   }
 
-  bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length, std::size_t* got) override {
+  bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length,
+            std::size_t* got) override {
     std::size_t done = 0;
     while (done < length) {
       const ssize_t n = ::pread(file->Descriptor, static_cast<char*>(bytes) + done, length - done,
@@ -144,9 +148,9 @@ class PosixFileSystem final : public FileSystem {
     std::size_t done = 0;
     while (done < length) {
       const char* from = static_cast<const char*>(bytes) + done;
-      const ssize_t n = file->Sequential
-                            ? ::write(file->Descriptor, from, length - done)
-                            : ::pwrite(file->Descriptor, from, length - done, static_cast<off_t>(offset + done));
+      const ssize_t n = file->Sequential ? ::write(file->Descriptor, from, length - done)
+                                         : ::pwrite(file->Descriptor, from, length - done,
+                                                    static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Fail();
       if (n == 0) return Error = ENOSPC, false;
@@ -229,7 +233,8 @@ class PosixFileSystem final : public FileSystem {
     std::string folder = FolderOf(Resolved(beside));
     RemoveStaleTemporaries(folder);
 #ifdef O_TMPFILE
-    const int unnamed = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const int unnamed =
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (unnamed >= 0) {
       HoldTemporary(unnamed);
       File* file = Wrap(unnamed);
@@ -269,7 +274,8 @@ class PosixFileSystem final : public FileSystem {
       char self[64];
       std::snprintf(self, sizeof self, "/proc/self/fd/%d", temporary->Descriptor);
       if (!replace) {
-        if (::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) return Fail();
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+          return Fail();
         temporary->Unnamed = false;
         return true;
       }
@@ -307,13 +313,15 @@ class PosixFileSystem final : public FileSystem {
     // need an aligned start, so a page's worth more is asked for and the
     // ends given back.
     const std::size_t length = Rounded(size);
-    void* area = ::mmap(nullptr, length + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* area = ::mmap(nullptr, length + LargePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED) return nullptr;
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(area);
     const std::uintptr_t aligned = (start + LargePage - 1) & ~(std::uintptr_t{LargePage} - 1);
     if (aligned > start) ::munmap(area, aligned - start);
     if (aligned + length < start + length + LargePage)
-      ::munmap(reinterpret_cast<void*>(aligned + length), start + length + LargePage - (aligned + length));
+      ::munmap(reinterpret_cast<void*>(aligned + length),
+               start + length + LargePage - (aligned + length));
 #ifdef MADV_HUGEPAGE
     ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
 #endif
@@ -383,7 +391,8 @@ class PosixFileSystem final : public FileSystem {
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%05x%06lx%02x", static_cast<unsigned>(::getpid()) & 0xFFFFF,
+    std::snprintf(suffix, sizeof suffix, "%05x%06lx%02x",
+                  static_cast<unsigned>(::getpid()) & 0xFFFFF,
                   static_cast<unsigned long>(now.tv_nsec) & 0xFFFFFF, ++counter & 0xFF);
     return suffix;
   }
@@ -411,11 +420,13 @@ class PosixFileSystem final : public FileSystem {
     if (!dir) return;
     while (const struct dirent* entry = ::readdir(dir)) {
       if (std::strncmp(entry->d_name, TemporaryPrefix, sizeof TemporaryPrefix - 1) != 0) continue;
-      const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      const int fd = ::openat(::dirfd(dir), entry->d_name,
+                              O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (fd < 0) continue;
       struct stat st;
       struct flock lock = TemporaryLock();
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && TryLock(fd, lock))
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+          TryLock(fd, lock))
         ::unlinkat(::dirfd(dir), entry->d_name, 0);
       ::close(fd);
     }

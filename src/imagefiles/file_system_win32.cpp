@@ -31,7 +31,8 @@ constexpr std::size_t PieceSize = 1u << 24;
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::int64_t FromFileTime(const FILETIME& t) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
+                                   t.dwLowDateTime);
 }
 FILETIME ToFileTime(std::int64_t v) {
   FILETIME t;
@@ -56,7 +57,9 @@ std::string FolderOf(const char* path) {
 }
 
 // The identity of the file a handle is open on.
-bool Identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) { return ::GetFileInformationByHandle(handle, info); }
+bool Identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+  return ::GetFileInformationByHandle(handle, info);
+}
 
 bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
   return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
@@ -65,7 +68,8 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
 
 // The identity of the file a name stands for, without opening its contents.
 bool IdentifyName(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE handle = ::CreateFileA(path, 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      ::CreateFileA(path, 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool known = Identify(handle, info);
   ::CloseHandle(handle);
@@ -76,11 +80,13 @@ class Win32FileSystem final : public FileSystem {
  public:
   File* Open(const char* path, bool writable) override {
     const DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    HANDLE handle = ::CreateFileA(path, access, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileA(path, access, ShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       Fail();
       const DWORD attributes = ::GetFileAttributesA(path);
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) Error = ErrorNotRegularFile;
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        Error = ErrorNotRegularFile;
       return nullptr;
     }
     // Devices and pipes have no file information (asking for their type
@@ -137,7 +143,8 @@ class Win32FileSystem final : public FileSystem {
     }
   }
 
-  bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length, std::size_t* got) override {
+  bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length,
+            std::size_t* got) override {
     std::size_t done = 0;
     while (done < length) {
       const DWORD piece = static_cast<DWORD>(length - done < PieceSize ? length - done : PieceSize);
@@ -172,10 +179,12 @@ class Win32FileSystem final : public FileSystem {
   bool Reserve(File* file, std::uint64_t length) override {
     FILE_ALLOCATION_INFO room;
     room.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
-    if (::SetFileInformationByHandle(file->Handle, FileAllocationInfo, &room, sizeof room)) return true;
+    if (::SetFileInformationByHandle(file->Handle, FileAllocationInfo, &room, sizeof room))
+      return true;
     const DWORD error = ::GetLastError();
     // Where the system keeps no room ahead, the writes find a full disk.
-    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_CALL_NOT_IMPLEMENTED)
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+        error == ERROR_CALL_NOT_IMPLEMENTED)
       return true;
     return Fail();
   }
@@ -183,7 +192,8 @@ class Win32FileSystem final : public FileSystem {
   bool SetEnd(File* file, std::uint64_t length) override {
     FILE_END_OF_FILE_INFO end;
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-    if (!::SetFileInformationByHandle(file->Handle, FileEndOfFileInfo, &end, sizeof end)) return Fail();
+    if (!::SetFileInformationByHandle(file->Handle, FileEndOfFileInfo, &end, sizeof end))
+      return Fail();
     return true;
   }
 
@@ -236,8 +246,9 @@ class Win32FileSystem final : public FileSystem {
       char name[32];
       std::snprintf(name, sizeof name, "~62811cfg-%08lX.tmp", static_cast<unsigned long>(seed));
       const std::string candidate = folder + name;
-      HANDLE handle = ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      HANDLE handle =
+          ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         File* file = Wrap(handle);
         file->Name = candidate;
@@ -255,8 +266,10 @@ class Win32FileSystem final : public FileSystem {
     constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     FILE_BASIC_INFO basic = {};  // times of 0: left as they are
-    basic.FileAttributes = (info.dwFileAttributes & kept) ? info.dwFileAttributes & kept : FILE_ATTRIBUTE_NORMAL;
-    if (!::SetFileInformationByHandle(temporary->Handle, FileBasicInfo, &basic, sizeof basic)) return Fail();
+    basic.FileAttributes =
+        (info.dwFileAttributes & kept) ? info.dwFileAttributes & kept : FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(temporary->Handle, FileBasicInfo, &basic, sizeof basic))
+      return Fail();
     return true;
   }
 
@@ -284,7 +297,9 @@ class Win32FileSystem final : public FileSystem {
     Close(temporary);
   }
 
-  std::uint8_t* ImageMemory(std::size_t size) override { return new (std::nothrow) std::uint8_t[size ? size : 1]; }
+  std::uint8_t* ImageMemory(std::size_t size) override {
+    return new (std::nothrow) std::uint8_t[size ? size : 1];
+  }
   void ReleaseImageMemory(std::uint8_t* bytes, std::size_t /*size*/) override { delete[] bytes; }
 
   bool Exists(const char* path) override {
@@ -300,9 +315,11 @@ class Win32FileSystem final : public FileSystem {
       return Error = ErrorNotRegularFile, nullptr;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = ::GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return *regular = true, nullptr;
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return *regular = true, nullptr;
     }
-    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       // Not there (after all), or a file this user may not open: the
       // careful way says which.
@@ -323,8 +340,8 @@ class Win32FileSystem final : public FileSystem {
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     if (size == 0) return;
     text[0] = 0;
-    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                     text, static_cast<DWORD>(size), nullptr);
+    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, 0, text, static_cast<DWORD>(size), nullptr);
     if (n == 0) std::snprintf(text, size, "Error %lu.", code);
   }
 
@@ -349,7 +366,8 @@ class Win32FileSystem final : public FileSystem {
     HANDLE search = ::FindFirstFileA((folder + TemporaryPattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileA((folder + found.cFileName).c_str());
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        ::DeleteFileA((folder + found.cFileName).c_str());
     } while (::FindNextFileA(search, &found));
     ::FindClose(search);
   }

@@ -41,8 +41,9 @@ void PreferDecodedPrcBlock(const std::uint8_t* image, std::size_t size, HAL_STRU
 // Offers the image to each format in order; the first result other than 0
 // decides. *format receives the format that decided (nullptr when none),
 // *location what it found on result 1.
-int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record, const char** message,
-                  const ImageFormat** format, std::unique_ptr<BlockLocation>* location) {
+int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record,
+                  const char** message, const ImageFormat** format,
+                  std::unique_ptr<BlockLocation>* location) {
   int result = BLOCK_NONE;
   *format = nullptr;
   // Text cannot hold a raw block: its byte-order mark (34 12 or 12 34) is a
@@ -56,7 +57,8 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
       if (ImageFormats[i].FindBlock == FindSRecordBlock) text = &ImageFormats[i];
   }
   if (text) {
-    result = text->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
+    result =
+        text->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
     if (result != BLOCK_NONE) {
       *format = text;
       return result;
@@ -64,7 +66,8 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
   }
   for (std::size_t i = 0; i < ImageFormatCount; ++i) {
     if (&ImageFormats[i] == text) continue;  // answered 0 above
-    result = ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
+    result = ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record),
+                                       message, location);
     if (result != BLOCK_NONE) {
       *format = &ImageFormats[i];
       break;
@@ -81,13 +84,16 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
 HAL_STRUCT StoredRecord(const HAL_STRUCT& configured, const HAL_STRUCT& found, bool preserve) {
   HAL_STRUCT local = configured;
   if (IsBigEndianRecord(found)) SwapRecordOrder(local);
-  if (preserve) std::memcpy(&local.DisplayBufferAddress, &found.DisplayBufferAddress, sizeof local.DisplayBufferAddress);
+  if (preserve)
+    std::memcpy(&local.DisplayBufferAddress, &found.DisplayBufferAddress,
+                sizeof local.DisplayBufferAddress);
   return local;
 }
 
 }  // namespace
 
-bool ConfigContext::LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message) {
+bool ConfigContext::LoadHalBlock(const std::uint8_t* image, std::size_t size,
+                                 const char** message) {
   return LoadHalBlock(image, size, message, nullptr);
 }
 
@@ -127,12 +133,14 @@ bool ConfigContext::StoreHalBlock(std::uint8_t* image, std::size_t* size, std::s
 }
 
 bool ConfigContext::PlanHalStore(const std::uint8_t* image, std::size_t size, bool preserve,
-                                 ImageChange* change, const char** message, const FoundBlock* found) {
+                                 ImageChange* change, const char** message,
+                                 const FoundBlock* found) {
   const char* text = nullptr;
   FoundBlock searched;
   if (!found || !found->Format || !found->Location) {
     HAL_STRUCT local;
-    const int result = FindInFormats(image, size, local, &text, &searched.Format, &searched.Location);
+    const int result =
+        FindInFormats(image, size, local, &text, &searched.Format, &searched.Location);
     if (message) *message = text;
     if (result != BLOCK_FOUND) return false;
     std::memcpy(searched.Stored, &local, HalStructSize);
@@ -141,8 +149,8 @@ bool ConfigContext::PlanHalStore(const std::uint8_t* image, std::size_t size, bo
   HAL_STRUCT stored;
   std::memcpy(&stored, found->Stored, HalStructSize);
   stored = StoredRecord(Record, stored, preserve);
-  const int result = found->Format->PlanWrite(reinterpret_cast<const std::uint8_t*>(&stored), image, size,
-                                              *found->Location, change, &text);
+  const int result = found->Format->PlanWrite(reinterpret_cast<const std::uint8_t*>(&stored), image,
+                                              size, *found->Location, change, &text);
   if (message) *message = text;
   return result == BLOCK_FOUND;
 }

@@ -11,8 +11,8 @@ const char MsgRewriteTooLarge[] =
     "The rewritten file would be larger than the room reserved for saving it.";
 const char MsgOutOfMemory[] = "There is not enough memory to read this file.";
 
-void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize, const std::uint8_t* after,
-                        std::size_t afterSize, ImageChange* change) {
+void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize,
+                        const std::uint8_t* after, std::size_t afterSize, ImageChange* change) {
   const std::size_t shorter = std::min(beforeSize, afterSize);
   const std::size_t start =
       static_cast<std::size_t>(std::mismatch(before, before + shorter, after).first - before);
@@ -23,8 +23,8 @@ void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize, cons
   change->Bytes.assign(after + start, after + afterSize - end);
 }
 
-int PlanByRewriting(WriteBlockFn write, const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                    ImageChange* change, const char** message) {
+int PlanByRewriting(WriteBlockFn write, const std::uint8_t* record, const std::uint8_t* bytes,
+                    std::size_t size, ImageChange* change, const char** message) {
   if (size > SIZE_MAX - SaveHeadroom) return *message = MsgOutOfMemory, BLOCK_INVALID;
   const std::size_t capacity = size + SaveHeadroom;
   std::unique_ptr<std::uint8_t[]> rebuilt(new (std::nothrow) std::uint8_t[capacity]);

@@ -36,7 +36,8 @@ struct ImageChange;
 // what this format's FindBlock handed over for these very bytes, so that
 // nothing is searched again.
 using PlanWriteFn = int (*)(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                            const BlockLocation& location, ImageChange* change, const char** message);
+                            const BlockLocation& location, ImageChange* change,
+                            const char** message);
 
 struct ImageFormat {
   const char* Name;
@@ -54,7 +55,7 @@ constexpr std::size_t SaveHeadroom = 65536;
 
 // Messages that any format, and the file layer, may give.
 extern const char MsgRewriteTooLarge[];  // the rewrite would not fit the room of the save
-extern const char MsgOutOfMemory[];      // the image, or what is parsed of it, does not fit in memory
+extern const char MsgOutOfMemory[];  // the image, or what is parsed of it, does not fit in memory
 
 // What a store changes in an image, worked out in memory before the file is
 // touched: the Removed bytes at Offset give way to Bytes, and nothing else
@@ -70,14 +71,14 @@ struct ImageChange {
 
 // The part of `after` that differs from `before` as a change: the longest
 // common start and then the longest common end are left out.
-void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize, const std::uint8_t* after,
-                        std::size_t afterSize, ImageChange* change);
+void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize,
+                        const std::uint8_t* after, std::size_t afterSize, ImageChange* change);
 
 // The plan of a format that rebuilds its image: the WriteBlock of format on
 // a copy of the image, and the difference. For small images, or where a
 // format has no plan of its own.
-int PlanByRewriting(WriteBlockFn write, const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                    ImageChange* change, const char** message);
+int PlanByRewriting(WriteBlockFn write, const std::uint8_t* record, const std::uint8_t* bytes,
+                    std::size_t size, ImageChange* change, const char** message);
 
 // Whether every byte may stand in S-record text (printable characters, TAB,
 // CR, LF and NUL); an image with any other byte is not S-record text. The

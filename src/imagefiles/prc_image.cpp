@@ -18,7 +18,8 @@ constexpr std::size_t TableOffset = 78;
 constexpr std::size_t EntrySize = 10;
 
 inline std::uint32_t ReadBe32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
 }
 inline void WriteBe32(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v >> 24);
@@ -158,14 +159,31 @@ bool DecodeDataSection(const std::uint8_t* code, std::size_t available, std::uin
     } else if (c >= 0x10) {
       ok = emit(nullptr, 0xFF, (c & 0x0Fu) + 1);
     } else if (c >= 0x01 && c <= 0x04) {
-      const std::size_t args = c <= 0x02 ? static_cast<std::size_t>(c) + 1 : static_cast<std::size_t>(c);
+      const std::size_t args =
+          c <= 0x02 ? static_cast<std::size_t>(c) + 1 : static_cast<std::size_t>(c);
       if (left < args) return false;
       std::uint8_t group[8];
       switch (c) {
-        case 0x01: { const std::uint8_t g[8] = {0, 0, 0, 0, 0xFF, 0xFF, arg[0], arg[1]}; std::memcpy(group, g, 8); break; }
-        case 0x02: { const std::uint8_t g[8] = {0, 0, 0, 0, 0xFF, arg[0], arg[1], arg[2]}; std::memcpy(group, g, 8); break; }
-        case 0x03: { const std::uint8_t g[8] = {0xA9, 0xF0, 0, 0, arg[0], arg[1], 0, arg[2]}; std::memcpy(group, g, 8); break; }
-        default: { const std::uint8_t g[8] = {0xA9, 0xF0, 0, arg[0], arg[1], arg[2], 0, arg[3]}; std::memcpy(group, g, 8); break; }
+        case 0x01: {
+          const std::uint8_t g[8] = {0, 0, 0, 0, 0xFF, 0xFF, arg[0], arg[1]};
+          std::memcpy(group, g, 8);
+          break;
+        }
+        case 0x02: {
+          const std::uint8_t g[8] = {0, 0, 0, 0, 0xFF, arg[0], arg[1], arg[2]};
+          std::memcpy(group, g, 8);
+          break;
+        }
+        case 0x03: {
+          const std::uint8_t g[8] = {0xA9, 0xF0, 0, 0, arg[0], arg[1], 0, arg[2]};
+          std::memcpy(group, g, 8);
+          break;
+        }
+        default: {
+          const std::uint8_t g[8] = {0xA9, 0xF0, 0, arg[0], arg[1], arg[2], 0, arg[3]};
+          std::memcpy(group, g, 8);
+          break;
+        }
       }
       ok = emit(group, 0, 8);
       in += args;
@@ -191,7 +209,8 @@ bool EncodeDataSection(const std::uint8_t* bytes, std::size_t length, std::uint8
 
 bool HasPrcType(const std::uint8_t* bytes, std::size_t size) {
   return bytes && size >= TableOffset &&
-         (std::memcmp(bytes + TypeOffset, "appl", 4) == 0 || std::memcmp(bytes + TypeOffset, "HACK", 4) == 0);
+         (std::memcmp(bytes + TypeOffset, "appl", 4) == 0 ||
+          std::memcmp(bytes + TypeOffset, "HACK", 4) == 0);
 }
 
 int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
@@ -246,7 +265,8 @@ int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
       std::size_t blockAt = 0;
       result = FindRawBlockOffset(image->Decoded[s].data(), decoded, message, &blockAt);
       if (result != BLOCK_NONE) image->BlockSection = s;
-      if (result == BLOCK_FOUND && record) std::memcpy(record, image->Decoded[s].data() + blockAt, HalStructSize);
+      if (result == BLOCK_FOUND && record)
+        std::memcpy(record, image->Decoded[s].data() + blockAt, HalStructSize);
     }
   }
   image->SectionsEnd = at;
@@ -265,7 +285,8 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
   // the entries listed after it. A resource listed before it must therefore
   // also lie before it, or its offset would be left pointing at moved bytes.
   for (std::size_t k = 0; k < image.DataIndex; ++k) {
-    if (EntryOffset(bytes, k) > image.ResourceOffset) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+    if (EntryOffset(bytes, k) > image.ResourceOffset)
+      return *message = MsgPrcUndecodable, BLOCK_INVALID;
   }
 
   std::vector<std::uint8_t> rebuilt(PrcBufferSize);
@@ -282,8 +303,8 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
         WriteRawBlock(record, section.data(), &sectionLength, sectionLength, message);
       }
       std::size_t written = 0;
-      if (out.Overflow ||
-          !EncodeDataSection(section.data(), section.size(), out.Bytes + out.Length, out.Capacity - out.Length, &written)) {
+      if (out.Overflow || !EncodeDataSection(section.data(), section.size(), out.Bytes + out.Length,
+                                             out.Capacity - out.Length, &written)) {
         out.Overflow = true;
       } else {
         out.Length += written;
@@ -297,7 +318,8 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
   const std::size_t oldEnd = image.ResourceOffset + image.ResourceLength;
   const std::size_t newSize = *size - image.ResourceLength + out.Length;
   if (newSize > capacity) return *message = MsgRewriteTooLarge, BLOCK_INVALID;
-  const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(out.Length) - static_cast<std::ptrdiff_t>(image.ResourceLength);
+  const std::ptrdiff_t delta =
+      static_cast<std::ptrdiff_t>(out.Length) - static_cast<std::ptrdiff_t>(image.ResourceLength);
   WriteBe32(rebuilt.data(), image.LeadingOffset + static_cast<std::uint32_t>(delta));
 
   if (delta != 0 && oldEnd < *size)

@@ -25,7 +25,7 @@ struct PrcImage : BlockLocation {
   int BlockSection = -1;
   std::size_t ResourceOffset = 0;
   std::size_t ResourceLength = 0;
-  std::size_t SectionsEnd = 0;       // within the resource, past the third 0x00
+  std::size_t SectionsEnd = 0;  // within the resource, past the third 0x00
   std::uint32_t LeadingOffset = 0;
   std::size_t TailLength = 0;
   std::uint32_t SectionOffsets[3] = {};

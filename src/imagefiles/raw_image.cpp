@@ -28,7 +28,8 @@ inline bool Judge(const std::uint8_t* p, std::uint64_t at, Scan& scan) {
   const std::uint16_t endian = ReadLe16(p + 16);
   if (endian != EndianLittle && endian != EndianBig) return true;  // no candidate
   std::uint16_t structSize = ReadLe16(p + 18);
-  if (endian == EndianBig) structSize = static_cast<std::uint16_t>((structSize >> 8) | (structSize << 8));
+  if (endian == EndianBig)
+    structSize = static_cast<std::uint16_t>((structSize >> 8) | (structSize << 8));
   if (structSize == HalStructSize) {
     if (scan.Recorded) {
       scan.Message = MsgMultipleStructs;
@@ -46,9 +47,7 @@ inline bool Judge(const std::uint8_t* p, std::uint64_t at, Scan& scan) {
   return true;
 }
 
-inline bool IdAt(const std::uint8_t* p) {
-  return std::memcmp(p, HalIdString, HalIdLength) == 0;
-}
+inline bool IdAt(const std::uint8_t* p) { return std::memcmp(p, HalIdString, HalIdLength) == 0; }
 
 // Bytes 0 and 10 of the ID ('6' and 'X') filter the candidates; they are a
 // rare pair in code and data, so almost no offset needs a full compare.
@@ -74,7 +73,8 @@ void ScanImage(const std::uint8_t* bytes, std::size_t size, std::uint64_t base, 
       const __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), first);
       const __m128i b = _mm_cmpeq_epi8(
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + FilterOffset1)), other);
-      hits |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(a, b))))
+      hits |= static_cast<std::uint64_t>(
+                  static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(a, b))))
               << (16 * k);
     }
     while (hits) {

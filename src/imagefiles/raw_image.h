@@ -10,9 +10,10 @@
 
 namespace qvd {
 
-extern const char MsgNoConfigData[];       // "The file does not contain any configuration data."
-extern const char MsgWrongStructSize[];    // "The configuration data structure size is incorrect."
-extern const char MsgMultipleStructs[];    // "The file contains multiple configuration data structures."
+extern const char MsgNoConfigData[];     // "The file does not contain any configuration data."
+extern const char MsgWrongStructSize[];  // "The configuration data structure size is incorrect."
+extern const char
+    MsgMultipleStructs[];  // "The file contains multiple configuration data structures."
 
 struct RawLocation : BlockLocation {
   std::size_t Offset = 0;

@@ -107,8 +107,9 @@ bool AllTextBytes(const std::uint8_t* bytes, std::size_t size) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     // Signed compares: bytes 0x80 and above are negative and fail both.
     const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(c, below), _mm_cmplt_epi8(c, above));
-    const __m128i control = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, lf)),
-                                         _mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(c, zero)));
+    const __m128i control =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, tab), _mm_cmpeq_epi8(c, lf)),
+                     _mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(c, zero)));
     if (_mm_movemask_epi8(_mm_or_si128(printable, control)) != 0xFFFF) return false;
   }
 #endif
@@ -141,8 +142,8 @@ std::size_t TextLineEnd(const std::uint8_t* bytes, std::size_t at, std::size_t s
   const __m128i tab = _mm_set1_epi8('\t');
   for (; size - i >= 16; i += 16) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const __m128i inLine = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(c, below), _mm_cmplt_epi8(c, above)),
-                                        _mm_cmpeq_epi8(c, tab));
+    const __m128i inLine = _mm_or_si128(
+        _mm_and_si128(_mm_cmpgt_epi8(c, below), _mm_cmplt_epi8(c, above)), _mm_cmpeq_epi8(c, tab));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(inLine));
     if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
   }
@@ -159,7 +160,8 @@ std::size_t TextLineEnd(const std::uint8_t* bytes, std::size_t at, std::size_t s
 // of 8 pairs or more go 16 and 8 pairs at a time, a rest of fewer than 8 as
 // the last 8 pairs again (the pairs decoded twice count once); shorter runs
 // go pair by pair.
-inline unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out, unsigned& flags) {
+inline unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out,
+                            unsigned& flags) {
 #if defined(__SSE2__)
   if (n >= 8) {
     const __m128i zero = _mm_setzero_si128();
@@ -176,13 +178,15 @@ inline unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_
       const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       const __m128i folded = _mm_or_si128(c, caseBit);
       // Signed compares: bytes 0x80 and above are negative and fail both.
-      const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, beforeDigits), _mm_cmplt_epi8(c, afterDigits));
-      const __m128i letter =
-          _mm_and_si128(_mm_cmpgt_epi8(folded, beforeLetters), _mm_cmplt_epi8(folded, afterLetters));
+      const __m128i digit =
+          _mm_and_si128(_mm_cmpgt_epi8(c, beforeDigits), _mm_cmplt_epi8(c, afterDigits));
+      const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeLetters),
+                                           _mm_cmplt_epi8(folded, afterLetters));
       bad = _mm_or_si128(bad, _mm_cmpeq_epi8(_mm_or_si128(digit, letter), zero));
       lower = _mm_or_si128(lower, _mm_and_si128(letter, c));
       const __m128i value = _mm_add_epi8(_mm_and_si128(c, nibble), _mm_and_si128(letter, nine));
-      return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(value, 4), _mm_srli_epi16(value, 8)), lowByte);
+      return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(value, 4), _mm_srli_epi16(value, 8)),
+                           lowByte);
     };
     std::size_t k = 0;
     for (; n - k >= 16; k += 16) {
@@ -201,13 +205,15 @@ inline unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_
       const __m128i bytes8 = _mm_packus_epi16(pairs(text + 2 * (n - 8)), zero);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + n - 8), bytes8);
       const int counted = static_cast<int>(8 - (n - k));
-      const __m128i fresh = _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0),
-                                           _mm_set1_epi8(static_cast<char>(counted - 1)));
+      const __m128i fresh =
+          _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0),
+                         _mm_set1_epi8(static_cast<char>(counted - 1)));
       sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(bytes8, fresh), zero));
     }
     if (_mm_movemask_epi8(bad)) flags |= NotHex;
     // Letters keep bit 5 only in lower case.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(lower, caseBit), caseBit))) flags |= LowerCase;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(lower, caseBit), caseBit)))
+      flags |= LowerCase;
     return static_cast<unsigned>(_mm_cvtsi128_si32(sums)) +
            static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
@@ -238,17 +244,20 @@ inline unsigned EncodePairs(const std::uint8_t* data, std::size_t n, char* out) 
   __m128i sums = zero;
   auto digits = [&](__m128i v) {
     // '0' + v, and 7 more for the letters A to F.
-    return _mm_add_epi8(_mm_add_epi8(v, _mm_set1_epi8('0')), _mm_and_si128(_mm_cmpgt_epi8(v, nine), _mm_set1_epi8(7)));
+    return _mm_add_epi8(_mm_add_epi8(v, _mm_set1_epi8('0')),
+                        _mm_and_si128(_mm_cmpgt_epi8(v, nine), _mm_set1_epi8(7)));
   };
   for (; n - k >= 16; k += 16) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
     const __m128i high = _mm_and_si128(_mm_srli_epi16(b, 4), nibble);
     const __m128i low = _mm_and_si128(b, nibble);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), digits(_mm_unpacklo_epi8(high, low)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 16), digits(_mm_unpackhi_epi8(high, low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k + 16),
+                     digits(_mm_unpackhi_epi8(high, low)));
     sums = _mm_add_epi64(sums, _mm_sad_epu8(b, zero));
   }
-  sum = static_cast<unsigned>(_mm_cvtsi128_si32(sums)) + static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  sum = static_cast<unsigned>(_mm_cvtsi128_si32(sums)) +
+        static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 #endif
   for (; k < n; ++k) {
     sum += data[k];
@@ -263,7 +272,8 @@ void PutBlockBytes(std::uint8_t* data, std::size_t n, std::uint64_t at, const st
                    std::uint64_t block) {
   const std::uint64_t from = std::max(at, block);
   const std::uint64_t to = std::min<std::uint64_t>(at + n, block + HalStructSize);
-  if (from < to) std::memcpy(data + (from - at), record + (from - block), static_cast<std::size_t>(to - from));
+  if (from < to)
+    std::memcpy(data + (from - at), record + (from - block), static_cast<std::size_t>(to - from));
 }
 
 // The block search over the data stream as the parse produces it: the raw
@@ -274,10 +284,12 @@ void PutBlockBytes(std::uint8_t* data, std::size_t n, std::uint64_t at, const st
 // those holding a found block can be handed over.
 class StreamSearch {
  public:
-  explicit StreamSearch(std::size_t chunk) : Chunk(std::clamp<std::size_t>(chunk, 1, SRecordSearchChunk)) {}
+  explicit StreamSearch(std::size_t chunk)
+      : Chunk(std::clamp<std::size_t>(chunk, 1, SRecordSearchChunk)) {}
 
   bool Start() {
-    Storage.reset(new (std::nothrow) std::uint8_t[MaxAddress + Chunk + Overlap + MaxRecordData + 1]());
+    Storage.reset(new (std::nothrow)
+                      std::uint8_t[MaxAddress + Chunk + Overlap + MaxRecordData + 1]());
     Data = Storage.get() + MaxAddress;
     return Storage && Lines.Reserve(256);
   }
@@ -327,7 +339,8 @@ class StreamSearch {
     // Lines that end before the new window are of no more use.
     std::size_t dropped = LineCount;
     SRecordPiece* lines = Lines.Data();
-    while (dropped > 0 && lines[dropped - 1].DataOffset + lines[dropped - 1].DataBytes > Base) --dropped;
+    while (dropped > 0 && lines[dropped - 1].DataOffset + lines[dropped - 1].DataBytes > Base)
+      --dropped;
     std::memmove(lines, lines + dropped, (LineCount - dropped) * sizeof(SRecordPiece));
     LineCount -= dropped;
   }
@@ -417,13 +430,15 @@ int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, co
         // A run too long to keep (several blank lines after the first
         // line) yields just its first line end.
         std::size_t keep = run;
-        if (run > SRecordLocation::MaxTerminator) keep = (c == '\r' && bytes[i + 1] == '\n') ? 2 : 1;
+        if (run > SRecordLocation::MaxTerminator)
+          keep = (c == '\r' && bytes[i + 1] == '\n') ? 2 : 1;
         std::memcpy(terminator, bytes + i, keep);
         terminatorLength = keep;
         canonical = canonical && lineOpen && keep == run && IsPlainLineEnd(terminator, keep);
       } else if (canonical) {
         canonical = lineOpen && run == terminatorLength;
-        for (std::size_t k = 0; canonical && k < run; ++k) canonical = bytes[i + k] == static_cast<std::uint8_t>(terminator[k]);
+        for (std::size_t k = 0; canonical && k < run; ++k)
+          canonical = bytes[i + k] == static_cast<std::uint8_t>(terminator[k]);
       }
       lineOpen = false;
       i += run;
@@ -444,8 +459,8 @@ int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, co
       const std::size_t count = flags & 0xFF;
       // The count covers address, data and checksum; records without data
       // carry exactly address and checksum.
-      if ((flags & NotHex) || count < addressBytes + 1 || (!HasData(type) && count != addressBytes + 1) ||
-          (size - i - 4) / 2 < count) {
+      if ((flags & NotHex) || count < addressBytes + 1 ||
+          (!HasData(type) && count != addressBytes + 1) || (size - i - 4) / 2 < count) {
         failure = MsgSRecordCorrupted, failedAt = i;
         break;
       }
@@ -461,7 +476,8 @@ int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, co
       std::uint8_t covered[MaxAddress];
       std::memcpy(covered, borrowed, MaxAddress);
       std::uint8_t* const fields = search.Room() - addressBytes;
-      const unsigned sum = static_cast<unsigned>(count) + DecodePairs(bytes + i + 4, count, fields, flags);
+      const unsigned sum =
+          static_cast<unsigned>(count) + DecodePairs(bytes + i + 4, count, fields, flags);
       std::uint32_t address = 0;
       for (std::size_t k = 0; k < addressBytes; ++k) address = (address << 8) | fields[k];
       std::memcpy(borrowed, covered, MaxAddress);
@@ -536,7 +552,8 @@ int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, co
 // agrees with the old text's end is let go again.
 class DifferenceWriter {
  public:
-  DifferenceWriter(const std::uint8_t* old, std::size_t size, std::uint64_t newLength, ImageChange* change)
+  DifferenceWriter(const std::uint8_t* old, std::size_t size, std::uint64_t newLength,
+                   ImageChange* change)
       : Old(old), OldSize(size), NewLength(newLength), Change(change) {
     Change->Bytes.clear();
   }
@@ -547,7 +564,8 @@ class DifferenceWriter {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
     if (Agreeing) {
       const std::size_t comparable = At < OldSize ? std::min(n, OldSize - At) : 0;
-      const std::size_t same = static_cast<std::size_t>(std::mismatch(p, p + comparable, Old + At).first - p);
+      const std::size_t same =
+          static_cast<std::size_t>(std::mismatch(p, p + comparable, Old + At).first - p);
       if (same == n) {
         At += n;
         return true;
@@ -605,8 +623,8 @@ class DifferenceWriter {
 // The full rewrite: each record in upper case with a fresh checksum, each
 // text line as it stands, each followed by the terminator, the block's bytes
 // in place of the old ones. The text was checked by the search.
-int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size, const SRecordLocation& found,
-            ImageChange* change, const char** message) {
+int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
+            const SRecordLocation& found, ImageChange* change, const char** message) {
   DifferenceWriter out(bytes, size, found.RewrittenLength, change);
   const std::uint64_t block = found.BlockOffset;
   std::uint64_t stream = 0;
@@ -624,8 +642,8 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
       const std::size_t addressBytes = AddressBytes[type];
       unsigned flags = size - i >= 4 ? Pair(bytes + i + 2) : NotHex;
       const std::size_t count = flags & 0xFF;
-      if ((flags & NotHex) || count < addressBytes + 1 || (!HasData(type) && count != addressBytes + 1) ||
-          (size - i - 4) / 2 < count)
+      if ((flags & NotHex) || count < addressBytes + 1 ||
+          (!HasData(type) && count != addressBytes + 1) || (size - i - 4) / 2 < count)
         return *message = MsgSRecordCorrupted, BLOCK_INVALID;
       const std::uint8_t* p = bytes + i + 2;
       char* o = line;
@@ -648,7 +666,8 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
       o = PutByte(o, ~sum);
       std::memcpy(o, found.Terminator, found.TerminatorLength);
       o += found.TerminatorLength;
-      if (!out.Put(line, static_cast<std::size_t>(o - line))) return *message = out.Failure(), BLOCK_INVALID;
+      if (!out.Put(line, static_cast<std::size_t>(o - line)))
+        return *message = out.Failure(), BLOCK_INVALID;
       stream += dataBytes;
       i = static_cast<std::size_t>(p - bytes) + 2;
     } else {
@@ -675,13 +694,15 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
 
 // The new data digits and checksum of a block record (a record of a
 // canonical text); returns their length, 0 when the record is not there.
-std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record, const std::uint8_t* bytes,
-                      std::size_t size, std::uint64_t block, char* out) {
+std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record,
+                      const std::uint8_t* bytes, std::size_t size, std::uint64_t block, char* out) {
   const std::size_t addressBytes = AddressBytes[static_cast<std::uint8_t>(piece.Type)];
-  if (!HasData(static_cast<std::uint8_t>(piece.Type)) || addressBytes == 0 || piece.DataBytes > MaxRecordData)
+  if (!HasData(static_cast<std::uint8_t>(piece.Type)) || addressBytes == 0 ||
+      piece.DataBytes > MaxRecordData)
     return 0;
   const std::size_t count = addressBytes + piece.DataBytes + 1;
-  if (piece.FileOffset > size || size - piece.FileOffset < 4 + 2 * count || bytes[piece.FileOffset] != 'S' ||
+  if (piece.FileOffset > size || size - piece.FileOffset < 4 + 2 * count ||
+      bytes[piece.FileOffset] != 'S' ||
       bytes[piece.FileOffset + 1] != static_cast<std::uint8_t>(piece.Type))
     return 0;
   const std::uint8_t* p = bytes + piece.FileOffset + 2;
@@ -711,7 +732,8 @@ int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::s
     const SRecordPiece& piece = found.Pieces[k];
     const std::size_t n = NewDigits(piece, record, bytes, size, found.BlockOffset, digits);
     if (n == 0) return *message = MsgSRecordCorrupted, BLOCK_INVALID;
-    const std::size_t at = piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+    const std::size_t at =
+        piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
     for (std::size_t j = 0; j < n; ++j) {
       if (static_cast<std::uint8_t>(digits[j]) != bytes[at + j]) {
         first = std::min(first, at + j);
@@ -725,9 +747,11 @@ int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::s
   for (std::size_t k = 0; k < found.PieceCount && first < last; ++k) {
     const SRecordPiece& piece = found.Pieces[k];
     const std::size_t n = NewDigits(piece, record, bytes, size, found.BlockOffset, digits);
-    const std::size_t at = piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+    const std::size_t at =
+        piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
     for (std::size_t j = 0; j < n; ++j) {
-      if (at + j >= first && at + j < last) change->Bytes[at + j - first] = static_cast<std::uint8_t>(digits[j]);
+      if (at + j >= first && at + j < last)
+        change->Bytes[at + j - first] = static_cast<std::uint8_t>(digits[j]);
     }
   }
   *message = found.Message;
@@ -737,7 +761,8 @@ int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::s
 int PlanChange(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
                const SRecordLocation& found, ImageChange* change, const char** message) {
   bool inPlace = found.Canonical;
-  for (std::size_t k = 0; k < found.PieceCount; ++k) inPlace = inPlace && found.Pieces[k].Type != '?';
+  for (std::size_t k = 0; k < found.PieceCount; ++k)
+    inPlace = inPlace && found.Pieces[k].Type != '?';
   if (inPlace) return RewriteInPlace(record, bytes, size, found, change, message);
   return Rewrite(record, bytes, size, found, change, message);
 }
@@ -782,10 +807,13 @@ int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std:
   const auto& found = static_cast<const SRecordLocation&>(location);
   // The room a save has for the rewrite.
   if (size > SIZE_MAX - SaveHeadroom) return *message = MsgOutOfMemory, BLOCK_INVALID;
-  if (found.RewrittenLength > size + SaveHeadroom) return *message = MsgRewriteTooLarge, BLOCK_INVALID;
+  if (found.RewrittenLength > size + SaveHeadroom)
+    return *message = MsgRewriteTooLarge, BLOCK_INVALID;
   return PlanChange(record, bytes, size, found, change, message);
 }
 
-bool IsSRecordText(const std::uint8_t* bytes, std::size_t size) { return AllTextBytes(bytes, size); }
+bool IsSRecordText(const std::uint8_t* bytes, std::size_t size) {
+  return AllTextBytes(bytes, size);
+}
 
 }  // namespace qvd

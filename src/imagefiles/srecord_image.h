@@ -16,8 +16,8 @@
 
 namespace qvd {
 
-extern const char MsgSRecordCorrupted[];     // "This S-Record file contains corrupted information."
-extern const char MsgSRecordCount[];         // "The file contains an invalid record count."
+extern const char MsgSRecordCorrupted[];  // "This S-Record file contains corrupted information."
+extern const char MsgSRecordCount[];      // "The file contains an invalid record count."
 
 // Data-stream bytes judged per window of the search; each window reaches 65
 // bytes into the next, so that a block starting in it is seen whole there.

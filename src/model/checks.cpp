@@ -46,7 +46,8 @@ std::size_t ConfigContext::CheckErrors(char* buffer, std::size_t capacity) {
                             4 * GetSetting(setting::DualSingle) +
                             8 * GetSetting(setting::ColorMono);
     if (k != 0 && k != 1 && k != 5 && k != 8 && k != 9 && k != 11 && k != 13)
-      out.Add("ERROR: Data Width setting is invalid (please refer to the Hardware Specification).\n");
+      out.Add(
+          "ERROR: Data Width setting is invalid (please refer to the Hardware Specification).\n");
   }
   if (GetSetting(setting::BitsPerPixel) == 8 && GetSetting(setting::ColorMono) == 0)
     out.Add("ERROR: 8 bits-per-pixel is invalid when in monochrome mode.\n");
@@ -109,7 +110,8 @@ std::size_t ConfigContext::CheckWarnings(char* buffer, std::size_t capacity) {
     }
     runs[length - 1] = '\0';  // the last comma
     const bool several = (stray & (stray - 1)) != 0;
-    out.Add("Warning: REG[%02Xh] bit%s%s set, but should be RESERVED.\n", index, several ? "s" : "", runs);
+    out.Add("Warning: REG[%02Xh] bit%s%s set, but should be RESERVED.\n", index, several ? "s" : "",
+            runs);
   }
   return out.Written();
 }

@@ -41,10 +41,10 @@ class ConfigContext {
   ConfigContext& operator=(const ConfigContext&) = delete;
 
   // --- State (fields in this order) ---------------------------------------
-  HAL_STRUCT Record;                 // little-endian in memory
-  std::uint32_t LcdPowerOffDelay;    // ms, LcdPowerOffDelay; never loaded or saved
-  std::uint32_t LcdPowerOnDelay;     // ms, LcdPowerOnDelay; never loaded or saved
-  bool Format2Requested;             // panel data format 2 waiting for a width
+  HAL_STRUCT Record;               // little-endian in memory
+  std::uint32_t LcdPowerOffDelay;  // ms, LcdPowerOffDelay; never loaded or saved
+  std::uint32_t LcdPowerOnDelay;   // ms, LcdPowerOnDelay; never loaded or saved
+  bool Format2Requested;           // panel data format 2 waiting for a width
 
   // Next buffer of the ring (advanced before use, so the first call hands
   // out buffer 1), emptied; ScratchTextSize bytes, borrowed.
@@ -64,7 +64,7 @@ class ConfigContext {
   bool GetValueName(SettingId id, std::uint32_t value, const char** name);
   const char* GetSettingText(SettingId id);
   const char* GetSettingLabel(SettingId id, unsigned parts);
-  const char* GetRegisterBreakdown(int index);   // TextBuffer
+  const char* GetRegisterBreakdown(int index);        // TextBuffer
   const char* GetSettingHelp(std::uint32_t control);  // TextBuffer
 
   // --- Raw register access (register editor) ------------------------------
@@ -95,11 +95,12 @@ class ConfigContext {
   // message: a fixed text explaining a result (may be nullptr to ignore).
   bool LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message);
   // The same, keeping what was found in *found for a store into these bytes.
-  bool LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message, FoundBlock* found);
+  bool LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message,
+                    FoundBlock* found);
   // The image buffer has room for capacity bytes (the file layer gives
   // size + 65,536); *size is updated when a format rebuilds the image.
-  bool StoreHalBlock(std::uint8_t* image, std::size_t* size, std::size_t capacity,
-                     bool preserve, const char** message);
+  bool StoreHalBlock(std::uint8_t* image, std::size_t* size, std::size_t capacity, bool preserve,
+                     const char** message);
   // What StoreHalBlock would change in the image, without changing it: the
   // file layer writes only that. False with the message when it would fail.
   // found: what LoadHalBlock found in these very bytes, or nullptr to search.
@@ -125,8 +126,8 @@ class ConfigContext {
     std::uint32_t First = 0;
     std::uint32_t Last = 0;
   };
-  std::unique_ptr<char[]> Text;                          // TextBuffer
-  std::unique_ptr<char[]> Scratch[ScratchTextCount];     // the ring
+  std::unique_ptr<char[]> Text;                       // TextBuffer
+  std::unique_ptr<char[]> Scratch[ScratchTextCount];  // the ring
   unsigned ScratchPosition = 0;
   // Bound controls of each setting (index id - 1), filled at start-up.
   ControlRange Controls[SettingCount];

@@ -13,7 +13,7 @@ const HAL_STRUCT DefaultRecord = {
     0x000D0000,  // DisplayBufferAddress
     0x00000046,  // RegisterAddress
     0,           // FrameRate
-// clang-format on
+    // clang-format on
 };
 
 void SwapRecordOrder(HAL_STRUCT& record) {
@@ -24,8 +24,6 @@ void SwapRecordOrder(HAL_STRUCT& record) {
   record.FrameRate = __builtin_bswap16(record.FrameRate);
 }
 
-bool IsBigEndianRecord(const HAL_STRUCT& record) {
-  return record.EndianDetect == EndianBig;
-}
+bool IsBigEndianRecord(const HAL_STRUCT& record) { return record.EndianDetect == EndianBig; }
 
 }  // namespace qvd

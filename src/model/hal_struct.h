@@ -17,13 +17,13 @@ constexpr std::uint16_t EndianBig = 0x3412;     // ... of a big-endian image
 
 #pragma pack(push, 1)
 struct HAL_STRUCT {
-  char IdString[16];               // "6281 HAL EXE", zero-filled
-  std::uint16_t EndianDetect;      // 0x1234 in the image's byte order
-  std::uint16_t StructSize;        // 66
+  char IdString[16];           // "6281 HAL EXE", zero-filled
+  std::uint16_t EndianDetect;  // 0x1234 in the image's byte order
+  std::uint16_t StructSize;    // 66
   std::uint8_t Regs[RegisterCount];
   std::uint32_t ClkiKhz;
   std::uint32_t DisplayBufferAddress;
-  std::uint32_t RegisterAddress;   // never byte-swapped (kept as stored)
+  std::uint32_t RegisterAddress;  // never byte-swapped (kept as stored)
   std::uint16_t FrameRate;
 };
 #pragma pack(pop)

@@ -5,7 +5,7 @@ namespace qvd {
 
 struct RegisterDesc {
   int Index;
-  const char* Symbol;       // always begins with "REG_"
+  const char* Symbol;  // always begins with "REG_"
   const char* Description;
 };
 

@@ -62,10 +62,8 @@ bool ConfigContext::SetSetting(SettingId id, std::uint32_t value) {
   const SettingDesc* row = FindSetting(id);
   if (!row) return false;
   const std::uint32_t old = GetSetting(id);
-  if (row->Write)
-    row->Write(*this, *row, value);
-  else
-    handlers::DefaultWrite(*this, *row, value);
+  if (row->Write) row->Write(*this, *row, value);
+  else handlers::DefaultWrite(*this, *row, value);
   return value != old;
 }
 
@@ -124,8 +122,7 @@ const char* ConfigContext::GetSettingLabel(SettingId id, unsigned parts) {
     int low = -1, high = -1;
     BitRange(row->Mask, &low, &high);
     const unsigned index = row->Register;
-    if (low == 0 && high == 31)
-      Append(text, ScratchTextSize, &used, "REG[%02Xh]", index);
+    if (low == 0 && high == 31) Append(text, ScratchTextSize, &used, "REG[%02Xh]", index);
     else if (low == high)
       Append(text, ScratchTextSize, &used, isShort ? "REG[%02Xh-b%d]" : "REG[%02Xh] Bit %d", index,
              low);
@@ -137,9 +134,12 @@ const char* ConfigContext::GetSettingLabel(SettingId id, unsigned parts) {
   }
   if ((parts & LABEL_ATTRIBUTES) && (row->Flags & SF_NAME_TAGS)) {
     Append(text, ScratchTextSize, &used, "[");
-    if (row->Flags & SF_RESERVED) Append(text, ScratchTextSize, &used, isShort ? "RSVD," : "RESERVED,");
-    if (row->Flags & SF_READONLY) Append(text, ScratchTextSize, &used, isShort ? "RO," : "READONLY,");
-    if (row->Flags & SF_WRITEONLY) Append(text, ScratchTextSize, &used, isShort ? "WO," : "WRITEONLY,");
+    if (row->Flags & SF_RESERVED)
+      Append(text, ScratchTextSize, &used, isShort ? "RSVD," : "RESERVED,");
+    if (row->Flags & SF_READONLY)
+      Append(text, ScratchTextSize, &used, isShort ? "RO," : "READONLY,");
+    if (row->Flags & SF_WRITEONLY)
+      Append(text, ScratchTextSize, &used, isShort ? "WO," : "WRITEONLY,");
     text[used - 1] = ']';
     Append(text, ScratchTextSize, &used, " ");
   }
@@ -158,16 +158,16 @@ const char* ConfigContext::GetRegisterBreakdown(int index) {
     const bool shared = (i > 0 && SameField(SettingTable[i - 1], row)) ||
                         (i + 1 < SettingCount && SameField(SettingTable[i + 1], row));
     if (!(row.Flags & SF_NAMED) && shared) continue;
-    if (used == 0) Append(text, TextBufferSize, &used, "Register %04Xh breakdown:", static_cast<unsigned>(index));
+    if (used == 0)
+      Append(text, TextBufferSize, &used,
+             "Register %04Xh breakdown:", static_cast<unsigned>(index));
     int low = -1, high = -1;
     BitRange(row.Mask, &low, &high);
     Append(text, TextBufferSize, &used, "\n  ");
-    if (low == high)
-      Append(text, TextBufferSize, &used, "[Bit%d]  ", low);
-    else
-      Append(text, TextBufferSize, &used, "[Bits%d:%d]  ", high, low);
-    Append(text, TextBufferSize, &used, "%s = ",
-           GetSettingLabel(row.Id, LABEL_NAME | LABEL_ATTRIBUTES | LABEL_SHORT));
+    if (low == high) Append(text, TextBufferSize, &used, "[Bit%d]  ", low);
+    else Append(text, TextBufferSize, &used, "[Bits%d:%d]  ", high, low);
+    Append(text, TextBufferSize, &used,
+           "%s = ", GetSettingLabel(row.Id, LABEL_NAME | LABEL_ATTRIBUTES | LABEL_SHORT));
     Append(text, TextBufferSize, &used, "%s", GetSettingText(row.Id));
     Append(text, TextBufferSize, &used, (row.Flags & SF_HEX) ? "h " : " ");
     if (row.Unit) Append(text, TextBufferSize, &used, "%s ", row.Unit);
@@ -182,14 +182,16 @@ const char* ConfigContext::GetSettingHelp(std::uint32_t control) {
   for (int i = 0; i < SettingCount; ++i) {
     const SettingDesc& row = SettingTable[i];
     const ControlRange& bound = Controls[i];
-    const bool match = bound.Last == 0 ? bound.First == control
-                                       : bound.First <= control && control <= bound.Last;
+    const bool match =
+        bound.Last == 0 ? bound.First == control : bound.First <= control && control <= bound.Last;
     if (!match) continue;
     if (row.Help) {
       Append(text, TextBufferSize, &used, "%s\n", row.Help);
-      Append(text, TextBufferSize, &used, "%s\n", "__________________________________________________");
+      Append(text, TextBufferSize, &used, "%s\n",
+             "__________________________________________________");
     }
-    Append(text, TextBufferSize, &used, "%s", GetSettingLabel(row.Id, LABEL_NAME | LABEL_ATTRIBUTES));
+    Append(text, TextBufferSize, &used, "%s",
+           GetSettingLabel(row.Id, LABEL_NAME | LABEL_ATTRIBUTES));
     if (row.Unit) Append(text, TextBufferSize, &used, " (%s)", row.Unit);
     if (row.Id == setting::PanelHeight) {
       Append(text, TextBufferSize, &used, " = %s", row.Formula);
@@ -252,7 +254,8 @@ SettingId ConfigContext::GetControlSetting(std::uint32_t control) {
   return 0;
 }
 
-void ConfigContext::GetSettingControls(SettingId id, std::uint32_t* first, std::uint32_t* last) const {
+void ConfigContext::GetSettingControls(SettingId id, std::uint32_t* first,
+                                       std::uint32_t* last) const {
   const SettingDesc* row = FindSetting(id);
   const ControlRange bound = row ? Controls[row - SettingTable] : ControlRange{};
   if (first) *first = bound.First;

@@ -58,7 +58,8 @@ constexpr const char* Reserved = "<RESERVED>";
 
 bool EqualIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+    if (std::tolower(static_cast<unsigned char>(*a)) !=
+        std::tolower(static_cast<unsigned char>(*b)))
       return false;
   return *a == *b;
 }
@@ -75,7 +76,9 @@ std::uint32_t ReadController(ConfigContext&, const SettingDesc&) {
 std::uint32_t MaxController(ConfigContext&, const SettingDesc&) { return 6; }
 void WriteIgnored(ConfigContext&, const SettingDesc&, std::uint32_t) {}
 
-std::uint32_t ReadClki(ConfigContext& ctx, const SettingDesc&) { return ctx.Record.ClkiKhz * 1000u; }
+std::uint32_t ReadClki(ConfigContext& ctx, const SettingDesc&) {
+  return ctx.Record.ClkiKhz * 1000u;
+}
 void WriteClki(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
   ctx.Record.ClkiKhz = value / 1000u;
 }
@@ -102,11 +105,15 @@ std::uint32_t ReadFrameRate(ConfigContext& ctx, const SettingDesc&) { return ctx
 void WriteFrameRate(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
   ctx.Record.FrameRate = static_cast<std::uint16_t>(value & 0xFFFF);
 }
-std::uint32_t ReadPowerOffDelay(ConfigContext& ctx, const SettingDesc&) { return ctx.LcdPowerOffDelay; }
+std::uint32_t ReadPowerOffDelay(ConfigContext& ctx, const SettingDesc&) {
+  return ctx.LcdPowerOffDelay;
+}
 void WritePowerOffDelay(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
   ctx.LcdPowerOffDelay = value;
 }
-std::uint32_t ReadPowerOnDelay(ConfigContext& ctx, const SettingDesc&) { return ctx.LcdPowerOnDelay; }
+std::uint32_t ReadPowerOnDelay(ConfigContext& ctx, const SettingDesc&) {
+  return ctx.LcdPowerOnDelay;
+}
 void WritePowerOnDelay(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
   ctx.LcdPowerOnDelay = value;
 }
@@ -213,22 +220,35 @@ std::uint32_t MaxBitsPerPixel(ConfigContext& ctx, const SettingDesc&) {
 }
 void WriteBitsPerPixel(ConfigContext& ctx, const SettingDesc& row, std::uint32_t value) {
   switch (value) {
-    case 1: value = 0; break;
-    case 2: value = 1; break;
-    case 4: value = 2; break;
-    case 8: value = 3; break;
-    default: break;  // written as it is; the field clamps it
+    case 1:
+      value = 0;
+      break;
+    case 2:
+      value = 1;
+      break;
+    case 4:
+      value = 2;
+      break;
+    case 8:
+      value = 3;
+      break;
+    default:
+      break;  // written as it is; the field clamps it
   }
   DefaultWrite(ctx, row, value);
 }
 const char* NameBitsPerPixel(ConfigContext& ctx, const SettingDesc&, std::uint32_t value) {
   switch (value) {
-    case 1: return "1";
-    case 2: return "2";
-    case 4: return "4";
+    case 1:
+      return "1";
+    case 2:
+      return "2";
+    case 4:
+      return "4";
     case 8:
       return ctx.GetSetting(setting::ColorMono) == 1 ? "8" : Reserved;
-    default: return Reserved;
+    default:
+      return Reserved;
   }
 }
 
@@ -238,7 +258,9 @@ std::uint32_t ReadHorzSize(ConfigContext& ctx, const SettingDesc& row) {
   return (DefaultRead(ctx, row) + 1) * 8;
 }
 std::uint32_t MinHorzSize(ConfigContext&, const SettingDesc&) { return 32; }
-std::uint32_t MaxHorzSize(ConfigContext&, const SettingDesc& row) { return (FieldMax(row.Mask) + 1) * 8; }
+std::uint32_t MaxHorzSize(ConfigContext&, const SettingDesc& row) {
+  return (FieldMax(row.Mask) + 1) * 8;
+}
 void WriteHorzSize(ConfigContext& ctx, const SettingDesc& row, std::uint32_t value) {
   DefaultWrite(ctx, row, value / 8 - 1);
   ctx.RecomputePivotLayout();
@@ -435,9 +457,9 @@ const char* ConfigContext::GetPanelSummary() {
 }
 
 const char* ConfigContext::ToMixedCase(const char* source) {
-  static constexpr const char* SpecialWords[] = {
-      "FPLine", "FPFrame", "MOD", "PiP", "GPIO",  "PWM", "BLT", "ROP", "USB",
-      "EP1",    "EP2",     "EP3", "EP4", "FIFO", "MSB", "LSB", "USBFC", "IO"};
+  static constexpr const char* SpecialWords[] = {"FPLine", "FPFrame", "MOD", "PiP", "GPIO",  "PWM",
+                                                 "BLT",    "ROP",     "USB", "EP1", "EP2",   "EP3",
+                                                 "EP4",    "FIFO",    "MSB", "LSB", "USBFC", "IO"};
   char* copy = ScratchText();
   char* result = ScratchText();
   std::snprintf(copy, ScratchTextSize, "%s", source ? source : "");
@@ -451,7 +473,8 @@ const char* ConfigContext::ToMixedCase(const char* source) {
     char* piece = cursor;
     while (*cursor && *cursor != '_') ++cursor;
     if (*cursor) *cursor++ = '\0';
-    for (char* c = piece; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    for (char* c = piece; *c; ++c)
+      *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     if (*piece >= 'a' && *piece <= 'z') *piece = static_cast<char>(*piece - 'a' + 'A');
     const char* word = piece;
     for (const char* special : SpecialWords) {

@@ -567,7 +567,7 @@ const SettingDesc SettingTable[SettingCount] = {
      .ShortName = "Line Byte Count",
      .LongName = "Line Byte Count",
      .Help = "Represents the byte count from the beginning of one line to the beginning of the next consecutive line (commonly called 'stride' by programmers). This feature may be used to create a virtual image in PivotScan Mode."},
-// clang-format on
+    // clang-format on
 };
 
 const SettingDesc* FindSetting(SettingId id) {

@@ -8,9 +8,9 @@
 namespace qvd {
 
 struct PlatformRow {
-  int Button;                     // radio button of the General page
-  std::uint32_t DisplayBuffer;    // setting::DisplayBufferAddress
-  std::uint32_t Register;         // setting::RegisterAddress
+  int Button;                   // radio button of the General page
+  std::uint32_t DisplayBuffer;  // setting::DisplayBufferAddress
+  std::uint32_t Register;       // setting::RegisterAddress
 };
 
 // The register block always lies this far above a user-defined buffer.

@@ -117,7 +117,8 @@ void AddNamedValues(HWND combo, SettingId setting, const char* current) {
   // Digits and a point only, so the search's disregard of case changes nothing.
   LRESULT item = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                               reinterpret_cast<LPARAM>(current));
-  if (item == CB_ERR) item = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(current));
+  if (item == CB_ERR)
+    item = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(current));
   SendMessageA(combo, CB_SETCURSEL, item, 0);
 }
 

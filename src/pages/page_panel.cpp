@@ -91,16 +91,15 @@ constexpr OptionalBox OptionalBoxes[] = {
 
 // Unchecked first whenever the page is set from the configuration.
 constexpr int CheckedControls[] = {
-    IDC_PANEL_TFT,    IDC_PANEL_STN,    IDC_PANEL_COLOR,       IDC_PANEL_MONO,
-    IDC_PANEL_DUAL,   IDC_PANEL_SINGLE, IDC_FORMAT2,           IDC_FRAME_REPEAT,
-    IDC_MASK_FPSHIFT, IDC_DATA_WIDTH_NARROW, IDC_DATA_WIDTH_WIDE, IDC_FPLINE_HIGH,
-    IDC_FPLINE_LOW,   IDC_FPFRAME_HIGH, IDC_FPFRAME_LOW,
+    IDC_PANEL_TFT,       IDC_PANEL_STN,   IDC_PANEL_COLOR,  IDC_PANEL_MONO,   IDC_PANEL_DUAL,
+    IDC_PANEL_SINGLE,    IDC_FORMAT2,     IDC_FRAME_REPEAT, IDC_MASK_FPSHIFT, IDC_DATA_WIDTH_NARROW,
+    IDC_DATA_WIDTH_WIDE, IDC_FPLINE_HIGH, IDC_FPLINE_LOW,   IDC_FPFRAME_HIGH, IDC_FPFRAME_LOW,
 };
 constexpr int PassiveOnlyControls[] = {IDC_PANEL_MONO, IDC_PANEL_COLOR, IDC_PANEL_SINGLE,
                                        IDC_PANEL_DUAL};
 constexpr int TftOnlyControls[] = {
-    IDC_FPLINE_START_LABEL,  IDC_FPLINE_START_EDIT,  IDC_FPLINE_START_SPIN,
-    IDC_FPLINE_START_SLIDER, IDC_FPFRAME_START_LABEL, IDC_FPFRAME_START_EDIT,
+    IDC_FPLINE_START_LABEL,  IDC_FPLINE_START_EDIT,    IDC_FPLINE_START_SPIN,
+    IDC_FPLINE_START_SLIDER, IDC_FPFRAME_START_LABEL,  IDC_FPFRAME_START_EDIT,
     IDC_FPFRAME_START_SPIN,  IDC_FPFRAME_START_SLIDER,
 };
 
@@ -368,7 +367,7 @@ INT_PTR PanelPage::OnInitDialog() {
 INT_PTR PanelPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_VSCROLL) {
     return OnScroll(Window, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE
-                                                                                              : FALSE;
+                                                                                            : FALSE;
   }
   return Dialog::OnMessage(message, wParam, lParam);
 }

@@ -28,11 +28,8 @@ struct ListColumn {
   int Format;
 };
 constexpr ListColumn ListColumns[] = {
-    {"REG", LVCFMT_LEFT},
-    {"Hex", LVCFMT_LEFT},
-    {"Binary", LVCFMT_LEFT},
-    {"Decimal", LVCFMT_RIGHT},
-    {"Register Name", LVCFMT_LEFT},
+    {"REG", LVCFMT_LEFT},      {"Hex", LVCFMT_LEFT},           {"Binary", LVCFMT_LEFT},
+    {"Decimal", LVCFMT_RIGHT}, {"Register Name", LVCFMT_LEFT},
 };
 constexpr int ListColumnCount = sizeof ListColumns / sizeof ListColumns[0];
 
@@ -106,8 +103,8 @@ void FillList(HWND list) {
     item.mask = LVIF_PARAM;
     item.iItem = row;
     item.lParam = number;
-    const int at = static_cast<int>(
-        SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+    const int at =
+        static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
     SetRowTexts(list, at);
   }
   for (int column = 0; column < ListColumnCount; ++column) {
@@ -159,14 +156,16 @@ const char* RegisterRowNotes(int row) {
     append("\n__________________________________________________", 0);
   }
   if (state.State == RegisterRowState::Modified) {
-    append("\n[ * ]  You modified this register manually.  This register's \n"
-           "  value would be %08Xh if it was not modified.",
-           state.BaselineValue);
+    append(
+        "\n[ * ]  You modified this register manually.  This register's \n"
+        "  value would be %08Xh if it was not modified.",
+        state.BaselineValue);
   } else if (state.State == RegisterRowState::Overwritten) {
-    append("\n[ ! ]  You had previously modified this register manually to\n"
-           "  %08Xh, however, when you switched tabs, your\n"
-           "  modification was overwritten.",
-           state.ManualValue);
+    append(
+        "\n[ ! ]  You had previously modified this register manually to\n"
+        "  %08Xh, however, when you switched tabs, your\n"
+        "  modification was overwritten.",
+        state.ManualValue);
   }
   return text;
 }
@@ -178,7 +177,8 @@ int RowUnderPointer(HWND list) {
   if (hot >= 0) return hot;
   LVHITTESTINFO hit = {};
   if (!GetCursorPos(&hit.pt) || !ScreenToClient(list, &hit.pt)) return -1;
-  const int row = static_cast<int>(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  const int row =
+      static_cast<int>(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
   return (hit.flags & LVHT_ONITEM) != 0 ? row : -1;
 }
 
@@ -197,7 +197,8 @@ LRESULT CALLBACK WatchListPointer(HWND list, UINT message, WPARAM wParam, LPARAM
     LVHITTESTINFO hit = {};
     hit.pt.x = static_cast<short>(LOWORD(lParam));
     hit.pt.y = static_cast<short>(HIWORD(lParam));
-    const int row = static_cast<int>(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    const int row =
+        static_cast<int>(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     PointerOnRow((hit.flags & LVHT_ONITEM) != 0 ? row : -1);
   }
   return CallWindowProcA(ListProcedure, list, message, wParam, lParam);

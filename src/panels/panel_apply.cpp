@@ -10,7 +10,9 @@ namespace qvd {
 
 namespace {
 std::int32_t Signed(std::uint32_t value) { return static_cast<std::int32_t>(value); }
-std::uint32_t OrZero(std::int32_t value) { return value < 0 ? 0 : static_cast<std::uint32_t>(value); }
+std::uint32_t OrZero(std::int32_t value) {
+  return value < 0 ? 0 : static_cast<std::uint32_t>(value);
+}
 }  // namespace
 
 PanelDef BuildPanelProbe(ConfigContext& ctx) {

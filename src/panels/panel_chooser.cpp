@@ -11,9 +11,10 @@ PanelNote PanelChooser::Fill(std::vector<std::string>* items) {
   PanelNote note;
   if (Panels.PanelDebugMode() && !DebugNoteShown) {
     char text[128];
-    std::snprintf(text, sizeof text,
-                  "Loaded DEBUG.DEF file.  Note that panels prefixed with ** shouldn't work with %s.\n",
-                  ControllerNumber);
+    std::snprintf(
+        text, sizeof text,
+        "Loaded DEBUG.DEF file.  Note that panels prefixed with ** shouldn't work with %s.\n",
+        ControllerNumber);
     note = {PanelNoteKind::Kept, text};
     DebugNoteShown = true;
   }

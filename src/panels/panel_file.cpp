@@ -91,7 +91,8 @@ void ReadKind(const Field& field, std::int32_t* value) {
     std::int32_t Kind;
   } kinds[] = {{"STN", PanelStn}, {"HR-TFT", PanelHrTft}, {"Q-MIM", PanelQMim}, {"TFT", PanelTft}};
   for (const auto& k : kinds) {
-    if (field.Size <= std::strlen(k.Keyword) && std::strncmp(field.Begin, k.Keyword, field.Size) == 0) {
+    if (field.Size <= std::strlen(k.Keyword) &&
+        std::strncmp(field.Begin, k.Keyword, field.Size) == 0) {
       *value = k.Kind;
       return;
     }
@@ -369,17 +370,15 @@ void PanelList::LoadPanelFileFrom(const std::string& folder, Reporter& reporter)
     if (ReadPanelFileAt(base + f.Name, f.Debug, reporter)) return;
 }
 
-void PanelList::LoadPanelFile(Reporter& reporter) {
-  LoadPanelFileFrom(ProgramFolder(), reporter);
-}
+void PanelList::LoadPanelFile(Reporter& reporter) { LoadPanelFileFrom(ProgramFolder(), reporter); }
 
 std::size_t PanelList::CheckPanelFileVersion(char* buffer, std::size_t room) const {
   if (!FileLoaded || Version == PanelFileVersionRequired || !buffer || room == 0) return 0;
-  const int written = std::snprintf(buffer, room,
-                                    "ERROR: Version %d of %s is required (you are currently using "
-                                    "version %d).\n",
-                                    PanelFileVersionRequired,
-                                    DebugMode ? "DEBUG.DEF" : "PANELS.DEF", Version);
+  const int written =
+      std::snprintf(buffer, room,
+                    "ERROR: Version %d of %s is required (you are currently using "
+                    "version %d).\n",
+                    PanelFileVersionRequired, DebugMode ? "DEBUG.DEF" : "PANELS.DEF", Version);
   if (written < 0) {
     buffer[0] = '\0';
     return 0;

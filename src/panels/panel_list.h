@@ -34,30 +34,30 @@ constexpr std::size_t PanelFileSizeMax = 1048576;  // bytes of a definition file
 // this program does not know (ColumnNN: 10, 12 to 15, 17 and 20) are read
 // from the file and compared when a panel is matched, never applied.
 struct PanelDef {
-  std::string Name;                          // column 1
-  std::int32_t Kind = 0;                     // 2
-  std::int32_t Width = 0;                    // 3  PanelWidth
-  std::int32_t Height = 0;                   // 4  PanelHeight
-  std::int32_t El = PanelNotGiven;           // 5  needs frame repeat
-  std::int32_t DataWidth = 0;                // 6  DataWidthBits
-  std::int32_t Tft2x = PanelNotGiven;        // 7
-  std::int32_t Format = PanelNotGiven;       // 8  0 format 1, 1 format 2
-  std::int32_t Color = PanelNotGiven;        // 9
-  std::int32_t Column10 = PanelNotGiven;     // 10
-  std::int32_t PixelClockKHz = 0;            // 11 0: no timing data
-  std::int32_t Column12 = 0;                 // 12
-  std::int32_t Column13 = 0;                 // 13
-  std::int32_t Column14 = 0;                 // 14
-  std::int32_t Column15 = 0;                 // 15
-  std::int32_t FplineStart = 0;              // 16 FplineStart
-  std::int32_t Column17 = 0;                 // 17
+  std::string Name;                              // column 1
+  std::int32_t Kind = 0;                         // 2
+  std::int32_t Width = 0;                        // 3  PanelWidth
+  std::int32_t Height = 0;                       // 4  PanelHeight
+  std::int32_t El = PanelNotGiven;               // 5  needs frame repeat
+  std::int32_t DataWidth = 0;                    // 6  DataWidthBits
+  std::int32_t Tft2x = PanelNotGiven;            // 7
+  std::int32_t Format = PanelNotGiven;           // 8  0 format 1, 1 format 2
+  std::int32_t Color = PanelNotGiven;            // 9
+  std::int32_t Column10 = PanelNotGiven;         // 10
+  std::int32_t PixelClockKHz = 0;                // 11 0: no timing data
+  std::int32_t Column12 = 0;                     // 12
+  std::int32_t Column13 = 0;                     // 13
+  std::int32_t Column14 = 0;                     // 14
+  std::int32_t Column15 = 0;                     // 15
+  std::int32_t FplineStart = 0;                  // 16 FplineStart
+  std::int32_t Column17 = 0;                     // 17
   std::int32_t FplinePolarity = PanelNotGiven;   // 18 1 active high
-  std::int32_t FpframeStart = 0;             // 19 FpframeStart
-  std::int32_t Column20 = 0;                 // 20
+  std::int32_t FpframeStart = 0;                 // 19 FpframeStart
+  std::int32_t Column20 = 0;                     // 20
   std::int32_t FpframePolarity = PanelNotGiven;  // 21 1 active high
-  std::int32_t MaskFpshift = PanelNotGiven;  // 22 MaskFpshift
-  std::int32_t Hndp = 0;                     // 23 HorzNonDisplayPeriod
-  std::int32_t Vndp = 0;                     // 24 VertNonDisplayPeriod
+  std::int32_t MaskFpshift = PanelNotGiven;      // 22 MaskFpshift
+  std::int32_t Hndp = 0;                         // 23 HorzNonDisplayPeriod
+  std::int32_t Vndp = 0;                         // 24 VertNonDisplayPeriod
 
   bool Disqualified = false;
   std::string Reason;  // kept only for disqualified entries in debug mode

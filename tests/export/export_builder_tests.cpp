@@ -16,9 +16,15 @@ enum class Start { Default, Rotated, TftBigEndian };
 
 void Prepare(ConfigContext& ctx, Start start) {
   switch (start) {
-    case Start::Default: StartDefault(ctx); break;
-    case Start::Rotated: StartRotated(ctx); break;
-    case Start::TftBigEndian: ASSERT_TRUE(StartTftBigEndian(ctx)); break;
+    case Start::Default:
+      StartDefault(ctx);
+      break;
+    case Start::Rotated:
+      StartRotated(ctx);
+      break;
+    case Start::TftBigEndian:
+      ASSERT_TRUE(StartTftBigEndian(ctx));
+      break;
   }
 }
 
@@ -27,12 +33,24 @@ std::string Build(ConfigContext& ctx, ExportKind kind, unsigned mode) {
   std::unique_ptr<char[]> buffer(new char[capacity]);
   std::size_t length = 0;
   switch (kind) {
-    case ExportKind::AppConfigHeader: length = ctx.BuildAppConfigHeader(buffer.get(), capacity, 10); break;
-    case ExportKind::ChipHeader: length = ctx.BuildChipHeader(buffer.get(), capacity, 10); break;
-    case ExportKind::WinCeHeader: length = ctx.BuildWinCeHeader(buffer.get(), capacity, mode, 10); break;
-    case ExportKind::GenericHeader: length = ctx.BuildGenericHeader(buffer.get(), capacity, 10); break;
-    case ExportKind::Csv: length = ctx.BuildCsv(buffer.get(), capacity, 10); break;
-    case ExportKind::HtmlReference: length = ctx.BuildHtmlReference(buffer.get(), capacity, 10); break;
+    case ExportKind::AppConfigHeader:
+      length = ctx.BuildAppConfigHeader(buffer.get(), capacity, 10);
+      break;
+    case ExportKind::ChipHeader:
+      length = ctx.BuildChipHeader(buffer.get(), capacity, 10);
+      break;
+    case ExportKind::WinCeHeader:
+      length = ctx.BuildWinCeHeader(buffer.get(), capacity, mode, 10);
+      break;
+    case ExportKind::GenericHeader:
+      length = ctx.BuildGenericHeader(buffer.get(), capacity, 10);
+      break;
+    case ExportKind::Csv:
+      length = ctx.BuildCsv(buffer.get(), capacity, 10);
+      break;
+    case ExportKind::HtmlReference:
+      length = ctx.BuildHtmlReference(buffer.get(), capacity, 10);
+      break;
   }
   EXPECT_EQ(length, std::strlen(buffer.get()));
   return std::string(buffer.get(), length);
@@ -121,8 +139,7 @@ const LineCase LineCases[] = {
     {Start::Rotated, ExportKind::WinCeHeader, 7,
      "        7,240,320,8,256/4,gpe8Bpp,  // Mode #7: 320 x 240 8Bpp StrideInDword=64"},
     {Start::Rotated, ExportKind::WinCeHeader, 7, "#ifndef __MODE7_H__"},
-    {Start::Rotated, ExportKind::WinCeHeader, 7,
-     "        mfR90,                      // Flags"},
+    {Start::Rotated, ExportKind::WinCeHeader, 7, "        mfR90,                      // Flags"},
     {Start::Default, ExportKind::WinCeHeader, 0,
      "        0x0001,     0x04,     // Mode Register 0 Register"},
     {Start::Default, ExportKind::WinCeHeader, 1000, "#endif // __MODE1000_H__"},
@@ -141,45 +158,87 @@ const LineCase LineCases[] = {
     {Start::TftBigEndian, ExportKind::AppConfigHeader, 0,
      "    0x00400000,                           \t// Physical memory address"},
     // A display buffer at 0 keeps all eight digits in every header.
-    {Start::Default, ExportKind::AppConfigHeader, 0,
-     "    0x00000000,                           \t// Physical memory address", {{4, 0}}},
-    {Start::Default, ExportKind::WinCeHeader, 0,
-     "        0x00000000L,                // Physical Memory Address", {{4, 0}}},
-    {Start::Default, ExportKind::GenericHeader, 0,
-     "#define QVD_PHYSICAL_VMEM_ADDR          0x00000000L", {{4, 0}}},
+    {Start::Default,
+     ExportKind::AppConfigHeader,
+     0,
+     "    0x00000000,                           \t// Physical memory address",
+     {{4, 0}}},
+    {Start::Default,
+     ExportKind::WinCeHeader,
+     0,
+     "        0x00000000L,                // Physical Memory Address",
+     {{4, 0}}},
+    {Start::Default,
+     ExportKind::GenericHeader,
+     0,
+     "#define QVD_PHYSICAL_VMEM_ADDR          0x00000000L",
+     {{4, 0}}},
     // The panel line: frame repeat named on a passive panel, the pixel
     // clock's thousandths with their leading zero.
-    {Start::Default, ExportKind::AppConfigHeader, 0,
+    {Start::Default,
+     ExportKind::AppConfigHeader,
+     0,
      "//  Panel: 320x240x1bpp 70Hz Mono 4-Bit STN, Enabled (PCLK=20.050MHz)",
      {{27, 1}, {2, 20050000}}},
-    {Start::Default, ExportKind::AppConfigHeader, 0,
-     "    20050,                                \t// CLKI frequency (in kHz)", {{2, 20050000}}},
-    {Start::Default, ExportKind::Csv, 0,
+    {Start::Default,
+     ExportKind::AppConfigHeader,
+     0,
+     "    20050,                                \t// CLKI frequency (in kHz)",
+     {{2, 20050000}}},
+    {Start::Default,
+     ExportKind::Csv,
+     0,
      "Panel: 320x240x1bpp 70Hz Mono 4-Bit STN, Enabled (PCLK=20.050MHz)",
      {{27, 1}, {2, 20050000}}},
     // PivotScan with the pixel clock divided by 4.
-    {Start::Rotated, ExportKind::GenericHeader, 0, "#define QVD_DISPLAY_PCLK                1500000L",
+    {Start::Rotated,
+     ExportKind::GenericHeader,
+     0,
+     "#define QVD_DISPLAY_PCLK                1500000L",
      {{66, 2}}},
-    {Start::Rotated, ExportKind::WinCeHeader, 0,
-     "//  Panel: 320x240x8bpp 70Hz Color 4-Bit STN, Disabled (PCLK=1.500MHz)", {{66, 2}}},
+    {Start::Rotated,
+     ExportKind::WinCeHeader,
+     0,
+     "//  Panel: 320x240x8bpp 70Hz Color 4-Bit STN, Disabled (PCLK=1.500MHz)",
+     {{66, 2}}},
     // Not rotated at 8 bits per pixel: the stride is the panel width.
-    {Start::Default, ExportKind::WinCeHeader, 0,
+    {Start::Default,
+     ExportKind::WinCeHeader,
+     0,
      "        0,320,240,8,320/4,gpe8Bpp,  // Mode #0: 320 x 240 8Bpp StrideInDword=80",
      {{17, 1}, {23, 8}}},
-    {Start::Default, ExportKind::WinCeHeader, 0,
-     "        320,                        // Stride in Byte", {{17, 1}, {23, 8}}},
-    {Start::Default, ExportKind::WinCeHeader, 0,
-     "        0,                          // Flags", {{17, 1}, {23, 8}}},
+    {Start::Default,
+     ExportKind::WinCeHeader,
+     0,
+     "        320,                        // Stride in Byte",
+     {{17, 1}, {23, 8}}},
+    {Start::Default,
+     ExportKind::WinCeHeader,
+     0,
+     "        0,                          // Flags",
+     {{17, 1}, {23, 8}}},
     // Rotated at 4 bits per pixel: 256 pixels are 128 bytes, 8 to a word.
-    {Start::Rotated, ExportKind::WinCeHeader, 0,
-     "        0,240,320,4,256/8,gpe4Bpp,  // Mode #0: 320 x 240 4Bpp StrideInDword=32", {{23, 4}}},
-    {Start::Rotated, ExportKind::WinCeHeader, 0,
-     "        128,                        // Stride in Byte", {{23, 4}}},
+    {Start::Rotated,
+     ExportKind::WinCeHeader,
+     0,
+     "        0,240,320,4,256/8,gpe4Bpp,  // Mode #0: 320 x 240 4Bpp StrideInDword=32",
+     {{23, 4}}},
+    {Start::Rotated,
+     ExportKind::WinCeHeader,
+     0,
+     "        128,                        // Stride in Byte",
+     {{23, 4}}},
     // Scan-line bytes: width x depth / 8 without rotation, the line byte
     // count as it stands with it.
-    {Start::Default, ExportKind::GenericHeader, 0, "#define QVD_DISPLAY_SCANLINE_BYTES      160",
+    {Start::Default,
+     ExportKind::GenericHeader,
+     0,
+     "#define QVD_DISPLAY_SCANLINE_BYTES      160",
      {{23, 4}}},
-    {Start::Rotated, ExportKind::GenericHeader, 0, "#define QVD_DISPLAY_SCANLINE_BYTES      100",
+    {Start::Rotated,
+     ExportKind::GenericHeader,
+     0,
+     "#define QVD_DISPLAY_SCANLINE_BYTES      100",
      {{67, 100}}},
 };
 
@@ -206,20 +265,24 @@ TEST(ExportLines, HtmlSectionsOfRegisters04And1B) {
   StartDefault(ctx);
   const std::string page = Build(ctx, ExportKind::HtmlReference, 0);
   const std::string cell = " POINT-SIZE=7 STYLE=font-size:7pt>";
-  const std::string white = "\n<TD BGCOLOR=WHITE WIDTH=70 HEIGHT=36><FONT SIZE=-2 FACE=Arial,Helvetica" +
-                            cell + "<CENTER>n/a</CENTER></FONT></TD>";
+  const std::string white =
+      "\n<TD BGCOLOR=WHITE WIDTH=70 HEIGHT=36><FONT SIZE=-2 FACE=Arial,Helvetica" + cell +
+      "<CENTER>n/a</CENTER></FONT></TD>";
   const std::string field = "\n<TD BGCOLOR=YELLOW WIDTH=";
-  const std::string row = "\n<TR><TD WIDTH=65 ALIGN=RIGHT VALIGN=TOP><FONT SIZE=-2 FACE=Verdana,Arial,Helvetica>";
-  const std::string mid = "</FONT></TD><TD WIDTH=5></TD><TD VALIGN=TOP><FONT SIZE=-2 FACE=Verdana,Arial,Helvetica>";
+  const std::string row =
+      "\n<TR><TD WIDTH=65 ALIGN=RIGHT VALIGN=TOP><FONT SIZE=-2 FACE=Verdana,Arial,Helvetica>";
+  const std::string mid =
+      "</FONT></TD><TD WIDTH=5></TD><TD VALIGN=TOP><FONT SIZE=-2 FACE=Verdana,Arial,Helvetica>";
   const std::string reg04 =
       "\n<P><FONT SIZE=-1><B>REG[04h] Horizontal Panel Size Register</B></FONT>"
       "\n<BR><TABLE BORDER=1 BORDERCOLOR=#C0C0C0 CELLPADDING=0 CELLSPACING=0>\n<TR>" +
       white + field + "490 HEIGHT=36 COLSPAN=7><FONT COLOR=BLACK FACE=Arial,Helvetica" + cell +
       "<CENTER>Horz Size</CENTER></FONT></TD>\n</TR>";
   EXPECT_NE(page.find(reg04), std::string::npos);
-  EXPECT_NE(page.find(row + "Bits 6:0" + mid +
-                      "Horizontal Panel Size (in pixels) = ( bits6:0 + 1 ) * 8</FONT></TD></TR></TABLE>"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find(row + "Bits 6:0" + mid +
+                "Horizontal Panel Size (in pixels) = ( bits6:0 + 1 ) * 8</FONT></TD></TR></TABLE>"),
+      std::string::npos);
 
   const std::string reg1b =
       "REG[1Bh] PivotScan Mode Register</B></FONT>"
@@ -262,12 +325,24 @@ TEST(ExportBuilders, NoBufferWritesNothingAndASmallOneIsNeverOverrun) {
       std::size_t length = 0;
       char* b = buffer.data();
       switch (static_cast<ExportKind>(kind)) {
-        case ExportKind::AppConfigHeader: length = ctx.BuildAppConfigHeader(b, capacity, 10); break;
-        case ExportKind::ChipHeader: length = ctx.BuildChipHeader(b, capacity, 10); break;
-        case ExportKind::WinCeHeader: length = ctx.BuildWinCeHeader(b, capacity, 0, 10); break;
-        case ExportKind::GenericHeader: length = ctx.BuildGenericHeader(b, capacity, 10); break;
-        case ExportKind::Csv: length = ctx.BuildCsv(b, capacity, 10); break;
-        case ExportKind::HtmlReference: length = ctx.BuildHtmlReference(b, capacity, 10); break;
+        case ExportKind::AppConfigHeader:
+          length = ctx.BuildAppConfigHeader(b, capacity, 10);
+          break;
+        case ExportKind::ChipHeader:
+          length = ctx.BuildChipHeader(b, capacity, 10);
+          break;
+        case ExportKind::WinCeHeader:
+          length = ctx.BuildWinCeHeader(b, capacity, 0, 10);
+          break;
+        case ExportKind::GenericHeader:
+          length = ctx.BuildGenericHeader(b, capacity, 10);
+          break;
+        case ExportKind::Csv:
+          length = ctx.BuildCsv(b, capacity, 10);
+          break;
+        case ExportKind::HtmlReference:
+          length = ctx.BuildHtmlReference(b, capacity, 10);
+          break;
       }
       EXPECT_EQ(length, capacity - 1) << kind;
       EXPECT_EQ(b[capacity - 1], '\0') << kind;

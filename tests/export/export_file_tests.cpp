@@ -39,7 +39,8 @@ TEST(ExportFormats, TheSixKindsTheirNamesAndCapacities) {
             "C Header File for QVD62811 Generic Drivers \t\t[qvd62811.h]");
   EXPECT_EQ(ExportListText(ExportKind::HtmlReference, 0),
             "QVD62811 Register Quick Reference\t\t\t[qvd62811.html]");
-  EXPECT_STREQ(FindExportFormat(ExportKind::Csv)->FilterName, "Comma-Separated-Value Files (*.csv)");
+  EXPECT_STREQ(FindExportFormat(ExportKind::Csv)->FilterName,
+               "Comma-Separated-Value Files (*.csv)");
   EXPECT_EQ(FindExportFormat(static_cast<ExportKind>(6)), nullptr);
   EXPECT_EQ(ExportFileName(static_cast<ExportKind>(-1), 0), "");
 
@@ -56,7 +57,8 @@ class RecordingReporter : public Reporter {
 };
 
 TEST(ExportToFile, WritesTheComposedBytesAndReplacesAnOldFile) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / TestFolderName("qvd_export_write");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / TestFolderName("qvd_export_write");
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "chip.h").string();
   {

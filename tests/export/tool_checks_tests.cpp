@@ -98,24 +98,24 @@ TEST_F(ExportToolChecks, HeadersCompileForHostAndM68kAndCarryTheRecord) {
     // Host: build, then run the consumer's checks.
     const fs::path program = dir / "consumer";
     ASSERT_EQ(Shell("gcc" + flags + " -DQVD_CONSUMER_RUN \"" + Consumer + "/consumer.c\" -o \"" +
-                      program.string() + "\"",
-                  dir / "gcc.log"),
+                        program.string() + "\"",
+                    dir / "gcc.log"),
               0)
         << ReadFile((dir / "gcc.log").string());
-    EXPECT_EQ(Shell(Quote(program), dir / "run.log"), 0)
-        << ReadFile((dir / "run.log").string());
+    EXPECT_EQ(Shell(Quote(program), dir / "run.log"), 0) << ReadFile((dir / "run.log").string());
 
     // m68k: the same program compiles; the record alone makes up the data
     // section of its object, in the target's byte order.
     ASSERT_EQ(Shell("m68k-linux-gnu-gcc" + flags + " -c \"" + Consumer + "/consumer.c\" -o \"" +
-                      (dir / "consumer68.o").string() + "\"",
-                  dir / "m68k.log"),
+                        (dir / "consumer68.o").string() + "\"",
+                    dir / "m68k.log"),
               0)
         << ReadFile((dir / "m68k.log").string());
     ASSERT_EQ(Shell("m68k-linux-gnu-gcc" + flags + " -c \"" + Consumer + "/hal_only.c\" -o \"" +
-                      (dir / "hal68.o").string() + "\" && m68k-linux-gnu-objcopy -O binary -j .data \"" +
-                      (dir / "hal68.o").string() + "\" \"" + (dir / "hal68.bin").string() + "\"",
-                  dir / "hal68.log"),
+                        (dir / "hal68.o").string() +
+                        "\" && m68k-linux-gnu-objcopy -O binary -j .data \"" +
+                        (dir / "hal68.o").string() + "\" \"" + (dir / "hal68.bin").string() + "\"",
+                    dir / "hal68.log"),
               0)
         << ReadFile((dir / "hal68.log").string());
     const std::string data = ReadFile((dir / "hal68.bin").string());
@@ -132,8 +132,8 @@ TEST_F(ExportToolChecks, CsvReadsAsSixteenRowsOfSixFields) {
     Export(ctx, ExportKind::Csv, 0, Dir);
     const fs::path log = Dir / "csv.log";
     ASSERT_EQ(Shell("python3 \"" QVD_EXPORT_TEST_DIR "/read_csv.py\" \"" +
-                      (Dir / "qvd62811.csv").string() + "\"",
-                  log),
+                        (Dir / "qvd62811.csv").string() + "\"",
+                    log),
               0)
         << ReadFile(log.string());
     std::string expected;
@@ -153,8 +153,8 @@ TEST_F(ExportToolChecks, HtmlHasNoErrorsUnderTidy) {
   const fs::path log = Dir / "tidy.log";
   // Exit status 2 means errors; 1 only warnings, which the page's
   // old-style markup has plenty of.
-  const int status =
-      Shell("tidy -errors -quiet --show-warnings no \"" + (Dir / "qvd62811.html").string() + "\"", log);
+  const int status = Shell(
+      "tidy -errors -quiet --show-warnings no \"" + (Dir / "qvd62811.html").string() + "\"", log);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_LE(WEXITSTATUS(status), 1);
   EXPECT_EQ(ReadFile(log.string()), "");

@@ -31,7 +31,8 @@ inline void PutBe32(Bytes& b, std::size_t at, std::uint32_t v) {
   b[at + 3] = static_cast<std::uint8_t>(v);
 }
 inline std::uint32_t GetBe32(const Bytes& b, std::size_t at) {
-  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+         std::uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
 // A section in its plainest encoded form: literal pieces of up to 128 bytes,

@@ -47,8 +47,9 @@ class ConfigFile : public ::testing::Test {
     // Unique per run, so that test runs of several build trees can overlap.
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     Dir = fs::temp_directory_path() /
-           ("qvd-config-file-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-            std::to_string(stamp));
+          ("qvd-config-file-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(stamp));
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }
@@ -61,8 +62,9 @@ class ConfigFile : public ::testing::Test {
   std::string Path(const std::string& name) const { return (Dir / name).string(); }
   std::string Write(const std::string& name, const Bytes& bytes) const {
     const std::string path = Path(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   static Bytes Read(const std::string& path) {
@@ -78,7 +80,8 @@ class ConfigFile : public ::testing::Test {
   // The names in the test's folder, sorted.
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Dir)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Dir))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -122,7 +125,8 @@ std::string SRecordText(const Bytes& data) {
   for (std::size_t at = 0; at < data.size(); at += 16) {
     const std::size_t n = std::min<std::size_t>(16, data.size() - at);
     unsigned sum = static_cast<unsigned>(n + 3) + ((at >> 8) & 0xFF) + (at & 0xFF);
-    int k = std::snprintf(line, sizeof line, "S1%02X%04X", static_cast<unsigned>(n + 3), static_cast<unsigned>(at));
+    int k = std::snprintf(line, sizeof line, "S1%02X%04X", static_cast<unsigned>(n + 3),
+                          static_cast<unsigned>(at));
     for (std::size_t i = 0; i < n; ++i) {
       k += std::snprintf(line + k, sizeof line - k, "%02X", data[at + i]);
       sum += data[at + i];
@@ -139,13 +143,14 @@ TEST_F(ConfigFile, ExtensionsMatchIgnoringCase) {
     const char* Extension;
     bool Match;
   } cases[] = {
-      {"PROG.EXE", ".EXE", true},   {"prog.Exe", ".EXE", true},  {"prog.exe.bak", ".EXE", false},
-      {"a.s9", ".S9", true},        {"S9", ".S9", false},        {".S9", ".S9", true},
-      {"x.elf", ".ELF", true},      {"x.self", ".ELF", false},    {"x.elfs", ".ELF", false},
-      {"board.idp", ".IDP", true},  {"board.LvB", ".LVB", true}, {"app.prc", ".PRC", true},
+      {"PROG.EXE", ".EXE", true},  {"prog.Exe", ".EXE", true},  {"prog.exe.bak", ".EXE", false},
+      {"a.s9", ".S9", true},       {"S9", ".S9", false},        {".S9", ".S9", true},
+      {"x.elf", ".ELF", true},     {"x.self", ".ELF", false},   {"x.elfs", ".ELF", false},
+      {"board.idp", ".IDP", true}, {"board.LvB", ".LVB", true}, {"app.prc", ".PRC", true},
       {"", ".PRC", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(HasExtension(c.Name, c.Extension), c.Match) << c.Name << " " << c.Extension;
+  for (const Case& c : cases)
+    EXPECT_EQ(HasExtension(c.Name, c.Extension), c.Match) << c.Name << " " << c.Extension;
 }
 
 TEST_F(ConfigFile, OpenLoadsOrExplainsWhyNot) {
@@ -161,12 +166,20 @@ TEST_F(ConfigFile, OpenLoadsOrExplainsWhyNot) {
   } cases[] = {
       {"raw.elf", RawImage(block), true, nullptr},
       {"srecord-text.exe", Text(SRecordText(Cat({Filler(20, 9), block}))), true, nullptr},
-      {"app.PRC", test::MakePrc({{"code", 1, Filler(30, 2)}, {"data", 0, test::DataResource(0, prcSections, {})}}), true, nullptr},
+      {"app.PRC",
+       test::MakePrc(
+           {{"code", 1, Filler(30, 2)}, {"data", 0, test::DataResource(0, prcSections, {})}}),
+       true, nullptr},
       {"raw.exe.bak", RawImage(block), false, MsgTypeNotSupported},
       {"empty.idp", {}, false, MsgZeroLength},
       {"missing.exe", {}, false, nullptr},
       {"noblock.lvb", Filler(500, 4), false, "The file does not contain any configuration data."},
-      {"damaged.s9", [&] { Bytes t = Text(SRecordText(Cat({Filler(20, 9), block}))); t[12] = t[12] == '0' ? '1' : '0'; return t; }(),
+      {"damaged.s9",
+       [&] {
+         Bytes t = Text(SRecordText(Cat({Filler(20, 9), block})));
+         t[12] = t[12] == '0' ? '1' : '0';
+         return t;
+       }(),
        false, "This S-Record file contains corrupted information."},
   };
   for (const Case& c : cases) {
@@ -199,7 +212,8 @@ TEST_F(ConfigFile, SaveInPlaceWritesEachFileInItsOwnFormAndOrder) {
   const Bytes older = Block(0x11);
   const std::string srecordBefore = SRecordText(Cat({Filler(20, 9), older}));
   const Bytes prcSections[3] = {{1, 2, 3}, Cat({Filler(120, 3), BigEndian(older)}), {}};
-  const Bytes prcBefore = test::MakePrc({{"code", 1, Filler(30, 2)}, {"data", 0, test::DataResource(0, prcSections, {})},
+  const Bytes prcBefore = test::MakePrc({{"code", 1, Filler(30, 2)},
+                                         {"data", 0, test::DataResource(0, prcSections, {})},
                                          {"tFRM", 2, Filler(9, 1)}});
   struct Case {
     const char* Name;
@@ -244,9 +258,15 @@ TEST_F(ConfigFile, FailedSaveKeepsBytesLengthAndTimes) {
     Bytes Contents;
     const char* Reason;
   } cases[] = {
-      {"two.exe", Cat({RawImage(block), block}), "The file contains multiple configuration data structures."},
+      {"two.exe", Cat({RawImage(block), block}),
+       "The file contains multiple configuration data structures."},
       {"none.elf", Filler(300, 1), "The file does not contain any configuration data."},
-      {"damaged.s9", [&] { Bytes t = Text(SRecordText(Cat({Filler(20, 9), block}))); t[12] = t[12] == '0' ? '1' : '0'; return t; }(),
+      {"damaged.s9",
+       [&] {
+         Bytes t = Text(SRecordText(Cat({Filler(20, 9), block})));
+         t[12] = t[12] == '0' ? '1' : '0';
+         return t;
+       }(),
        "This S-Record file contains corrupted information."},
       {"empty.exe", {}, "The specified file has a length of zero."},
   };
@@ -258,7 +278,8 @@ TEST_F(ConfigFile, FailedSaveKeepsBytesLengthAndTimes) {
     EXPECT_EQ(Read(path), c.Contents) << c.Name;
     EXPECT_EQ(fs::last_write_time(path), old) << c.Name;
     ASSERT_EQ(reporter.Texts.size(), 1u);
-    EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be saved because:\n\n" + c.Reason);
+    EXPECT_EQ(reporter.Texts[0],
+              "File \"" + path + "\" could not be saved because:\n\n" + c.Reason);
   }
 }
 
@@ -275,14 +296,19 @@ TEST_F(ConfigFile, SaveAsCopiesThenPatchesAndCleansUpOnFailure) {
   EXPECT_FALSE(SaveConfigFile(ctx, noBlock.c_str(), copy.c_str(), false, reporter));
   EXPECT_FALSE(fs::exists(copy));
   ASSERT_EQ(reporter.Texts.size(), 1u);
-  EXPECT_EQ(reporter.Texts[0], "File \"" + copy + "\" could not be saved because:\n\nThe file does not contain any configuration data.");
+  EXPECT_EQ(
+      reporter.Texts[0],
+      "File \"" + copy +
+          "\" could not be saved because:\n\nThe file does not contain any configuration data.");
 
   // A target of an unsupported type: refused before any copy.
   reporter.Texts.clear();
   EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), Path("copy.bak").c_str(), false, reporter));
   EXPECT_FALSE(fs::exists(Path("copy.bak")));
   ASSERT_EQ(reporter.Texts.size(), 1u);
-  EXPECT_EQ(reporter.Texts[0], "File \"" + Path("copy.bak") + "\" could not be saved because:\n\nThe file type is not supported.");
+  EXPECT_EQ(reporter.Texts[0],
+            "File \"" + Path("copy.bak") +
+                "\" could not be saved because:\n\nThe file type is not supported.");
 
   // The same name in other case: on a file system that ignores case it is
   // the file itself, patched in place; where case matters it is another
@@ -301,7 +327,8 @@ TEST_F(ConfigFile, SaveAsCopiesThenPatchesAndCleansUpOnFailure) {
 #ifndef _WIN32
   const std::string second = Path("second.elf");
   fs::create_hard_link(source, second);
-  ASSERT_TRUE(SaveConfigFile(ctx, Write("other.exe", RawImage(Block(0x44))).c_str(), nullptr, false, reporter) &&
+  ASSERT_TRUE(SaveConfigFile(ctx, Write("other.exe", RawImage(Block(0x44))).c_str(), nullptr, false,
+                             reporter) &&
               SaveConfigFile(ctx, source.c_str(), second.c_str(), false, reporter));
   EXPECT_EQ(Read(source), RawImage(edited));
   EXPECT_TRUE(fs::equivalent(source, second));
@@ -336,7 +363,8 @@ TEST_F(ConfigFile, SaveAsOntoAnExistingFileReplacesItOnlyOnceStored) {
   ASSERT_TRUE(SaveConfigFile(ctx, source.c_str(), Path("link.exe").c_str(), false, reporter));
   EXPECT_TRUE(fs::is_symlink(Dir / "link.exe"));
   EXPECT_EQ(Read(linked), RawImage(edited));
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"existing.elf", "link.exe", "linked", "loaded.exe", "source.exe"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"existing.elf", "link.exe", "linked", "loaded.exe",
+                                                 "source.exe"}));
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "linked"), fs::directory_iterator()), 1);
   fs::remove(Dir / "link.exe");
   fs::remove_all(Dir / "linked");
@@ -347,17 +375,19 @@ TEST_F(ConfigFile, SaveAsOntoAnExistingFileReplacesItOnlyOnceStored) {
   const Bytes block = Block(0x33);
   struct Case {
     const char* Source;
-    Bytes Contents;  // empty with a null reason: no such source
+    Bytes Contents;      // empty with a null reason: no such source
     const char* Reason;  // nullptr: the system's text
   } cases[] = {
       {"noblock.exe", Filler(300, 1), "The file does not contain any configuration data."},
-      {"two.exe", Cat({RawImage(block), block}), "The file contains multiple configuration data structures."},
+      {"two.exe", Cat({RawImage(block), block}),
+       "The file contains multiple configuration data structures."},
       {"empty.exe", {}, "The specified file has a length of zero."},
       {"gone.exe", {}, nullptr},
   };
   const Bytes targetBytes = Filler(777, 9);
   for (const Case& c : cases) {
-    const std::string from = c.Reason || !c.Contents.empty() ? Write(c.Source, c.Contents) : Path(c.Source);
+    const std::string from =
+        c.Reason || !c.Contents.empty() ? Write(c.Source, c.Contents) : Path(c.Source);
     const std::string target = Write("target.exe", targetBytes);
     MakeOld(target);
     const FileTimes before = Times(target);
@@ -424,22 +454,38 @@ namespace {
 class FailingFiles : public FileSystem {
  public:
   enum Step {
-    FailNothing, FailOpen, FailLock, FailSize, FailRead, FailWrite, FailReserve, FailSetEnd, FailFlush,
-    FailTemporary, FailAttributes, FailSetTimes, FailCommit
+    FailNothing,
+    FailOpen,
+    FailLock,
+    FailSize,
+    FailRead,
+    FailWrite,
+    FailReserve,
+    FailSetEnd,
+    FailFlush,
+    FailTemporary,
+    FailAttributes,
+    FailSetTimes,
+    FailCommit
   } FailAt = FailNothing;
-  int FailCall = 1;           // which call of the step fails (1: the first)
-  bool Replaceable = true;    // what CanReplace answers when the system says yes
+  int FailCall = 1;                      // which call of the step fails (1: the first)
+  bool Replaceable = true;               // what CanReplace answers when the system says yes
   std::vector<std::string> Temporaries;  // every temporary made
 
-  File* Open(const char* path, bool writable) override { return Hit(FailOpen) ? Fail<File*>(nullptr) : Real.Open(path, writable); }
+  File* Open(const char* path, bool writable) override {
+    return Hit(FailOpen) ? Fail<File*>(nullptr) : Real.Open(path, writable);
+  }
   void Close(File* file) override { Real.Close(file); }
-  bool Size(File* file, std::uint64_t* size) override { return Hit(FailSize) ? Fail(false) : Real.Size(file, size); }
+  bool Size(File* file, std::uint64_t* size) override {
+    return Hit(FailSize) ? Fail(false) : Real.Size(file, size);
+  }
   bool Names(File* file, const char* path) override { return Real.Names(file, path); }
   bool SameFile(const char* a, const char* b) override { return Real.SameFile(a, b); }
   bool Lock(File* file, bool exclusive, unsigned wait) override {
     return Hit(FailLock) ? Fail(false) : Real.Lock(file, exclusive, wait);
   }
-  bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length, std::size_t* got) override {
+  bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length,
+            std::size_t* got) override {
     return Hit(FailRead) ? Fail(false) : Real.Read(file, offset, bytes, length, got);
   }
   bool Write(File* file, std::uint64_t offset, const void* bytes, std::size_t length) override {
@@ -457,7 +503,9 @@ class FailingFiles : public FileSystem {
     return Hit(FailSetTimes) ? Fail(false) : Real.SetTimes(file, times);
   }
   FileTimes Now(const FileTimes& creation) override { return Real.Now(creation); }
-  bool CanReplace(File* file, const char* path) override { return Replaceable && Real.CanReplace(file, path); }
+  bool CanReplace(File* file, const char* path) override {
+    return Replaceable && Real.CanReplace(file, path);
+  }
   bool ReplacesWhileLocked() override { return Replaceable && Real.ReplacesWhileLocked(); }
   File* CreateTemporary(const char* beside) override {
     if (Hit(FailTemporary)) return Fail<File*>(nullptr);
@@ -465,7 +513,8 @@ class FailingFiles : public FileSystem {
     File* made = Real.CreateTemporary(beside);
     // A temporary the system makes without a name leaves none to record.
     for (const std::string& name : Listed(beside))
-      if (std::find(before.begin(), before.end(), name) == before.end()) Temporaries.push_back(name);
+      if (std::find(before.begin(), before.end(), name) == before.end())
+        Temporaries.push_back(name);
     return made;
   }
   bool KeepAttributes(File* from, File* temporary) override {
@@ -477,8 +526,12 @@ class FailingFiles : public FileSystem {
   void Discard(File* temporary) override { Real.Discard(temporary); }
   bool Exists(const char* path) override { return Real.Exists(path); }
   std::uint8_t* ImageMemory(std::size_t size) override { return Real.ImageMemory(size); }
-  void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) override { Real.ReleaseImageMemory(bytes, size); }
-  File* OpenOther(const char* path, bool* regular) override { return Real.OpenOther(path, regular); }
+  void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) override {
+    Real.ReleaseImageMemory(bytes, size);
+  }
+  File* OpenOther(const char* path, bool* regular) override {
+    return Real.OpenOther(path, regular);
+  }
   unsigned long LastError() override { return Failed ? 0xBADu : Real.LastError(); }
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     std::snprintf(text, size, code == 0xBADu ? "injected failure" : "other failure");
@@ -494,7 +547,8 @@ class FailingFiles : public FileSystem {
   static std::vector<std::string> Listed(const char* beside) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(fs::path(beside).parent_path(), ec)) names.push_back(entry.path().string());
+    for (const auto& entry : fs::directory_iterator(fs::path(beside).parent_path(), ec))
+      names.push_back(entry.path().string());
     return names;
   }
   FileSystem& Real = SystemFileSystem();
@@ -561,8 +615,10 @@ TEST_F(ConfigFile, SystemFailuresLeaveTheFileAsItWas) {
                            : OpenConfigFile(other, path.c_str(), reporter, files);
     EXPECT_FALSE(ok) << c.Name;
     ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
-    EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be " + (c.Save ? "saved" : "opened") +
-                                     " because:\n\ninjected failure") << c.Name;
+    EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be " +
+                                     (c.Save ? "saved" : "opened") +
+                                     " because:\n\ninjected failure")
+        << c.Name;
     ExpectSameTimes(Times(path), before, c.Name);  // before reading it here
     EXPECT_EQ(Read(path), c.Contents) << c.Name;
     EXPECT_EQ(Listing(), listed) << c.Name;
@@ -598,7 +654,7 @@ TEST_F(ConfigFile, AWriteThatFailsHalfWayIsUndone) {
   FailingFiles files;
   files.Replaceable = false;  // rewritten in place, piece by piece
   files.FailAt = FailingFiles::FailWrite;
-  files.FailCall = 2;         // the changed records went in; the tail does not
+  files.FailCall = 2;  // the changed records went in; the tail does not
   EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files));
   ExpectSameTimes(Times(path), before, "after the undo");
   EXPECT_EQ(Read(path), srecord);
@@ -616,16 +672,11 @@ TEST_F(ConfigFile, SystemFailuresOfASaveAsLeaveTheExistingFileAsItWas) {
     int Call;
     const char* Name;
   } cases[] = {
-      {F::FailOpen, 1, "source open"},
-      {F::FailLock, 1, "source lock"},
-      {F::FailRead, 1, "source read"},
-      {F::FailOpen, 2, "target open"},
-      {F::FailLock, 2, "target lock"},
-      {F::FailTemporary, 1, "temporary"},
-      {F::FailWrite, 1, "write"},
-      {F::FailFlush, 1, "flush"},
-      {F::FailAttributes, 1, "attributes"},
-      {F::FailCommit, 1, "replace"},
+      {F::FailOpen, 1, "source open"},      {F::FailLock, 1, "source lock"},
+      {F::FailRead, 1, "source read"},      {F::FailOpen, 2, "target open"},
+      {F::FailLock, 2, "target lock"},      {F::FailTemporary, 1, "temporary"},
+      {F::FailWrite, 1, "write"},           {F::FailFlush, 1, "flush"},
+      {F::FailAttributes, 1, "attributes"}, {F::FailCommit, 1, "replace"},
   };
   for (const bool existing : {true, false}) {
     for (const Case& c : cases) {
@@ -643,9 +694,12 @@ TEST_F(ConfigFile, SystemFailuresOfASaveAsLeaveTheExistingFileAsItWas) {
       files.FailAt = c.Step;
       files.FailCall = c.Call;
       reporter.Texts.clear();
-      EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), target.c_str(), false, reporter, files)) << c.Name;
+      EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), target.c_str(), false, reporter, files))
+          << c.Name;
       ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
-      EXPECT_EQ(reporter.Texts[0], "File \"" + target + "\" could not be saved because:\n\ninjected failure") << c.Name;
+      EXPECT_EQ(reporter.Texts[0],
+                "File \"" + target + "\" could not be saved because:\n\ninjected failure")
+          << c.Name;
       EXPECT_EQ(Listing(), listed) << c.Name << " " << existing;
       if (existing) {
         ExpectSameTimes(Times(target), times, c.Name);
@@ -679,9 +733,11 @@ TEST_F(ConfigFile, EditOpensEditsAndSavesInOneRead) {
     ConfigContext ctx;
     const std::string source = Write("source.exe", RawImage(BigEndian(older)));
     const std::string target = copy ? Path("copy.elf") : source;
-    ASSERT_TRUE(EditConfigFile(ctx, source.c_str(), copy ? target.c_str() : nullptr, false, setRecord, reporter));
+    ASSERT_TRUE(EditConfigFile(ctx, source.c_str(), copy ? target.c_str() : nullptr, false,
+                               setRecord, reporter));
     EXPECT_EQ(Read(target), RawImage(BigEndian(edited))) << copy;
-    EXPECT_EQ(Read(source), copy ? RawImage(BigEndian(older)) : RawImage(BigEndian(edited))) << copy;
+    EXPECT_EQ(Read(source), copy ? RawImage(BigEndian(older)) : RawImage(BigEndian(edited)))
+        << copy;
     EXPECT_TRUE(reporter.Texts.empty());
   }
 
@@ -695,7 +751,9 @@ TEST_F(ConfigFile, EditOpensEditsAndSavesInOneRead) {
     bool Edited;           // whether the edit ran
   } cases[] = {
       {"no block", "none.exe", Filler(300, 1), nullptr, FailingFiles::FailNothing,
-       "File \"%s\" could not be opened because:\n\nThe file does not contain any configuration data.", false},
+       "File \"%s\" could not be opened because:\n\nThe file does not contain any configuration "
+       "data.",
+       false},
       {"source type", "source.bak", RawImage(older), nullptr, FailingFiles::FailNothing,
        "File \"%s\" could not be opened because:\n\nThe file type is not supported.", false},
       {"target type", "source.exe", RawImage(older), "copy.bak", FailingFiles::FailNothing,
@@ -716,8 +774,13 @@ TEST_F(ConfigFile, EditOpensEditsAndSavesInOneRead) {
     ConfigContext ctx;
     bool edited = false;
     reporter.Texts.clear();
-    EXPECT_FALSE(EditConfigFile(ctx, source.c_str(), c.Target ? target.c_str() : nullptr, false,
-                                [&](ConfigContext& e) { edited = true; setRecord(e); }, reporter, files))
+    EXPECT_FALSE(EditConfigFile(
+        ctx, source.c_str(), c.Target ? target.c_str() : nullptr, false,
+        [&](ConfigContext& e) {
+          edited = true;
+          setRecord(e);
+        },
+        reporter, files))
         << c.Name;
     EXPECT_EQ(edited, c.Edited) << c.Name;
     EXPECT_EQ(Read(source), c.Contents) << c.Name;
@@ -755,8 +818,8 @@ TEST_F(ConfigFile, LargeRawImagesAreSearchedPieceByPiece) {
   struct Case {
     const char* Name;
     Bytes Image;
-    std::size_t At;        // where the block is, when one is found
-    const char* Reason;    // nullptr: found
+    std::size_t At;      // where the block is, when one is found
+    const char* Reason;  // nullptr: found
   } cases[] = {
       {"at the start", with({{0, &older}}), 0, nullptr},
       {"just inside the first piece", with({{Piece - 66, &older}}), Piece - 66, nullptr},
@@ -764,13 +827,14 @@ TEST_F(ConfigFile, LargeRawImagesAreSearchedPieceByPiece) {
       {"across the first edge by 65", with({{Piece - 1, &older}}), Piece - 1, nullptr},
       {"at the second edge", with({{2 * Piece, &older}}), 2 * Piece, nullptr},
       {"at the very end", with({{filler.size() - 66, &older}}), filler.size() - 66, nullptr},
-      {"wrong size, then a block in a later piece", with({{10, &wrongSize}, {2 * Piece - 30, &older}}), 2 * Piece - 30,
-       nullptr},
+      {"wrong size, then a block in a later piece",
+       with({{10, &wrongSize}, {2 * Piece - 30, &older}}), 2 * Piece - 30, nullptr},
       {"two blocks in different pieces", with({{100, &older}, {3 * Piece + 10, &older}}), 0,
        "The file contains multiple configuration data structures."},
       {"a block on each side of an edge", with({{Piece - 70, &older}, {Piece - 3, &older}}), 0,
        "The file contains multiple configuration data structures."},
-      {"only a wrong size", with({{Piece + 5, &wrongSize}}), 0, "The configuration data structure size is incorrect."},
+      {"only a wrong size", with({{Piece + 5, &wrongSize}}), 0,
+       "The configuration data structure size is incorrect."},
       {"none", filler, 0, "The file does not contain any configuration data."},
   };
   ConfigContext ctx;
@@ -790,13 +854,17 @@ TEST_F(ConfigFile, LargeRawImagesAreSearchedPieceByPiece) {
       EXPECT_EQ(Read(path), expected) << c.Name;
       // A copy of the large image, made from the file piece by piece.
       const std::string copy = Path("copy.elf");
-      ASSERT_TRUE(SaveConfigFile(ctx, Write("large.elf", c.Image).c_str(), copy.c_str(), false, reporter)) << c.Name;
+      ASSERT_TRUE(
+          SaveConfigFile(ctx, Write("large.elf", c.Image).c_str(), copy.c_str(), false, reporter))
+          << c.Name;
       EXPECT_EQ(Read(copy), expected) << c.Name;
       fs::remove(copy);
     } else {
       EXPECT_FALSE(saved) << c.Name;
       ASSERT_EQ(reporter.Texts.size(), 2u) << c.Name;
-      EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be opened because:\n\n" + c.Reason) << c.Name;
+      EXPECT_EQ(reporter.Texts[0],
+                "File \"" + path + "\" could not be opened because:\n\n" + c.Reason)
+          << c.Name;
       EXPECT_EQ(Read(path), c.Image) << c.Name;
     }
   }
@@ -809,7 +877,8 @@ TEST_F(ConfigFile, LargeRawImagesAreSearchedPieceByPiece) {
   reporter.Texts.clear();
   EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files));
   ASSERT_EQ(reporter.Texts.size(), 1u);
-  EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be saved because:\n\ninjected failure");
+  EXPECT_EQ(reporter.Texts[0],
+            "File \"" + path + "\" could not be saved because:\n\ninjected failure");
   EXPECT_EQ(Read(path), image);
 }
 
@@ -824,7 +893,8 @@ namespace {
 TEST_F(ConfigFile, BlocksPastFourGibibytesAreWrittenWhereTheyLie) {
   // 10 GiB of reading: with the longer checks only.
   const char* full = std::getenv("QVD_FULL");
-  if (!full || std::string(full) != "1") GTEST_SKIP() << "set QVD_FULL=1 to read a 5 GiB image twice";
+  if (!full || std::string(full) != "1")
+    GTEST_SKIP() << "set QVD_FULL=1 to read a 5 GiB image twice";
   const std::uint64_t at = (std::uint64_t{4} << 30) + 4321;
   const std::string path = Path("huge.elf");
   const Bytes older = Block(0x11);
@@ -838,7 +908,8 @@ TEST_F(ConfigFile, BlocksPastFourGibibytesAreWrittenWhereTheyLie) {
   auto place = [&](const Bytes& bytes, std::uint64_t offset) {
     std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
     io.seekp(static_cast<std::streamoff>(offset));
-    io.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    io.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   };
   auto read = [&](std::uint64_t offset) {
     Bytes bytes(HalStructSize);
@@ -881,8 +952,8 @@ class LiveTemporary {
  public:
   explicit LiveTemporary(const std::string& path) {
 #ifdef _WIN32
-    Handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    Handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     Holding = Handle != INVALID_HANDLE_VALUE;
 #else
     Fd = ::open(path.c_str(), O_RDWR);
@@ -930,8 +1001,8 @@ TEST_F(ConfigFile, TemporariesOfEndedSavesGoAtTheNextSave) {
   const LiveTemporary live(held);
   ASSERT_TRUE(live.Held());
   // A Save As makes a new file beside its target.
-  ASSERT_TRUE(SaveConfigFile(ctx, Write("source.exe", RawImage(Block(0x11))).c_str(), Path("copy.exe").c_str(), false,
-                             reporter));
+  ASSERT_TRUE(SaveConfigFile(ctx, Write("source.exe", RawImage(Block(0x11))).c_str(),
+                             Path("copy.exe").c_str(), false, reporter));
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(held));
   EXPECT_TRUE(fs::exists(other));

@@ -15,8 +15,9 @@
 namespace {
 
 bool Touch(const char* path) {
-  HANDLE h = ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      ::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(h);
   return true;
@@ -32,23 +33,26 @@ OVERLAPPED LockByte() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6 || (std::strcmp(argv[2], "exclusive") != 0 && std::strcmp(argv[2], "shared") != 0)) {
+  if (argc != 6 ||
+      (std::strcmp(argv[2], "exclusive") != 0 && std::strcmp(argv[2], "shared") != 0)) {
     std::fprintf(stderr, "usage: file_lock_holder FILE exclusive|shared SECONDS READY RELEASED\n");
     return 1;
   }
   const bool exclusive = std::strcmp(argv[2], "exclusive") == 0;
   const DWORD milliseconds = static_cast<DWORD>(std::atof(argv[3]) * 1000);
   HANDLE file = ::CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    std::fprintf(stderr, "file_lock_holder: cannot open %s (error %lu)\n", argv[1], ::GetLastError());
+    std::fprintf(stderr, "file_lock_holder: cannot open %s (error %lu)\n", argv[1],
+                 ::GetLastError());
     return 1;
   }
   OVERLAPPED at = LockByte();
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
   if (!::LockFileEx(file, flags, 0, 1, 0, &at)) {
-    std::fprintf(stderr, "file_lock_holder: the lock of %s is taken (error %lu)\n", argv[1], ::GetLastError());
+    std::fprintf(stderr, "file_lock_holder: the lock of %s is taken (error %lu)\n", argv[1],
+                 ::GetLastError());
     return 1;
   }
   if (!Touch(argv[4])) {

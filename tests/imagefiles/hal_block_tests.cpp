@@ -23,14 +23,15 @@ constexpr std::size_t At = 200;  // where the tests put their block
 std::vector<std::uint8_t> BigEndianImage() {
   std::vector<std::uint8_t> image = Filler(1024);
   PutBlock(image, At, Order::Big);
-  const std::uint8_t values[] = {0x00, 0x00, 0x61, 0xA8, 0x00, 0x0C, 0x00, 0x00,
-                                 0x00, 0x0D, 0xFF, 0xE0, 0x00, 0x48};
+  const std::uint8_t values[] = {0x00, 0x00, 0x61, 0xA8, 0x00, 0x0C, 0x00,
+                                 0x00, 0x00, 0x0D, 0xFF, 0xE0, 0x00, 0x48};
   std::memcpy(image.data() + At + 52, values, sizeof values);
   image[At + 20 + 0x04] = 0x4F;  // 640 pixels wide
   return image;
 }
 
-bool Store(ConfigContext& ctx, std::vector<std::uint8_t>& image, bool preserve, std::string* message) {
+bool Store(ConfigContext& ctx, std::vector<std::uint8_t>& image, bool preserve,
+           std::string* message) {
   std::size_t size = image.size();
   image.resize(size + SaveHeadroom);
   const char* text = nullptr;
@@ -60,9 +61,9 @@ TEST(HalBlock, BigEndianRoundTrip) {
   ConfigContext ctx;
   std::vector<std::uint8_t> image = BigEndianImage();
   ASSERT_TRUE(ctx.LoadHalBlock(image.data(), image.size(), nullptr));
-  ctx.SetSetting(2, 33333000);     // 8235h kHz
+  ctx.SetSetting(2, 33333000);  // 8235h kHz
   ctx.SetSetting(4, 0x00123456);
-  ctx.SetSetting(3, 0x11223344);   // stored as it is: the image reads 44 33 22 11
+  ctx.SetSetting(3, 0x11223344);  // stored as it is: the image reads 44 33 22 11
   ctx.SetSetting(5, 0x0102);
   ctx.SetSetting(23, 2);
   const std::vector<std::uint8_t> before = image;
@@ -71,8 +72,8 @@ TEST(HalBlock, BigEndianRoundTrip) {
   ASSERT_EQ(before.size(), image.size());
   const std::uint8_t expected[] = {0x12, 0x34, 0x00, 0x42};
   EXPECT_EQ(0, std::memcmp(image.data() + At + 16, expected, 4));
-  const std::uint8_t values[] = {0x00, 0x00, 0x82, 0x35, 0x00, 0x12, 0x34, 0x56,
-                                 0x44, 0x33, 0x22, 0x11, 0x01, 0x02};
+  const std::uint8_t values[] = {0x00, 0x00, 0x82, 0x35, 0x00, 0x12, 0x34,
+                                 0x56, 0x44, 0x33, 0x22, 0x11, 0x01, 0x02};
   EXPECT_EQ(0, std::memcmp(image.data() + At + 52, values, sizeof values));
   EXPECT_EQ(0x60, image[At + 20 + 0x02]);  // 2 bpp, high performance kept
   for (std::size_t i = 0; i < image.size(); ++i) {

@@ -57,8 +57,12 @@ TEST(PrcSection, EncoderExamples) {
       {"65 zero bytes", Repeat(65, 0x00), {0x7F, 0x80, 0x00}},
       {"34 bytes 0x41", Repeat(34, 0x41), {0x3F, 0x41, 0x80, 0x41}},
       {"two bytes 0x41", Repeat(2, 0x41), {0x81, 0x41, 0x41}},
-      {"A9 F0 group with zero", {0xA9, 0xF0, 0x00, 0x00, 0x12, 0x34, 0x00, 0x56}, {0x03, 0x12, 0x34, 0x56}},
-      {"A9 F0 group", {0xA9, 0xF0, 0x00, 0x77, 0x12, 0x34, 0x00, 0x56}, {0x04, 0x77, 0x12, 0x34, 0x56}},
+      {"A9 F0 group with zero",
+       {0xA9, 0xF0, 0x00, 0x00, 0x12, 0x34, 0x00, 0x56},
+       {0x03, 0x12, 0x34, 0x56}},
+      {"A9 F0 group",
+       {0xA9, 0xF0, 0x00, 0x77, 0x12, 0x34, 0x00, 0x56},
+       {0x04, 0x77, 0x12, 0x34, 0x56}},
       {"fill group FF FF", {0, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x34}, {0x01, 0x12, 0x34}},
       {"fill group FF", {0, 0, 0, 0, 0xFF, 0x11, 0x22, 0x33}, {0x02, 0x11, 0x22, 0x33}},
       {"17 bytes FF", Repeat(17, 0xFF), {0x1F, 0x80, 0xFF}},
@@ -66,14 +70,27 @@ TEST(PrcSection, EncoderExamples) {
       {"literal, run, group",
        {0x05, 0x06, 0x07, 0x07, 0x07, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x01, 0x02, 0x03, 0x09},
        {0x81, 0x05, 0x06, 0x21, 0x07, 0x02, 0x01, 0x02, 0x03, 0x80, 0x09}},
-      {"group only where it lies wholly inside", {0xA9, 0xF0, 0x00, 0x00, 0x12, 0x34, 0x00},
+      {"group only where it lies wholly inside",
+       {0xA9, 0xF0, 0x00, 0x00, 0x12, 0x34, 0x00},
        {0x81, 0xA9, 0xF0, 0x41, 0x82, 0x12, 0x34, 0x00}},
       {"fill group before an A9 group",
-       Cat({{0, 0, 0, 0, 0xFF, 0x11, 0x22, 0x33}, {0xA9, 0xF0, 0x00, 0x00, 0x12, 0x34, 0x00, 0x56}}),
+       Cat({{0, 0, 0, 0, 0xFF, 0x11, 0x22, 0x33},
+            {0xA9, 0xF0, 0x00, 0x00, 0x12, 0x34, 0x00, 0x56}}),
        {0x02, 0x11, 0x22, 0x33, 0x03, 0x12, 0x34, 0x56}},
-      {"130 distinct bytes: pieces of 128 and 2", [] { Bytes b; for (int i = 0; i < 130; ++i) b.push_back(static_cast<std::uint8_t>(i * 7 + 1)); return b; }(),
-       [] { Bytes c{0xFF}; for (int i = 0; i < 128; ++i) c.push_back(static_cast<std::uint8_t>(i * 7 + 1));
-            c.push_back(0x81); c.push_back(static_cast<std::uint8_t>(128 * 7 + 1)); c.push_back(static_cast<std::uint8_t>(129 * 7 + 1)); return c; }()},
+      {"130 distinct bytes: pieces of 128 and 2",
+       [] {
+         Bytes b;
+         for (int i = 0; i < 130; ++i) b.push_back(static_cast<std::uint8_t>(i * 7 + 1));
+         return b;
+       }(),
+       [] {
+         Bytes c{0xFF};
+         for (int i = 0; i < 128; ++i) c.push_back(static_cast<std::uint8_t>(i * 7 + 1));
+         c.push_back(0x81);
+         c.push_back(static_cast<std::uint8_t>(128 * 7 + 1));
+         c.push_back(static_cast<std::uint8_t>(129 * 7 + 1));
+         return c;
+       }()},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Encode(c.Plain), c.Code) << c.Name;
@@ -96,7 +113,12 @@ TEST(PrcSection, DecoderRefusesBadSections) {
       {"literal cut off", {0x85, 0x01, 0x02}},
       {"group cut off", {0x04, 0x01, 0x02, 0x03}},
       {"run value missing", {0x25}},
-      {"more than 65,536 bytes", [] { Bytes c(1025, 0x7F); c.push_back(0x00); return c; }()},
+      {"more than 65,536 bytes",
+       [] {
+         Bytes c(1025, 0x7F);
+         c.push_back(0x00);
+         return c;
+       }()},
   };
   for (const Case& c : cases) {
     Bytes decoded;
@@ -160,7 +182,8 @@ TEST(Prc, FindsBlockWhereverTheDataResourceLies) {
         const Bytes file = PrcWith(l, sections, type);
         Bytes record(HalStructSize, 0xEE);
         const char* message = nullptr;
-        EXPECT_EQ(FindPrcBlock(file.data(), file.size(), record.data(), &message, nullptr), BLOCK_FOUND)
+        EXPECT_EQ(FindPrcBlock(file.data(), file.size(), record.data(), &message, nullptr),
+                  BLOCK_FOUND)
             << l.Name << " section " << blockSection << " " << type;
         EXPECT_EQ(record, block) << l.Name << " section " << blockSection;
       }
@@ -179,13 +202,17 @@ TEST(Prc, RefusesFilesItCannotUse) {
     edit(f);
     return f;
   };
-  const Bytes wrongSize = [&] { Bytes b = Block(0x21); b[18] = 0x43; return b; }();
+  const Bytes wrongSize = [&] {
+    Bytes b = Block(0x21);
+    b[18] = 0x43;
+    return b;
+  }();
   struct Case {
     const char* Name;
     Bytes File;
     int Result;
     const char* Message;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"another database type", changed([](Bytes& f) { std::memcpy(&f[60], "DATA", 4); }), BLOCK_NONE, MsgNoConfigData},
       {"header cut short", Bytes(file.begin(), file.begin() + 77), BLOCK_NONE, MsgNoConfigData},
@@ -202,12 +229,14 @@ TEST(Prc, RefusesFilesItCannotUse) {
       {"no block in any section", PrcWith({"middle", 1, 3}, {{1, 2, 3}, {}, {4, 5}}), BLOCK_NONE, MsgNoConfigData},
       {"wrong size in section 0 ends the search", PrcWith({"first", 0, 2}, {wrongSize, block, {}}), BLOCK_INVALID, MsgWrongStructSize},
       {"two blocks in one section", PrcWith({"first", 0, 2}, {Cat({block, block}), {}, {}}), BLOCK_INVALID, MsgMultipleStructs},
-  // clang-format on
+      // clang-format on
   };
   for (const Case& c : cases) {
     Bytes record(HalStructSize, 0xEE);
     const char* message = nullptr;
-    EXPECT_EQ(FindPrcBlock(c.File.data(), c.File.size(), record.data(), &message, nullptr), c.Result) << c.Name;
+    EXPECT_EQ(FindPrcBlock(c.File.data(), c.File.size(), record.data(), &message, nullptr),
+              c.Result)
+        << c.Name;
     EXPECT_STREQ(message, c.Message) << c.Name;
     EXPECT_EQ(record, Bytes(HalStructSize, 0xEE)) << c.Name;
     // The rewrite refuses the same way and leaves the buffer alone.
@@ -215,7 +244,9 @@ TEST(Prc, RefusesFilesItCannotUse) {
     buffer.resize(c.File.size() + SaveHeadroom, 0xEE);
     const Bytes before = buffer;
     std::size_t size = c.File.size();
-    EXPECT_EQ(WritePrcBlock(Block(0x50).data(), buffer.data(), &size, buffer.size(), &message), c.Result) << c.Name;
+    EXPECT_EQ(WritePrcBlock(Block(0x50).data(), buffer.data(), &size, buffer.size(), &message),
+              c.Result)
+        << c.Name;
     EXPECT_EQ(size, c.File.size()) << c.Name;
     EXPECT_TRUE(buffer == before) << c.Name;
   }
@@ -229,7 +260,8 @@ Bytes Section(const Bytes& file, std::size_t index, int s, std::uint32_t* target
     if (target) *target = GetBe32(file, at);
     at += 4;
     std::size_t consumed = 0;
-    EXPECT_TRUE(Decode(Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end()), &plain, &consumed));
+    EXPECT_TRUE(Decode(Bytes(file.begin() + static_cast<std::ptrdiff_t>(at), file.end()), &plain,
+                       &consumed));
     at += consumed;
   }
   return plain;
@@ -246,39 +278,61 @@ TEST(Prc, RewriteMovesWhatFollowsAndCorrectsOffsets) {
     buffer.resize(file.size() + SaveHeadroom);
     std::size_t size = file.size();
     const char* message = nullptr;
-    ASSERT_EQ(WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message), BLOCK_FOUND) << l.Name;
+    ASSERT_EQ(WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message),
+              BLOCK_FOUND)
+        << l.Name;
     buffer.resize(size);
 
     // The fixture's literal pieces encode longer than the encoder's runs.
     const std::size_t entry = 78 + 10 * l.DataIndex;
     const std::size_t oldOffset = GetBe32(file, entry + 6);
     const std::size_t oldEnd = l.DataIndex + 1 < l.Count ? GetBe32(file, entry + 16) : file.size();
-    const std::size_t newEnd = l.DataIndex + 1 < l.Count ? GetBe32(buffer, entry + 16) : buffer.size();
-    const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(size) - static_cast<std::ptrdiff_t>(file.size());
+    const std::size_t newEnd =
+        l.DataIndex + 1 < l.Count ? GetBe32(buffer, entry + 16) : buffer.size();
+    const std::ptrdiff_t delta =
+        static_cast<std::ptrdiff_t>(size) - static_cast<std::ptrdiff_t>(file.size());
     EXPECT_LT(delta, 0) << l.Name;
-    EXPECT_EQ(static_cast<std::ptrdiff_t>(newEnd - oldOffset), static_cast<std::ptrdiff_t>(oldEnd - oldOffset) + delta) << l.Name;
+    EXPECT_EQ(static_cast<std::ptrdiff_t>(newEnd - oldOffset),
+              static_cast<std::ptrdiff_t>(oldEnd - oldOffset) + delta)
+        << l.Name;
     // Leading offset moved by delta; header and earlier entries untouched.
     EXPECT_EQ(static_cast<std::int64_t>(GetBe32(buffer, oldOffset)), 0x1234 + delta) << l.Name;
-    EXPECT_TRUE(std::equal(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(entry + 10), buffer.begin())) << l.Name;
+    EXPECT_TRUE(std::equal(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(entry + 10),
+                           buffer.begin()))
+        << l.Name;
     for (std::size_t k = l.DataIndex + 1; k < l.Count; ++k)
-      EXPECT_EQ(static_cast<std::int64_t>(GetBe32(buffer, 78 + 10 * k + 6)), GetBe32(file, 78 + 10 * k + 6) + delta) << l.Name;
+      EXPECT_EQ(static_cast<std::int64_t>(GetBe32(buffer, 78 + 10 * k + 6)),
+                GetBe32(file, 78 + 10 * k + 6) + delta)
+          << l.Name;
     // The resources before and behind are byte for byte as they were.
-    EXPECT_TRUE(std::equal(file.begin() + 78 + 10 * 3, file.begin() + static_cast<std::ptrdiff_t>(oldOffset), buffer.begin() + 78 + 10 * 3)) << l.Name;
-    EXPECT_TRUE(std::equal(file.begin() + static_cast<std::ptrdiff_t>(oldEnd), file.end(), buffer.begin() + static_cast<std::ptrdiff_t>(newEnd))) << l.Name;
+    EXPECT_TRUE(std::equal(file.begin() + 78 + 10 * 3,
+                           file.begin() + static_cast<std::ptrdiff_t>(oldOffset),
+                           buffer.begin() + 78 + 10 * 3))
+        << l.Name;
+    EXPECT_TRUE(std::equal(file.begin() + static_cast<std::ptrdiff_t>(oldEnd), file.end(),
+                           buffer.begin() + static_cast<std::ptrdiff_t>(newEnd)))
+        << l.Name;
     // Sections: the block replaced, the rest the same; target offsets and tail carried.
     std::uint32_t target = 0;
-    EXPECT_EQ(Section(buffer, l.DataIndex, 0, &target), Cat({Repeat(100, 0x00), newBlock, Repeat(50, 0x41)})) << l.Name;
+    EXPECT_EQ(Section(buffer, l.DataIndex, 0, &target),
+              Cat({Repeat(100, 0x00), newBlock, Repeat(50, 0x41)}))
+        << l.Name;
     EXPECT_EQ(target, 0x10u);
     EXPECT_EQ(Section(buffer, l.DataIndex, 1, &target), Bytes{}) << l.Name;
     EXPECT_EQ(target, 0x20u);
     EXPECT_EQ(Section(buffer, l.DataIndex, 2, &target), (Bytes{7, 8, 9})) << l.Name;
     EXPECT_EQ(target, 0x30u);
-    EXPECT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(newEnd - 4), buffer.begin() + static_cast<std::ptrdiff_t>(newEnd),
-                           std::begin("TAIL"))) << l.Name;
+    EXPECT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(newEnd - 4),
+                           buffer.begin() + static_cast<std::ptrdiff_t>(newEnd),
+                           std::begin("TAIL")))
+        << l.Name;
     // An empty section is written back as its target offset and 0x00.
     const Bytes empty = {0x00, 0x00, 0x00, 0x20, 0x00};
-    EXPECT_NE(std::search(buffer.begin() + static_cast<std::ptrdiff_t>(oldOffset), buffer.begin() + static_cast<std::ptrdiff_t>(newEnd),
-                          empty.begin(), empty.end()), buffer.begin() + static_cast<std::ptrdiff_t>(newEnd)) << l.Name;
+    EXPECT_NE(std::search(buffer.begin() + static_cast<std::ptrdiff_t>(oldOffset),
+                          buffer.begin() + static_cast<std::ptrdiff_t>(newEnd), empty.begin(),
+                          empty.end()),
+              buffer.begin() + static_cast<std::ptrdiff_t>(newEnd))
+        << l.Name;
   }
 }
 
@@ -302,13 +356,15 @@ TEST(Prc, GrowingResourceMovesTheRestTowardsTheEnd) {
   buffer.resize(file.size() + SaveHeadroom);
   std::size_t size = file.size();
   const char* message = nullptr;
-  ASSERT_EQ(WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message), BLOCK_FOUND);
+  ASSERT_EQ(WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message),
+            BLOCK_FOUND);
   const std::size_t delta = Encode(Cat({Repeat(30, 0x00), newBlock})).size() - code.size();
   ASSERT_GT(delta, 0u);
   EXPECT_EQ(size, file.size() + delta);
   EXPECT_EQ(GetBe32(buffer, 78 + 10 + 6), GetBe32(file, 78 + 10 + 6) + delta);
   EXPECT_EQ(GetBe32(buffer, GetBe32(buffer, 78 + 6)), 0x500 + delta);
-  EXPECT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(size - 6), buffer.begin() + static_cast<std::ptrdiff_t>(size),
+  EXPECT_TRUE(std::equal(buffer.begin() + static_cast<std::ptrdiff_t>(size - 6),
+                         buffer.begin() + static_cast<std::ptrdiff_t>(size),
                          Bytes{1, 2, 3, 4, 5, 6}.begin()));
   buffer.resize(size);
   EXPECT_EQ(Section(buffer, 0, 0), Cat({Repeat(30, 0x00), newBlock}));
@@ -318,7 +374,8 @@ TEST(Prc, RefusesRebuiltResourceOverItsBuffer) {
   // 65,400 bytes without runs decode fine, but encode as literal pieces,
   // 129 bytes for every 128: more than 65,536 bytes.
   Bytes plain(65400);
-  for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>((i * 131) % 251 + 1);
+  for (std::size_t i = 0; i < plain.size(); ++i)
+    plain[i] = static_cast<std::uint8_t>((i * 131) % 251 + 1);
   std::memcpy(plain.data() + 1000, Block(0x21).data(), HalStructSize);
   const Bytes sections[3] = {plain, {}, {}};
   Bytes file = MakePrc({{"data", 0, DataResource(0, sections, {})}});
@@ -329,7 +386,8 @@ TEST(Prc, RefusesRebuiltResourceOverItsBuffer) {
   buffer.resize(file.size() + SaveHeadroom, 0xEE);
   const Bytes before = buffer;
   std::size_t size = file.size();
-  EXPECT_EQ(WritePrcBlock(Block(0x50).data(), buffer.data(), &size, buffer.size(), &message), BLOCK_INVALID);
+  EXPECT_EQ(WritePrcBlock(Block(0x50).data(), buffer.data(), &size, buffer.size(), &message),
+            BLOCK_INVALID);
   EXPECT_STREQ(message, MsgPrcUndecodable);
   EXPECT_EQ(size, file.size());
   EXPECT_TRUE(buffer == before);
@@ -348,13 +406,17 @@ TEST(Prc, RewriteRefusesAResourceListedBeforeDataButLyingBehindIt) {
   const Bytes sections[3] = {Cat({Repeat(100, 0x00), Block(0x21, true), Repeat(50, 0x41)}), {}, {}};
   const Bytes data = DataResource(0x1234, sections, {'T', 'A', 'I', 'L'});
   // code, data, tFRM in table order and in the file; then code moved behind.
-  const Bytes ordered = MakePrc({{"code", 1, Repeat(40, 0x4E)}, {"data", 0, data}, {"tFRM", 2, Repeat(9, 0x01)}});
+  const Bytes ordered =
+      MakePrc({{"code", 1, Repeat(40, 0x4E)}, {"data", 0, data}, {"tFRM", 2, Repeat(9, 0x01)}});
   Bytes swapped = ordered;
-  const std::size_t codeAt = GetBe32(ordered, 78 + 6), dataAt = GetBe32(ordered, 78 + 16), frmAt = GetBe32(ordered, 78 + 26);
+  const std::size_t codeAt = GetBe32(ordered, 78 + 6), dataAt = GetBe32(ordered, 78 + 16),
+                    frmAt = GetBe32(ordered, 78 + 26);
   // The file holds data, tFRM, code; the table still lists code first.
-  Bytes body = Cat({Bytes(ordered.begin() + static_cast<std::ptrdiff_t>(dataAt), ordered.begin() + static_cast<std::ptrdiff_t>(frmAt)),
+  Bytes body = Cat({Bytes(ordered.begin() + static_cast<std::ptrdiff_t>(dataAt),
+                          ordered.begin() + static_cast<std::ptrdiff_t>(frmAt)),
                     Bytes(ordered.begin() + static_cast<std::ptrdiff_t>(frmAt), ordered.end()),
-                    Bytes(ordered.begin() + static_cast<std::ptrdiff_t>(codeAt), ordered.begin() + static_cast<std::ptrdiff_t>(dataAt))});
+                    Bytes(ordered.begin() + static_cast<std::ptrdiff_t>(codeAt),
+                          ordered.begin() + static_cast<std::ptrdiff_t>(dataAt))});
   swapped.resize(codeAt);
   swapped.insert(swapped.end(), body.begin(), body.end());
   PutBe32(swapped, 78 + 16, static_cast<std::uint32_t>(codeAt));
@@ -369,7 +431,8 @@ TEST(Prc, RewriteRefusesAResourceListedBeforeDataButLyingBehindIt) {
     Bytes buffer = *file;
     buffer.resize(file->size() + SaveHeadroom);
     std::size_t size = file->size();
-    const int result = WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message);
+    const int result =
+        WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message);
     if (file == &ordered) {
       EXPECT_EQ(result, BLOCK_FOUND);
       continue;

@@ -50,7 +50,8 @@ TEST(RawImage, Cases) {
       {"exactly one block", 66, [](auto& i) { PutBlock(i, 0, Order::Little); }, 1, None, 0},
       {"65 bytes", 65, [](auto& i) { std::memcpy(i.data(), &DefaultRecord, 65); }, 0, None, 0},
       {"empty", 0, [](auto&) {}, 0, None, 0},
-      {"block ends at the end", 1000, [](auto& i) { PutBlock(i, 934, Order::Little); }, 1, None, 934},
+      {"block ends at the end", 1000, [](auto& i) { PutBlock(i, 934, Order::Little); }, 1, None,
+       934},
       {"big-endian block", 500, [](auto& i) { PutBlock(i, 77, Order::Big); }, 1, None, 77},
       {"ID followed by a non-zero byte", 300,
        [](auto& i) {
@@ -95,8 +96,8 @@ TEST(RawImage, Cases) {
          PutBlock(i, (3 << 20) - 66, Order::Big);
        },
        -1, Multiple, 0},
-      {"an ID cut off by the end", 100, [](auto& i) { std::memcpy(i.data() + 40, &DefaultRecord, 60); },
-       0, None, 0},
+      {"an ID cut off by the end", 100,
+       [](auto& i) { std::memcpy(i.data() + 40, &DefaultRecord, 60); }, 0, None, 0},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> image = Filler(c.Size);

@@ -24,7 +24,8 @@ std::string Rec(char type, std::uint32_t address, const Bytes& data, bool lower 
   const int addressBytes = (type == '2' || type == '8') ? 3 : (type == '3' || type == '7') ? 4 : 2;
   Bytes fields;
   fields.push_back(static_cast<std::uint8_t>(addressBytes + data.size() + 1));
-  for (int k = addressBytes - 1; k >= 0; --k) fields.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
+  for (int k = addressBytes - 1; k >= 0; --k)
+    fields.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
   fields.insert(fields.end(), data.begin(), data.end());
   unsigned sum = 0;
   for (std::uint8_t b : fields) sum += b;
@@ -54,7 +55,9 @@ std::string Text(const Bytes& data, std::size_t chunk, const std::string& end, b
   std::uint32_t records = 0;
   for (std::size_t at = 0; at < data.size(); at += chunk, ++records) {
     const std::size_t n = std::min(chunk, data.size() - at);
-    text += Rec('1', static_cast<std::uint32_t>(0x1000 + at), Bytes(data.begin() + at, data.begin() + at + n), lower) + end;
+    text += Rec('1', static_cast<std::uint32_t>(0x1000 + at),
+                Bytes(data.begin() + at, data.begin() + at + n), lower) +
+            end;
   }
   text += Rec('5', records, {}, lower) + end;
   text += Rec('9', 0x1000, {}, lower) + end;
@@ -106,29 +109,35 @@ TEST(SRecord, FindsBlockInEveryLayout) {
       {"CR LF, 16 bytes a record (block split over five records)", Text(data, 16, "\r\n")},
       {"block split over exactly two records", Text(data, 56, "\n")},
       {"lower-case digits", Text(data, 16, "\n", true)},
-      {"blank lines and mixed line ends", [&] {
+      {"blank lines and mixed line ends",
+       [&] {
          std::string t = Text(data, 16, "\n");
          t.insert(t.find('\n', t.find('\n') + 1) + 1, "\r\n\n");
          return t;
        }()},
-      {"last line without line end", [&] {
+      {"last line without line end",
+       [&] {
          std::string t = Text(data, 16, "\n");
          t.pop_back();
          return t;
        }()},
       {"NUL line ends", Text(data, 16, std::string(1, '\0'))},
-      {"S2 records and an S8 end record", [&] {
+      {"S2 records and an S8 end record",
+       [&] {
          std::string t;
          for (std::size_t at = 0; at < data.size(); at += 40)
            t += Rec('2', 0x400000u + static_cast<std::uint32_t>(at),
-                    Bytes(data.begin() + at, data.begin() + std::min(at + 40, data.size()))) + "\n";
+                    Bytes(data.begin() + at, data.begin() + std::min(at + 40, data.size()))) +
+                "\n";
          return t + Rec('8', 0x400000u, {}) + "\n";
        }()},
-      {"S3 records and spaces after a checksum", [&] {
+      {"S3 records and spaces after a checksum",
+       [&] {
          std::string t = Rec('0', 0, {}) + "\n";
          for (std::size_t at = 0; at < data.size(); at += 32)
            t += Rec('3', 0x80000000u + static_cast<std::uint32_t>(at),
-                    Bytes(data.begin() + at, data.begin() + std::min(at + 32, data.size()))) + "\n";
+                    Bytes(data.begin() + at, data.begin() + std::min(at + 32, data.size()))) +
+                "\n";
          return t + Rec('7', 0x80000000u, {}) + "  \n";
        }()},
   };
@@ -153,7 +162,7 @@ TEST(SRecord, RefusesWhatIsNotSRecordOrIsDamaged) {
     std::string Text;
     int Result;
     const char* Message;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"a byte 0x7F", with(5, "\x7F", 1), BLOCK_NONE, MsgNoConfigData},
       {"a control character", with(5, "\x01", 1), BLOCK_NONE, MsgNoConfigData},
@@ -171,7 +180,7 @@ TEST(SRecord, RefusesWhatIsNotSRecordOrIsDamaged) {
       {"an end record with a data byte", with(good.rfind("S9"), "S9040000AA51", 10), BLOCK_INVALID, MsgSRecordCorrupted},
       {"two blocks", Text([&] { Bytes d = data; Bytes b = Block(0x22); d.insert(d.end(), b.begin(), b.end()); return d; }(), 16, "\n"),
        BLOCK_INVALID, MsgMultipleStructs},
-  // clang-format on
+      // clang-format on
   };
   for (const Case& c : cases) {
     const Found f = Find(c.Text);
@@ -186,7 +195,9 @@ TEST(SRecord, RefusesWhatIsNotSRecordOrIsDamaged) {
     const Bytes before = buffer;
     std::size_t size = c.Text.size();
     const char* message = nullptr;
-    EXPECT_EQ(WriteSRecordBlock(Block(0x33).data(), buffer.data(), &size, buffer.size(), &message), c.Result) << c.Name;
+    EXPECT_EQ(WriteSRecordBlock(Block(0x33).data(), buffer.data(), &size, buffer.size(), &message),
+              c.Result)
+        << c.Name;
     EXPECT_EQ(size, c.Text.size()) << c.Name;
     EXPECT_TRUE(buffer == before) << c.Name;
   }
@@ -202,27 +213,36 @@ TEST(SRecord, RewritesWholeFileWithFreshChecksums) {
     std::string Before;
     std::string After;
   } cases[] = {
-      {"upper case, CR LF after every line: same length", Text(oldData, 16, "\r\n"), Text(newData, 16, "\r\n")},
+      {"upper case, CR LF after every line: same length", Text(oldData, 16, "\r\n"),
+       Text(newData, 16, "\r\n")},
       {"block over two records", Text(oldData, 56, "\n"), Text(newData, 56, "\n")},
-      {"NUL line ends kept", Text(oldData, 16, std::string(1, '\0')), Text(newData, 16, std::string(1, '\0'))},
-      {"lower-case digits become upper case everywhere", Text(oldData, 16, "\n", true), Text(newData, 16, "\n")},
-      {"blank line dropped, later LF become CR LF", [&] {
+      {"NUL line ends kept", Text(oldData, 16, std::string(1, '\0')),
+       Text(newData, 16, std::string(1, '\0'))},
+      {"lower-case digits become upper case everywhere", Text(oldData, 16, "\n", true),
+       Text(newData, 16, "\n")},
+      {"blank line dropped, later LF become CR LF",
+       [&] {
          std::string t = Text(oldData, 16, "\n");
          const std::size_t first = t.find('\n');
          t.replace(first, 1, "\r\n");
          t.insert(t.find('\n', first + 2) + 1, "\n\r\n");
          return t;
-       }(), Text(newData, 16, "\r\n")},
-      {"a last line without line end gets one", [&] {
+       }(),
+       Text(newData, 16, "\r\n")},
+      {"a last line without line end gets one",
+       [&] {
          std::string t = Text(oldData, 16, "\n");
          t.pop_back();
          return t;
-       }(), Text(newData, 16, "\n")},
+       }(),
+       Text(newData, 16, "\n")},
       {"comment lines unchanged, trailing spaces on a line of their own",
        "; built by hand\n" + Rec('1', 0, Bytes(oldData.begin(), oldData.begin() + 90)) + "\n" +
-           Rec('1', 90, Bytes(oldData.begin() + 90, oldData.end())) + "  \n" + Rec('9', 0, {}) + "\n",
+           Rec('1', 90, Bytes(oldData.begin() + 90, oldData.end())) + "  \n" + Rec('9', 0, {}) +
+           "\n",
        "; built by hand\n" + Rec('1', 0, Bytes(newData.begin(), newData.begin() + 90)) + "\n" +
-           Rec('1', 90, Bytes(newData.begin() + 90, newData.end())) + "\n  \n" + Rec('9', 0, {}) + "\n"},
+           Rec('1', 90, Bytes(newData.begin() + 90, newData.end())) + "\n  \n" + Rec('9', 0, {}) +
+           "\n"},
   };
   for (const Case& c : cases) {
     int result = 0;
@@ -245,7 +265,8 @@ TEST(SRecord, OnlyBlockRecordsChangeInAnExactFile) {
     changed.push_back(before.compare(at, end - at, after, at, end - at) != 0);
     at = end;
   }
-  EXPECT_EQ(changed, (std::vector<bool>{false, false, false, true, true, true, true, false, false, false}));
+  EXPECT_EQ(changed,
+            (std::vector<bool>{false, false, false, true, true, true, true, false, false, false}));
 }
 
 TEST(SRecord, RefusesRewriteThatDoesNotFit) {
@@ -260,7 +281,8 @@ TEST(SRecord, RefusesRewriteThatDoesNotFit) {
   EXPECT_EQ(Rewrite(text, Block(0x22), &result, &message, grown - text.size() - 1), "");
   EXPECT_EQ(result, BLOCK_INVALID);
   EXPECT_STREQ(message, MsgRewriteTooLarge);
-  EXPECT_EQ(Rewrite(text, Block(0x22), &result, &message, grown - text.size()), Text(Stream(Block(0x22)), 16, "\r\n\r\n\r\n\r\n"));
+  EXPECT_EQ(Rewrite(text, Block(0x22), &result, &message, grown - text.size()),
+            Text(Stream(Block(0x22)), 16, "\r\n\r\n\r\n\r\n"));
   // A run longer than eight characters keeps only its first line end.
   std::string blank = Text(data, 16, "\n");
   blank.insert(blank.find('\n'), "\r\n\r\n\r\n\r\n");
@@ -281,8 +303,10 @@ struct Located {
 Located Locate(const std::string& text, std::size_t chunk = 0) {
   const Bytes bytes = ToBytes(text);
   Located f{99, nullptr, Bytes(HalStructSize, 0xEE), nullptr};
-  f.Result = chunk ? FindSRecordBlockInWindows(bytes.data(), bytes.size(), f.Record.data(), &f.Message, &f.Location, chunk)
-                   : FindSRecordBlock(bytes.data(), bytes.size(), f.Record.data(), &f.Message, &f.Location);
+  f.Result = chunk ? FindSRecordBlockInWindows(bytes.data(), bytes.size(), f.Record.data(),
+                                               &f.Message, &f.Location, chunk)
+                   : FindSRecordBlock(bytes.data(), bytes.size(), f.Record.data(), &f.Message,
+                                      &f.Location);
   return f;
 }
 
@@ -295,11 +319,13 @@ std::string Apply(const std::string& text, const ImageChange& change) {
 }
 
 // The plan of storing block into text, from what the search handed over.
-ImageChange Plan(const std::string& text, const Located& found, const Bytes& block, int* result = nullptr) {
+ImageChange Plan(const std::string& text, const Located& found, const Bytes& block,
+                 int* result = nullptr) {
   ImageChange change;
   const char* message = nullptr;
   const Bytes bytes = ToBytes(text);
-  const int r = PlanSRecordWrite(block.data(), bytes.data(), bytes.size(), *found.Location, &change, &message);
+  const int r = PlanSRecordWrite(block.data(), bytes.data(), bytes.size(), *found.Location, &change,
+                                 &message);
   if (result) *result = r;
   return change;
 }
@@ -324,7 +350,8 @@ ImageChange Difference(const std::string& before, const std::string& after) {
 TEST(SRecord, CanonicalOnlyWhereTheFullRewriteGivesTheTextBack) {
   const Bytes data = Stream(Block(0x11));
   const std::string crlf = Text(data, 16, "\r\n");
-  const std::size_t third = crlf.find("\r\n", crlf.find("\r\n") + 2) + 2;  // start of the second S1 line
+  const std::size_t third =
+      crlf.find("\r\n", crlf.find("\r\n") + 2) + 2;  // start of the second S1 line
   auto with = [&](std::string t, std::size_t at, const std::string& s, std::size_t erase = 0) {
     return t.replace(at, erase, s);
   };
@@ -336,19 +363,24 @@ TEST(SRecord, CanonicalOnlyWhereTheFullRewriteGivesTheTextBack) {
       {"upper case, CR LF after every line, as a linker writes it", crlf, true},
       {"LF after every line", Text(data, 16, "\n"), true},
       {"CR after every line", Text(data, 16, "\r"), true},
-      {"S3 records of 32 bytes", [&] {
+      {"S3 records of 32 bytes",
+       [&] {
          std::string t;
          for (std::size_t at = 0; at < data.size(); at += 32)
            t += Rec('3', 0x80000000u + static_cast<std::uint32_t>(at),
-                    Bytes(data.begin() + at, data.begin() + std::min(at + 32, data.size()))) + "\r\n";
+                    Bytes(data.begin() + at, data.begin() + std::min(at + 32, data.size()))) +
+                "\r\n";
          return t + Rec('7', 0x80000000u, {}) + "\r\n";
-       }(), true},
-      {"one lower-case digit, far from the block", [&] {
+       }(),
+       true},
+      {"one lower-case digit, far from the block",
+       [&] {
          std::string t = crlf;
          const std::size_t letter = t.find_first_of("ABCDEF", t.rfind("S9") + 2);
          t[letter] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[letter])));
          return t;
-       }(), false},
+       }(),
+       false},
       {"every digit in lower case", Text(data, 16, "\r\n", true), false},
       {"one LF line among CR LF lines", with(crlf, third - 2, "\n", 2), false},
       {"the last line without line end", crlf.substr(0, crlf.size() - 2), false},
@@ -453,7 +485,9 @@ TEST(SRecord, PlanRefusesARewriteBeyondTheSaveRoom) {
   ImageChange change;
   const char* message = nullptr;
   const Bytes bytes = ToBytes(text);
-  EXPECT_EQ(PlanSRecordWrite(Block(0x22).data(), bytes.data(), bytes.size(), *f.Location, &change, &message), BLOCK_INVALID);
+  EXPECT_EQ(PlanSRecordWrite(Block(0x22).data(), bytes.data(), bytes.size(), *f.Location, &change,
+                             &message),
+            BLOCK_INVALID);
   EXPECT_STREQ(message, MsgRewriteTooLarge);
 }
 
@@ -512,13 +546,17 @@ TEST(SRecord, BlocksAcrossWindowEdges) {
     std::size_t Edge;  // a stream offset where one window ends
     std::size_t Stream;
   } windows[] = {
-      {66, 2 * 66, 400}, {100, 100, 400}, {100, 200, 400}, {257, 257, 700},
+      {66, 2 * 66, 400},
+      {100, 100, 400},
+      {100, 200, 400},
+      {257, 257, 700},
       {64, 128, 400},  // edges between records
       {95, 95, 400},   // a record ends one byte past the edge
       {SRecordSearchChunk, SRecordSearchChunk, SRecordSearchChunk + 300},
   };
   for (const Windows& w : windows) {
-    for (std::size_t before = 0; before <= HalStructSize; ++before) {  // block bytes before the edge
+    for (std::size_t before = 0; before <= HalStructSize;
+         ++before) {  // block bytes before the edge
       for (bool lower : {false, true}) {
         const std::size_t at = w.Edge - before;
         const char* end = lower ? "\n" : "\r\n";
@@ -554,7 +592,7 @@ TEST(SRecord, SearchResultsAddUpAcrossWindows) {
     int Result;
     const char* Message;
     std::size_t Block;  // its offset, on result 1
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"two valid blocks in different windows", With(With(Filler(600), 10, Block(0x11)), 450, Block(0x22)),
        BLOCK_INVALID, MsgMultipleStructs, 0},
@@ -573,7 +611,7 @@ TEST(SRecord, SearchResultsAddUpAcrossWindows) {
       {"an ID with too few bytes after it to hold a block", With(Filler(600), 600 - 65, Cut(Block(0x11), 65)),
        BLOCK_NONE, MsgNoConfigData, 0},
       {"a valid block that ends the stream", With(Filler(600), 600 - 66, Block(0x11)), BLOCK_FOUND, MsgNoConfigData, 534},
-  // clang-format on
+      // clang-format on
   };
   for (const Case& c : cases) {
     const std::string text = S3Text(c.Data);
@@ -583,8 +621,9 @@ TEST(SRecord, SearchResultsAddUpAcrossWindows) {
       EXPECT_STREQ(f.Message, c.Message) << c.Name << ", windows of " << chunk;
       if (c.Result == BLOCK_FOUND && f.Result == BLOCK_FOUND) {
         EXPECT_EQ(f.At().BlockOffset, c.Block) << c.Name;
-        EXPECT_EQ(f.Record, Bytes(c.Data.begin() + static_cast<std::ptrdiff_t>(c.Block),
-                                  c.Data.begin() + static_cast<std::ptrdiff_t>(c.Block + HalStructSize)))
+        EXPECT_EQ(f.Record,
+                  Bytes(c.Data.begin() + static_cast<std::ptrdiff_t>(c.Block),
+                        c.Data.begin() + static_cast<std::ptrdiff_t>(c.Block + HalStructSize)))
             << c.Name;
       } else {
         EXPECT_EQ(f.Record, Bytes(HalStructSize, 0xEE)) << c.Name;
@@ -601,8 +640,8 @@ TEST(SRecord, TextLineCharactersArePartOfTheBlock) {
   const Bytes block = Block(0x11);
   auto text = [&](const Bytes& b) {
     return Rec('0', 0, {}) + "\n" + Rec('1', 0, Bytes(16, 0xA5)) + "\n" + "6281 HAL EXE\n" +
-           Rec('1', 16, Bytes(b.begin() + 12, b.begin() + 40)) + "\n" + Rec('1', 44, Bytes(b.begin() + 40, b.end())) +
-           "\n" + Rec('9', 0, {}) + "\n";
+           Rec('1', 16, Bytes(b.begin() + 12, b.begin() + 40)) + "\n" +
+           Rec('1', 44, Bytes(b.begin() + 40, b.end())) + "\n" + Rec('9', 0, {}) + "\n";
   };
   const std::string before = text(block);
   const Located f = Locate(before);
@@ -624,14 +663,22 @@ TEST(SRecord, WhatIsNoSRecordTextDecidesBeforeDamage) {
   // malformed record decides, before the block search.
   const Bytes data = Stream(Block(0x11));
   const std::string good = Text(data, 16, "\n");
-  const std::string bad = Rec('1', 0, {1, 2, 3}).replace(6, 1, "G") + "\n";  // a non-hexadecimal digit
-  const std::string twoBlocks = Text([&] { Bytes d = data; Bytes b = Block(0x22); d.insert(d.end(), b.begin(), b.end()); return d; }(), 16, "\n");
+  const std::string bad =
+      Rec('1', 0, {1, 2, 3}).replace(6, 1, "G") + "\n";  // a non-hexadecimal digit
+  const std::string twoBlocks = Text(
+      [&] {
+        Bytes d = data;
+        Bytes b = Block(0x22);
+        d.insert(d.end(), b.begin(), b.end());
+        return d;
+      }(),
+      16, "\n");
   struct Case {
     const char* Name;
     std::string Text;
     int Result;
     const char* Message;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"a malformed first record, a byte 0x7F at the end", bad + good + "\x7F", BLOCK_NONE, MsgNoConfigData},
       {"a malformed first record, a byte 0x80 in a later text line", bad + good + "; \x80\n", BLOCK_NONE, MsgNoConfigData},
@@ -648,7 +695,7 @@ TEST(SRecord, WhatIsNoSRecordTextDecidesBeforeDamage) {
       {"a count record that disagrees before a wrong checksum", Rec('5', 7, {}) + "\n" + good + "S1030000FF\n",
        BLOCK_INVALID, MsgSRecordCount},
       {"a byte 0x7F in a text line after the block", good + "; \x7F\n", BLOCK_NONE, MsgNoConfigData},
-  // clang-format on
+      // clang-format on
   };
   for (const Case& c : cases) {
     for (std::size_t chunk : {std::size_t{7}, std::size_t{0}}) {

@@ -69,7 +69,7 @@ TEST(Checks, Errors) {
        "ERROR: FPLINE Start is greater than Horz Non-Disp Period.\n"
        "ERROR: FPFRAME Start is greater than Vert Non-Disp Period.\n",
        ""},
-  // clang-format on
+      // clang-format on
   };
   for (const Case& c : cases) {
     ConfigContext ctx;
@@ -92,7 +92,8 @@ TEST(Checks, MemoryWarnings) {
       {"38400 bytes fit", 0x20, 0, ""},
       {"38400 bytes plus a start of 3000 exceed", 0x20, 3000,
        "Warning: The Scrn 1 Start will cause the displayed image to exceed 40 KB.\n"},
-      {"76800 bytes do not fit", 0x60, 0, "Warning: Total Avail Vid Mem is 40 KB, but 75 KB is required.\n"},
+      {"76800 bytes do not fit", 0x60, 0,
+       "Warning: Total Avail Vid Mem is 40 KB, but 75 KB is required.\n"},
       {"the start is added to what is required", 0x60, 4096,
        "Warning: Total Avail Vid Mem is 40 KB, but 79 KB is required.\n"},
   };
@@ -121,7 +122,7 @@ TEST(Checks, ReservedBitWarnings) {
        "Warning: REG[11h] bit 7 set, but should be RESERVED.\n"
        "Warning: REG[1Dh] bit 0 set, but should be RESERVED.\n"},
       {"owned bits are quiet", {{0x1B, 0xC3}, {0x18, 0x1F}, {0x0B, 0x3F}}, "", ""},
-  // clang-format on
+      // clang-format on
   };
   for (const Case& c : cases) {
     ConfigContext ctx;

@@ -9,12 +9,13 @@ namespace {
 
 TEST(Record, DefaultRecordBytes) {
   const std::uint8_t expected[66] = {
-      '6', '2', '8', '1', ' ', 'H', 'A', 'L', ' ', 'E', 'X', 'E', 0, 0, 0, 0,  // IdString
-      0x34, 0x12,                                                              // EndianDetect
-      0x42, 0x00,                                                              // StructSize
-      0x00, 0x04, 0x20, 0x07, 0x27, 0xEF, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x00, 0x00, 0x00, 0xFF, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-      0x70, 0x17, 0x00, 0x00,  // ClkiKhz 6000
+      '6',  '2',  '8',  '1',  ' ',  'H',  'A',  'L',  ' ',  'E',  'X',  'E',
+      0,    0,    0,    0,  // IdString
+      0x34, 0x12,           // EndianDetect
+      0x42, 0x00,           // StructSize
+      0x00, 0x04, 0x20, 0x07, 0x27, 0xEF, 0x00, 0x00, 0x00, 0x01, 0x02, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x03, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x70, 0x17, 0x00, 0x00,  // ClkiKhz 6000
       0x00, 0x00, 0x0D, 0x00,  // DisplayBufferAddress
       0x46, 0x00, 0x00, 0x00,  // RegisterAddress
       0x00, 0x00,              // FrameRate
@@ -29,8 +30,8 @@ TEST(Record, SwapRecordOrderReversesOnlyTheMultiByteValues) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
   const std::uint8_t endian[] = {0x12, 0x34, 0x00, 0x42};
   EXPECT_EQ(0, std::memcmp(bytes + 16, endian, 4));
-  const std::uint8_t clki[] = {0x00, 0x00, 0x17, 0x70, 0x00, 0x0D, 0x00, 0x00, 0x46, 0x00, 0x00, 0x00,
-                               0x00, 0x46};
+  const std::uint8_t clki[] = {0x00, 0x00, 0x17, 0x70, 0x00, 0x0D, 0x00,
+                               0x00, 0x46, 0x00, 0x00, 0x00, 0x00, 0x46};
   EXPECT_EQ(0, std::memcmp(bytes + 52, clki, sizeof clki));  // RegisterAddress untouched
   EXPECT_EQ(0, std::memcmp(bytes, &DefaultRecord, 16));
   EXPECT_EQ(0, std::memcmp(record.Regs, DefaultRecord.Regs, RegisterCount));
@@ -45,8 +46,8 @@ TEST(Record, SwapRecordOrderReversesOnlyTheMultiByteValues) {
 TEST(Context, StartsWithTheDefaults) {
   ConfigContext ctx;
   EXPECT_EQ(0, std::memcmp(&ctx.Record, &DefaultRecord, sizeof ctx.Record));
-  const std::pair<SettingId, std::uint32_t> cases[] = {
-      {2, 6000000}, {3, 0x46}, {4, 0x000D0000}, {5, 0}, {6, 500}, {7, 0}};
+  const std::pair<SettingId, std::uint32_t> cases[] = {{2, 6000000}, {3, 0x46}, {4, 0x000D0000},
+                                                       {5, 0},       {6, 500},  {7, 0}};
   for (const auto& [id, value] : cases) EXPECT_EQ(value, ctx.GetSetting(id)) << "setting " << id;
   EXPECT_FALSE(ctx.Format2Requested);
 }

@@ -28,7 +28,7 @@ TEST(SettingAccess, UnknownIdsAreNeutral) {
 
 TEST(SettingAccess, SetSettingComparesTheRequestWithTheOldValue) {
   ConfigContext ctx;
-  EXPECT_FALSE(ctx.SetSetting(20, 1));  // Mask FPSHIFT is already on
+  EXPECT_FALSE(ctx.SetSetting(20, 1));   // Mask FPSHIFT is already on
   EXPECT_TRUE(ctx.SetSetting(36, 300));  // clamped to the field
   EXPECT_EQ(0xFF, ctx.Record.Regs[0x05]);
   EXPECT_TRUE(ctx.SetSetting(13, 5));  // read-only fields are written all the same
@@ -47,9 +47,9 @@ TEST(SettingAccess, Bounds) {
     std::uint32_t Min, Max;
   };
   const Case cases[] = {
-      {23, 1, 4},     {43, 0, 63},   {6, 0, 0},      {1, 0, 6},       {34, 32, 1024},
-      {35, 1, 1024},  {38, 16, 264}, {39, 32, 280},  {40, 1, 63},     {42, 0, 63},
-      {44, 0, 65535}, {47, 1, 65536}, {51, 1, 1024}, {2, 0, 0},       {67, 0, 255},
+      {23, 1, 4},     {43, 0, 63},    {6, 0, 0},     {1, 0, 6},   {34, 32, 1024},
+      {35, 1, 1024},  {38, 16, 264},  {39, 32, 280}, {40, 1, 63}, {42, 0, 63},
+      {44, 0, 65535}, {47, 1, 65536}, {51, 1, 1024}, {2, 0, 0},   {67, 0, 255},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.Min, ctx.GetSettingMin(c.Id)) << c.Id;
@@ -61,7 +61,7 @@ TEST(SettingAccess, ValueTexts) {
   ConfigContext ctx;
   ctx.Record.Regs[0x18] = 0x1F;
   const std::pair<SettingId, const char*> cases[] = {
-      {1, "62811"}, {4, "000D0000"}, {3, "00000046"}, {15, "STN"}, {25, "0"},
+      {1, "62811"}, {4, "000D0000"}, {3, "00000046"}, {15, "STN"},    {25, "0"},
       {60, "1F"},   {61, "00"},      {34, "320"},     {2, "6000000"}, {22, "4-Bit"},
   };
   for (const auto& [id, text] : cases) EXPECT_STREQ(text, ctx.GetSettingText(id)) << id;
@@ -77,13 +77,23 @@ TEST(SettingAccess, ValueTexts) {
 TEST(SettingAccess, EveryValueTextOfTheDefaultRecord) {
   ConfigContext ctx;
   const char* const texts[SettingCount] = {
-      "62811", "6000000", "00000046", "000D0000", "0", "500", "0", "9600", "6000000", "6000000",
-      "40960", "Format 1", "0", "0", "STN", "Single", "Mono", "Active Low", "Active Low", "Enabled",
-      "4", "4-Bit", "1", "Makes MCLK=PCLK", "0", "Disabled", "Disabled", "FPDAT11 becomes GPIO4",
-      "Disabled", "Disabled", "Disabled", "GPIO0 used as Power Save", "No Effect", "320", "240",
-      "239", "0", "16", "32", "1", "Disabled", "2", "0", "0", "0", "0", "1", "0", "0", "0", "1024",
-      "255", "3", "0", "0", "0", "0", "0", "0", "00", "00", "0", "Disabled", "Disabled", "0", "0",
-      "0"};
+      "62811",     "6000000",    "00000046",   "000D0000",
+      "0",         "500",        "0",          "9600",
+      "6000000",   "6000000",    "40960",      "Format 1",
+      "0",         "0",          "STN",        "Single",
+      "Mono",      "Active Low", "Active Low", "Enabled",
+      "4",         "4-Bit",      "1",          "Makes MCLK=PCLK",
+      "0",         "Disabled",   "Disabled",   "FPDAT11 becomes GPIO4",
+      "Disabled",  "Disabled",   "Disabled",   "GPIO0 used as Power Save",
+      "No Effect", "320",        "240",        "239",
+      "0",         "16",         "32",         "1",
+      "Disabled",  "2",          "0",          "0",
+      "0",         "0",          "1",          "0",
+      "0",         "0",          "1024",       "255",
+      "3",         "0",          "0",          "0",
+      "0",         "0",          "0",          "00",
+      "00",        "0",          "Disabled",   "Disabled",
+      "0",         "0",          "0"};
   for (SettingId id = 1; id <= SettingCount; ++id)
     EXPECT_STREQ(texts[id - 1], ctx.GetSettingText(id)) << "setting " << id;
 }
@@ -110,9 +120,11 @@ TEST(SettingAccess, Labels) {
     const char* Text;
   };
   const Case cases[] = {
-      {13, LABEL_NAME | LABEL_REGISTER | LABEL_ATTRIBUTES, "Product Code (REG[00h] Bits 7:2) [READONLY]"},
+      {13, LABEL_NAME | LABEL_REGISTER | LABEL_ATTRIBUTES,
+       "Product Code (REG[00h] Bits 7:2) [READONLY]"},
       {65, LABEL_NAME | LABEL_ATTRIBUTES | LABEL_SHORT, "Portrait MCLK [RSVD]"},
-      {65, LABEL_NAME | LABEL_REGISTER | LABEL_ATTRIBUTES | LABEL_SHORT, "Portrait MCLK (REG[1Bh-b2]) [RSVD]"},
+      {65, LABEL_NAME | LABEL_REGISTER | LABEL_ATTRIBUTES | LABEL_SHORT,
+       "Portrait MCLK (REG[1Bh-b2]) [RSVD]"},
       {34, LABEL_REGISTER | LABEL_SHORT, "REG[04h-b6:0]"},
       {15, LABEL_NAME | LABEL_SHORT, "TFT/STN"},
       {15, LABEL_REGISTER, "REG[01h] Bit 7"},
@@ -173,22 +185,20 @@ TEST(SettingAccess, HelpTextsOfBoundControls) {
   const std::pair<std::uint32_t, std::string> cases[] = {
       {1401,
        "Selects the frequency of CLKI. The \"Auto\" setting selects the frequency automatically "
-       "based on the panel timings.\n" + Rule + "\nCLKI Timing (MHz) is not a register value."},
+       "based on the panel timings.\n" +
+           Rule + "\nCLKI Timing (MHz) is not a register value."},
       {1503,
        "Selects color passive LCD panel format 2. See the Hardware Functional Specification for "
-       "format 1 / format 2 descriptions.\n" + Rule + "\nPanel Data Format Select is a derived value."},
-      {1514,
-       "Determines the horizontal resolution of the panel.\n" + Rule +
-           "\nHorizontal Panel Size (pixels) = ( REG[04h-b6:0] + 1 ) * 8"},
-      {1515,
-       "Determines the vertical resolution of the panel.\n" + Rule +
-           "\nVertical Panel Size (lines) = ( REG[06h-b1:0]<<8 + REG[05h-b7:0] ) + 1"},
-      {1502,
-       "Selects the type of panel between passive LCD, active matrix TFT or Q-MIM.\n" + Rule +
-           "\nTFT/STN = REG[01h-b7] \n   where { 0=STN | 1=TFT/Q-MIM }"},
-      {1526,
-       "Used in TFT/Q-MIM mode to specify the position of the FPFRAME pulse.\n" + Rule +
-           "\nFPFRAME Start Position (lines) = REG[09h-b5:0]"},
+       "format 1 / format 2 descriptions.\n" +
+           Rule + "\nPanel Data Format Select is a derived value."},
+      {1514, "Determines the horizontal resolution of the panel.\n" + Rule +
+                 "\nHorizontal Panel Size (pixels) = ( REG[04h-b6:0] + 1 ) * 8"},
+      {1515, "Determines the vertical resolution of the panel.\n" + Rule +
+                 "\nVertical Panel Size (lines) = ( REG[06h-b1:0]<<8 + REG[05h-b7:0] ) + 1"},
+      {1502, "Selects the type of panel between passive LCD, active matrix TFT or Q-MIM.\n" + Rule +
+                 "\nTFT/STN = REG[01h-b7] \n   where { 0=STN | 1=TFT/Q-MIM }"},
+      {1526, "Used in TFT/Q-MIM mode to specify the position of the FPFRAME pulse.\n" + Rule +
+                 "\nFPFRAME Start Position (lines) = REG[09h-b5:0]"},
       {9001, "Required VRAM is not a register value."},
       {9002, "Product Code [READONLY] = REG[00h-b7:2]"},
       {0, ""},
@@ -231,7 +241,8 @@ TEST(SettingAccess, RawRegisters) {
     int Position, Number;
     bool Result;
   };
-  const Case cases[] = {{31, 31, true}, {32, 32, false}, {-1, 31, true}, {0, 0, true}, {33, 31, true}};
+  const Case cases[] = {
+      {31, 31, true}, {32, 32, false}, {-1, 31, true}, {0, 0, true}, {33, 31, true}};
   for (const Case& c : cases) {
     int number = -5;
     EXPECT_EQ(c.Result, ctx.GetRegisterNumber(c.Position, &number)) << c.Position;

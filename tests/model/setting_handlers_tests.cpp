@@ -58,7 +58,7 @@ TEST(Handlers, Clocks) {
     ctx.SetSetting(63, c.Pivot);
     EXPECT_EQ(c.Pclk, ctx.GetSetting(9)) << c.What;
     EXPECT_EQ(c.Mclk, ctx.GetSetting(10)) << c.What;
-    ctx.SetSetting(9, 1);   // derived: writes are ignored
+    ctx.SetSetting(9, 1);  // derived: writes are ignored
     ctx.SetSetting(10, 1);
     EXPECT_EQ(c.Pclk, ctx.GetSetting(9)) << c.What;
   }
@@ -97,13 +97,13 @@ TEST(Handlers, Format2RequestWaitsUntilAWidthWrite) {
 TEST(Handlers, DataWidthRules) {
   struct Case {
     const char* What;
-    std::uint8_t Mode;        // register 01h before
-    SettingId Id;             // 21 or 22, or 0 for no write
+    std::uint8_t Mode;  // register 01h before
+    SettingId Id;       // 21 or 22, or 0 for no write
     std::uint32_t Value;
-    std::uint8_t Width;       // field W after
-    std::uint32_t Bits;       // setting 21 after
-    std::uint32_t Select;     // setting 22 after
-    const char* Name;         // text of setting 22 after
+    std::uint8_t Width;    // field W after
+    std::uint32_t Bits;    // setting 21 after
+    std::uint32_t Select;  // setting 22 after
+    const char* Name;      // text of setting 22 after
   };
   const Case cases[] = {
       {"mono dual 4-bit reads as invalid", DualBit, 0, 0, 0, 0, 0, "<RESERVED>"},
@@ -162,14 +162,12 @@ TEST(Handlers, SizesAndTimings) {
     std::uint32_t Write, Read;
   };
   const Case cases[] = {
-      {34, 640, 640},  {34, 37, 32},    {34, 4, 1024},   {34, 1024, 1024},
-      {35, 480, 480},  {35, 1, 1},      {35, 1024, 1024},
-      {38, 10, 16},    {38, 100, 96},   {38, 264, 264},
-      {39, 37, 32},    {39, 280, 280},  {39, 8, 280},
-      {40, 70, 63},    {42, 5, 5},
-      {44, 0x1234, 0x1234}, {44, 0x12345, 0x2345},
-      {47, 1, 1},      {47, 0x1000, 0x1000}, {47, 65536, 65536},
-      {51, 1024, 1024}, {51, 1, 1},
+      {34, 640, 640},        {34, 37, 32},   {34, 4, 1024},        {34, 1024, 1024},
+      {35, 480, 480},        {35, 1, 1},     {35, 1024, 1024},     {38, 10, 16},
+      {38, 100, 96},         {38, 264, 264}, {39, 37, 32},         {39, 280, 280},
+      {39, 8, 280},          {40, 70, 63},   {42, 5, 5},           {44, 0x1234, 0x1234},
+      {44, 0x12345, 0x2345}, {47, 1, 1},     {47, 0x1000, 0x1000}, {47, 65536, 65536},
+      {51, 1024, 1024},      {51, 1, 1},
   };
   for (const Case& c : cases) {
     ConfigContext ctx;

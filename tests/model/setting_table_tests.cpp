@@ -115,8 +115,8 @@ TEST(SettingTable, BitRangeAndFieldMax) {
     std::uint32_t Max;
   };
   const Case cases[] = {
-      {0xFC, 2, 7, 63}, {0x80, 7, 7, 1}, {0x00, -1, -1, 0}, {0x03, 0, 1, 3},
-      {0x7F, 0, 6, 0x7F}, {0xC0, 6, 7, 3}, {0x30, 4, 5, 3}, {0xFFFFFFFF, 0, 31, 0xFFFFFFFF},
+      {0xFC, 2, 7, 63},   {0x80, 7, 7, 1}, {0x00, -1, -1, 0}, {0x03, 0, 1, 3},
+      {0x7F, 0, 6, 0x7F}, {0xC0, 6, 7, 3}, {0x30, 4, 5, 3},   {0xFFFFFFFF, 0, 31, 0xFFFFFFFF},
   };
   for (const Case& c : cases) {
     int low = 99, high = 99;
@@ -170,16 +170,19 @@ TEST(SettingTable, RowsAsWritten) {
 TEST(SettingTable, TextsByteForByte) {
   EXPECT_STREQ(
       "FPSHIFT is masked during non-display periods if either of the following two criteria is "
-      "met:\n1. Color passive panel is selected (REG[01h] bit 5) = 1\n2. This bit (REG[01h] bit 2) = 1",
+      "met:\n1. Color passive panel is selected (REG[01h] bit 5) = 1\n2. This bit (REG[01h] bit 2) "
+      "= 1",
       FindSetting(20)->Help);
-  EXPECT_STREQ("%s \n   where { 0=Power Save | 1,2=RESERVED | 3=No Effect }", FindSetting(33)->Formula);
+  EXPECT_STREQ("%s \n   where { 0=Power Save | 1,2=RESERVED | 3=No Effect }",
+               FindSetting(33)->Formula);
   EXPECT_STREQ("( REG[06h-b1:0]<<8 + REG[05h-b7:0] ) + 1", FindSetting(35)->Formula);
   EXPECT_STREQ("Determines the direction of the GPIO[4:0] pints.", FindSetting(60)->Help);
   EXPECT_STREQ(
       "Selects the frequency of CLKI. The \"Auto\" setting selects the frequency automatically "
       "based on the panel timings.",
       FindSetting(2)->Help);
-  for (SettingId none : {8, 13, 14, 56, 57, 58}) EXPECT_EQ(nullptr, FindSetting(none)->Help) << none;
+  for (SettingId none : {8, 13, 14, 56, 57, 58})
+    EXPECT_EQ(nullptr, FindSetting(none)->Help) << none;
   EXPECT_STREQ("Frame Repeat (EL Support)", FindSetting(27)->LongName);
 }
 

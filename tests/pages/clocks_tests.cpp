@@ -25,11 +25,11 @@ TEST_F(ClocksPageTest, PageShowsTheClocksOfTheConfiguration) {
     std::vector<std::string> Items;
     const char* Selected;
     bool Halved;
-    const char* Actual;      // 1402
-    const char* PclkRatio;   // 1404
-    const char* Pclk;        // 1405
-    const char* MclkRatio;   // 1407
-    const char* Mclk;        // 1408
+    const char* Actual;     // 1402
+    const char* PclkRatio;  // 1404
+    const char* Pclk;       // 1405
+    const char* MclkRatio;  // 1407
+    const char* Mclk;       // 1408
   };
   std::vector<std::string> with24 = ClkiChoices;
   with24.push_back("24.500");
@@ -46,8 +46,8 @@ TEST_F(ClocksPageTest, PageShowsTheClocksOfTheConfiguration) {
        },
        ClkiChoices, "20.000", false, " 20.000 MHz", " 1:1", " 20.000 MHz", " 2:1", " 10.000 MHz"},
       {"frequency missing from the list is added at its end",
-       [](ConfigContext& c) { c.SetSetting(2, 24500000); }, with24, "24.500", false,
-       " 24.500 MHz", " 1:1", " 24.500 MHz", " 1:1", " 24.500 MHz"},
+       [](ConfigContext& c) { c.SetSetting(2, 24500000); }, with24, "24.500", false, " 24.500 MHz",
+       " 1:1", " 24.500 MHz", " 1:1", " 24.500 MHz"},
       {"CLKI/2 halves the frequencies, not the ratios",
        [](ConfigContext& c) {
          c.SetSetting(2, 25175000);
@@ -78,20 +78,15 @@ TEST_F(ClocksPageTest, ClkiEntriesAreTakenInKilohertzOrRefused) {
   const struct {
     const char* Typed;
     bool Taken;
-    std::uint32_t Hz;      // stored afterwards
-    const char* Box;       // the combo box's text afterwards
-    unsigned FrameRate;    // setting 5 afterwards
+    std::uint32_t Hz;    // stored afterwards
+    const char* Box;     // the combo box's text afterwards
+    unsigned FrameRate;  // setting 5 afterwards
   } cases[] = {
-      {"0.390", false, 6000000, "6.000", 70},
-      {"0.391", true, 391000, "0.391", 4},
-      {"120", true, 120000000, "120.000", 1408},
-      {"120.001", false, 6000000, "6.000", 70},
-      {"24.5", true, 24500000, "24.500", 287},
-      {"25.1756", true, 25175000, "25.175", 295},
-      {" 7 5", true, 75000000, "75.000", 880},
-      {"12x", false, 6000000, "6.000", 70},
-      {"-3", false, 6000000, "6.000", 70},
-      {"", false, 6000000, "6.000", 70},
+      {"0.390", false, 6000000, "6.000", 70},    {"0.391", true, 391000, "0.391", 4},
+      {"120", true, 120000000, "120.000", 1408}, {"120.001", false, 6000000, "6.000", 70},
+      {"24.5", true, 24500000, "24.500", 287},   {"25.1756", true, 25175000, "25.175", 295},
+      {" 7 5", true, 75000000, "75.000", 880},   {"12x", false, 6000000, "6.000", 70},
+      {"-3", false, 6000000, "6.000", 70},       {"", false, 6000000, "6.000", 70},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Typed);
@@ -142,7 +137,8 @@ TEST_F(ClocksPageTest, RefusedEntryGetsTheFocusBackUntilCorrected) {
     if (e.Refused) {
       EXPECT_EQ(DiagnosticsText(), "ERROR: \"12x\" is not a valid CLKI Timing!");
       DWORD start = 1, end = 0;
-      SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
       EXPECT_EQ(start, 0u);
       EXPECT_EQ(end, 5u) << "the old value is selected";
     }
@@ -203,8 +199,7 @@ TEST_F(ClocksPageTest, ValueTextsAreDarkBlueOnTheButtonFace) {
   for (int control = 1402; control <= 1408; ++control) {
     SetTextColor(dc, RGB(1, 2, 3));
     SetBkMode(dc, OPAQUE);
-    const INT_PTR brush = SendMessageA(CurrentPage, WM_CTLCOLORSTATIC,
-                                       reinterpret_cast<WPARAM>(dc),
+    const INT_PTR brush = SendMessageA(CurrentPage, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                                        reinterpret_cast<LPARAM>(GetDlgItem(CurrentPage, control)));
     EXPECT_EQ(brush, reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE))) << control;
     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 175)) << control;

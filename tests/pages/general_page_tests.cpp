@@ -71,8 +71,13 @@ TEST_F(GeneralPageTest, ShowsTheMatchingPlatformAndGreysTheFieldsUnlessUserDefin
       {"default record", 0x00000046, 0x000D0000, {}, false, "00000046", "000D0000"},
       {"no platform", 0xABCDEF01, 0x00000ABC, {}, false, "ABCDEF01", "00000ABC"},
       {"user-defined row at the start", 0x0000FFE0, 0, {1203}, true, "0000FFE0", "00000000"},
-      {"buffer of one platform, register of another", 0x00F0FFE0, 0x000D0000, {}, false,
-       "00F0FFE0", "000D0000"},
+      {"buffer of one platform, register of another",
+       0x00F0FFE0,
+       0x000D0000,
+       {},
+       false,
+       "00F0FFE0",
+       "000D0000"},
   };
   for (const auto& c : cases) {
     Rebuild(c.Register, c.Buffer);
@@ -93,7 +98,7 @@ TEST_F(GeneralPageTest, ShowsTheMatchingPlatformAndGreysTheFieldsUnlessUserDefin
 
 TEST_F(GeneralPageTest, PlatformButtonsSetBothAddressesAndUserDefinedKeepsTheLastEntry) {
   const struct {
-    int Click;          // a platform button, or 1208 to type Typed into the buffer field
+    int Click;  // a platform button, or 1208 to type Typed into the buffer field
     const char* Typed;
     std::uint32_t Register;
     std::uint32_t Buffer;
@@ -106,7 +111,7 @@ TEST_F(GeneralPageTest, PlatformButtonsSetBothAddressesAndUserDefinedKeepsTheLas
       {1208, "1234", 0x00011214, 0x00001234, true},
       {1201, nullptr, 0x000DFFE0, 0x000D0000, false},
       {1206, nullptr, 0x1420FFE0, 0x14200000, false},
-      {1203, nullptr, 0x00011214, 0x00001234, true},  // the last entry of the run
+      {1203, nullptr, 0x00011214, 0x00001234, true},     // the last entry of the run
       {1208, "FFFF0020", 0x00000000, 0xFFFF0020, true},  // the register address wraps
       {1208, "  a0", 0x00010080, 0x000000A0, true},
       {1208, "", 0x0000FFE0, 0x00000000, true},
@@ -209,8 +214,9 @@ TEST_F(GeneralPageTest, NoteAndRegisterAddressAreDrawnInDarkBlue) {
   HDC dc = GetDC(CurrentPage);
   for (int id : {1209, 1207}) {
     SetTextColor(dc, RGB(0, 0, 0));
-    const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(
-        CurrentPage, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Field(id))));
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageA(CurrentPage, WM_CTLCOLORSTATIC,
+                                                             reinterpret_cast<WPARAM>(dc),
+                                                             reinterpret_cast<LPARAM>(Field(id))));
     EXPECT_EQ(brush, GetSysColorBrush(COLOR_BTNFACE)) << id;
     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 175)) << id;
     EXPECT_EQ(GetBkMode(dc), TRANSPARENT) << id;

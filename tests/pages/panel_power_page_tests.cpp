@@ -53,11 +53,11 @@ TEST_F(PanelPowerPageTest, DelaysAreTakenWhenLeftAndRefusedAboveSixteenBits) {
   const struct {
     int Edit;
     const char* Typed;
-    const char* Box;      // nullptr: accepted
-    std::uint32_t On;     // settings 7 and 6 afterwards
+    const char* Box;   // nullptr: accepted
+    std::uint32_t On;  // settings 7 and 6 afterwards
     std::uint32_t Off;
     bool BoxRewritten;
-    const char* Shown;    // the edit's text afterwards
+    const char* Shown;  // the edit's text afterwards
   } steps[] = {
       {1602, "65535", nullptr, 65535, 500, true, "65535"},
       {1603, "99999", "ERROR: \"99999\" is not a valid LCD Pwr Off Time!", 65535, 500, true, "500"},
@@ -65,10 +65,10 @@ TEST_F(PanelPowerPageTest, DelaysAreTakenWhenLeftAndRefusedAboveSixteenBits) {
       {1603, "7a", "ERROR: \"7a\" is not a valid LCD Pwr Off Time!", 65535, 500, true, "500"},
       {1603, "250", nullptr, 65535, 250, true, "250"},  // the error line goes
       {1603, "", nullptr, 65535, 0, true, ""},
-      {1602, "12.7", nullptr, 12, 0, true, "12.7"},    // the fraction is ignored
-      {1602, "12", nullptr, 12, 0, false, "12"},       // unchanged: the box stays
+      {1602, "12.7", nullptr, 12, 0, true, "12.7"},  // the fraction is ignored
+      {1602, "12", nullptr, 12, 0, false, "12"},     // unchanged: the box stays
       {1602, "-1", "ERROR: \"-1\" is not a valid LCD Pwr On Time!", 12, 0, true, "12"},
-      {1602, "012", nullptr, 12, 0, true, "012"},      // takes the error line away
+      {1602, "012", nullptr, 12, 0, true, "012"},  // takes the error line away
       {1603, "0", nullptr, 12, 0, false, "0"},
   };
   for (const auto& s : steps) {

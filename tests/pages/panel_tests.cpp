@@ -69,10 +69,14 @@ class PanelPageTest : public LivePageTest {
     ResetPanelPageState();
   }
 
-  static bool Checked(int control) { return IsDlgButtonChecked(CurrentPage, control) == BST_CHECKED; }
+  static bool Checked(int control) {
+    return IsDlgButtonChecked(CurrentPage, control) == BST_CHECKED;
+  }
   static bool Enabled(int control) { return IsWindowEnabled(Item(control)) != FALSE; }
   static void ChoosePanel(int item) { Choose(1530, item, CBN_SELENDOK); }
-  static int Position(int bar) { return static_cast<int>(SendMessageA(Item(bar), PBM_GETPOS, 0, 0)); }
+  static int Position(int bar) {
+    return static_cast<int>(SendMessageA(Item(bar), PBM_GETPOS, 0, 0));
+  }
   // The field of REG[01h] bits 1:0 that the data width and format share.
   std::uint32_t DataWidthField() { return Config->GetRegister(1, -1) & 3; }
 };
@@ -83,10 +87,10 @@ TEST_F(PanelPageTest, StartUpConfigurationIsShown) {
     bool Checked;
     bool Enabled;
   } buttons[] = {
-      {1501, true, true},   {1502, false, true},  {1503, false, false}, {1532, false, true},
-      {1504, true, true},   {1505, false, true},  {1506, true, true},   {1507, false, true},
-      {1531, true, true},   {1508, true, true},   {1509, false, true},  {1510, true, true},
-      {1511, false, true},  {1512, true, true},   {1513, false, true},
+      {1501, true, true},  {1502, false, true}, {1503, false, false}, {1532, false, true},
+      {1504, true, true},  {1505, false, true}, {1506, true, true},   {1507, false, true},
+      {1531, true, true},  {1508, true, true},  {1509, false, true},  {1510, true, true},
+      {1511, false, true}, {1512, true, true},  {1513, false, true},
   };
   for (const auto& b : buttons) {
     EXPECT_EQ(Checked(b.Control), b.Checked) << b.Control;
@@ -139,7 +143,8 @@ TEST_F(PanelPageTest, StartUpConfigurationIsShown) {
     EXPECT_EQ(range.iHigh, t.High);
     EXPECT_EQ(Position(t.Bar), std::stoi(t.Text));
     UDACCEL accel[4] = {};
-    const LRESULT count = SendMessageA(Item(t.Spin), UDM_GETACCEL, 4, reinterpret_cast<LPARAM>(accel));
+    const LRESULT count =
+        SendMessageA(Item(t.Spin), UDM_GETACCEL, 4, reinterpret_cast<LPARAM>(accel));
     const bool stepsOf8 = count == 2 && accel[0].nSec == 0 && accel[0].nInc == 8 &&
                           accel[1].nSec == 2 && accel[1].nInc == 32;
     EXPECT_EQ(stepsOf8, t.StepsOf8);
@@ -162,7 +167,8 @@ TEST_F(PanelPageTest, StartUpConfigurationIsShown) {
   EXPECT_EQ(DiagnosticsText(), "");
 }
 
-constexpr char RoundedNote[] = "NOTE: The panel width was rounded up to the closest allowable value.";
+constexpr char RoundedNote[] =
+    "NOTE: The panel width was rounded up to the closest allowable value.";
 
 TEST_F(PanelPageTest, SizeEntriesAreRoundedOrRefused) {
   // Frame rate: 6 MHz / ((height + 2) x (width + 32)); line bytes: width / 8.
@@ -188,7 +194,8 @@ TEST_F(PanelPageTest, SizeEntriesAreRoundedOrRefused) {
        "ERROR: \"20\" is not a valid Horz Size (must be between 32 and 1024)!"},
       {1514, true, "1030", 34, 320, "320", " 70 Hz", 40,
        "ERROR: \"1030\" is not a valid Horz Size (must be between 32 and 1024)!"},
-      {1514, false, "3 2x", 34, 320, "320", " 70 Hz", 40, "ERROR: \"3 2x\" is not a valid Horz Size!"},
+      {1514, false, "3 2x", 34, 320, "320", " 70 Hz", 40,
+       "ERROR: \"3 2x\" is not a valid Horz Size!"},
       {1515, false, "480", 35, 480, "480", " 35 Hz", 40, ""},
       {1515, false, "241", 35, 241, "241", " 70 Hz", 40, ""},
       {1515, false, "0", 35, 240, "240", " 70 Hz", 40,
@@ -310,10 +317,10 @@ TEST_F(PanelPageTest, FormatTwoComesBackWithEightBitData) {
     std::uint32_t Format;  // setting 12
     int Field;             // REG[01h] bits 1:0, -1 not checked
   } steps[] = {
-      {1505, false, true, 0, -1},  // 8-bit: Format 2 applies, off
-      {1503, true, true, 1, 3},    // the user turns it on
-      {1504, false, false, 0, -1}, // 4-bit: it does not apply
-      {1505, true, true, 1, 3},    // 8-bit again: the user's choice comes back
+      {1505, false, true, 0, -1},   // 8-bit: Format 2 applies, off
+      {1503, true, true, 1, 3},     // the user turns it on
+      {1504, false, false, 0, -1},  // 4-bit: it does not apply
+      {1505, true, true, 1, 3},     // 8-bit again: the user's choice comes back
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.Click);
@@ -431,8 +438,8 @@ TEST_F(PanelPageTest, ChoosingPredefinedPanelsAppliesThemAndTheSearchFollows) {
   const struct {
     SettingId Setting;
     std::uint32_t Value;
-  } vga[] = {{15, 1}, {34, 640}, {35, 480}, {12, 0},  {17, 1},  {21, 12}, {27, 0},  {18, 0},
-             {38, 16}, {19, 0},  {40, 1},   {20, 0},  {39, 160}, {42, 45}, {67, 80}, {2, 6000000}};
+  } vga[] = {{15, 1},  {34, 640}, {35, 480}, {12, 0}, {17, 1},   {21, 12}, {27, 0},  {18, 0},
+             {38, 16}, {19, 0},   {40, 1},   {20, 0}, {39, 160}, {42, 45}, {67, 80}, {2, 6000000}};
   for (const auto& v : vga) EXPECT_EQ(Config->GetSetting(v.Setting), v.Value) << v.Setting;
   EXPECT_EQ(DiagnosticsText(), "Pixel clock should be set to 25.175 MHz.");
   EXPECT_EQ(Selected(1530), "VGA TFT");

@@ -88,7 +88,12 @@ TEST_F(PreferencesPageTest, ClicksSetTheSettingsAndKeepTheLineByteCountInStep) {
       {"alternative mode", {1305, 1306}, 1, true, true, 30, true},
       {"the depth already chosen", {1301}, 1, false, false, 40, false},
       {"PivotScan off again keeps the alternative mode",
-       {1302, 1305, 1306, 1305}, 2, false, true, 80, true},
+       {1302, 1305, 1306, 1305},
+       2,
+       false,
+       true,
+       80,
+       true},
   };
   for (const auto& c : cases) {
     StartAfresh();

@@ -223,7 +223,8 @@ TEST_F(RegistersPageTest, FreshPageListsEveryRegisterUnmarkedInFourForms) {
   };
   for (const auto& row : rows) {
     for (int column = 0; column < 5; ++column) {
-      EXPECT_EQ(Cell(row.Row, column), row.Cells[column]) << "row " << row.Row << " column " << column;
+      EXPECT_EQ(Cell(row.Row, column), row.Cells[column])
+          << "row " << row.Row << " column " << column;
     }
   }
   for (int row = 0; row < 32; ++row) {
@@ -237,8 +238,11 @@ TEST_F(RegistersPageTest, FreshPageListsEveryRegisterUnmarkedInFourForms) {
   const struct {
     const char* Heading;
     int Format;
-  } columns[] = {{"REG", LVCFMT_LEFT}, {"Hex", LVCFMT_LEFT}, {"Binary", LVCFMT_LEFT},
-                 {"Decimal", LVCFMT_RIGHT}, {"Register Name", LVCFMT_LEFT}};
+  } columns[] = {{"REG", LVCFMT_LEFT},
+                 {"Hex", LVCFMT_LEFT},
+                 {"Binary", LVCFMT_LEFT},
+                 {"Decimal", LVCFMT_RIGHT},
+                 {"Register Name", LVCFMT_LEFT}};
   for (int column = 0; column < 5; ++column) {
     char heading[64] = "";
     LVCOLUMNA desc = {};
@@ -272,8 +276,9 @@ TEST_F(RegistersPageTest, LabelsAreDrawnTransparentlyInTheirColours) {
   for (const auto& label : labels) {
     SetTextColor(dc, RGB(1, 2, 3));
     SetBkMode(dc, OPAQUE);
-    const auto brush = SendMessageA(CurrentPage, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                    reinterpret_cast<LPARAM>(GetDlgItem(CurrentPage, label.Control)));
+    const auto brush =
+        SendMessageA(CurrentPage, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(GetDlgItem(CurrentPage, label.Control)));
     EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), GetSysColorBrush(COLOR_BTNFACE)) << label.Control;
     EXPECT_EQ(GetTextColor(dc), label.Colour) << label.Control;
     EXPECT_EQ(GetBkMode(dc), TRANSPARENT) << label.Control;
@@ -484,7 +489,8 @@ TEST_F(RegistersPageTest, OverwrittenRowsAreMarkedExplainedAndCounted) {
 TEST_F(RegistersPageTest, OpeningAFileKeepsTheRowsSetByHand) {
   // An image of the source tree whose record holds 00 in register 1Ah.
   std::string image = __FILE__;
-  image = "Z:" + image.substr(0, image.rfind("tests/pages/")) + "tests/imagefiles/fixtures/hal-i686.exe";
+  image = "Z:" + image.substr(0, image.rfind("tests/pages/")) +
+          "tests/imagefiles/fixtures/hal-i686.exe";
   ClickTab(RegistersTab);
   {
     EditorDriver driver({Enter("A5")});
@@ -492,8 +498,8 @@ TEST_F(RegistersPageTest, OpeningAFileKeepsTheRowsSetByHand) {
   }
   {
     EditorDriver boxes({});  // answers a failure's box instead of waiting
-    ASSERT_TRUE(OpenImageFile(image.c_str())) << image << ": "
-                                              << (boxes.Messages.empty() ? "" : boxes.Messages[0].Text);
+    ASSERT_TRUE(OpenImageFile(image.c_str()))
+        << image << ": " << (boxes.Messages.empty() ? "" : boxes.Messages[0].Text);
     EXPECT_TRUE(boxes.Messages.empty());
   }
   ASSERT_NE(CurrentPage, nullptr);
@@ -525,7 +531,8 @@ TEST_F(RegistersPageTest, UnchangedOkOnAModifiedRowReturnsAsCancel) {
   EXPECT_EQ(RowTip(0x1A), OverwrittenTip(0x1A, 0x1A5));
   // Every bit of register 1Ah is the scratch pad, so the checks add nothing:
   // the box holds the note alone, and a note is no error.
-  EXPECT_EQ(DiagnosticsText(), "1 manually modified registers have been overwritten by other tabs.");
+  EXPECT_EQ(DiagnosticsText(),
+            "1 manually modified registers have been overwritten by other tabs.");
   EXPECT_FALSE(DiagnosticsHighlighted);
 }
 
@@ -564,7 +571,8 @@ TEST_F(RegistersPageTest, NewHotRowHidesTheTipShown) {
   for (const auto& move : pointer) {
     RECT line = {};
     line.left = LVIR_BOUNDS;
-    SendMessageA(List(), LVM_GETITEMRECT, move.Row < 0 ? 0 : move.Row, reinterpret_cast<LPARAM>(&line));
+    SendMessageA(List(), LVM_GETITEMRECT, move.Row < 0 ? 0 : move.Row,
+                 reinterpret_cast<LPARAM>(&line));
     const int y = move.Row < 0 ? line.top - 2 : (line.top + line.bottom) / 2;  // the heading
     SendMessageA(List(), WM_MOUSEMOVE, 0, MAKELPARAM(line.left + 8, y));
     EXPECT_EQ(TipPops, move.Pops) << move.Row;

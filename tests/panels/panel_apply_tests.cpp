@@ -55,8 +55,8 @@ TEST(PanelProbe, HoldsTheConfigurationAndMinusTwoWhereItCannotTell) {
   EXPECT_EQ(p.MaskFpshift, 1);
   EXPECT_EQ(p.Hndp, 32);
   EXPECT_EQ(p.Vndp, 2);
-  for (const std::int32_t unknown : {p.Tft2x, p.Column10, p.Column12, p.Column13, p.Column14, p.Column15,
-                                     p.Column17, p.Column20})
+  for (const std::int32_t unknown : {p.Tft2x, p.Column10, p.Column12, p.Column13, p.Column14,
+                                     p.Column15, p.Column17, p.Column20})
     EXPECT_EQ(unknown, -2);
 }
 
@@ -118,12 +118,12 @@ TEST(MatchesPanel, EqualFieldsAgreeingFieldsAndTheTftOnlyOnes) {
   }
 }
 
-
 TEST(FindMatchingPanel, TheSelectedEntryFirstThenFromTheTopSkippingDisqualified) {
   // "**" is disqualified (no timing data) but otherwise fits the default.
-  const std::string text = std::string("PANEL \"**\" STN 320 240 F 4 n n F n 0 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n") +
-                           "PANEL \"other\" STN 640 480 F 8 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n" +
-                           "PANEL \"a\"" + Good + "PANEL \"b\"" + Good;
+  const std::string text =
+      std::string("PANEL \"**\" STN 320 240 F 4 n n F n 0 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n") +
+      "PANEL \"other\" STN 640 480 F 8 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n" +
+      "PANEL \"a\"" + Good + "PANEL \"b\"" + Good;
   auto list = std::make_unique<PanelList>();
   RecordingPanelReporter reporter;
   ReadText(*list, text, true, reporter);
@@ -150,7 +150,8 @@ TEST(ApplyPanel, WritesThePanelAndNamesTheClockItNeeds) {
        "Pixel clock should be set to 25.175 MHz.\n"},
       {"PANEL \"t\" TFT 320 240 F 12 F n T n 6000 -2 -2 -2 -2 24 -2 L 2 -2 L F 64 10", 25000000,
        "Pixel clock should be set to  6.000 MHz.\n"},
-      {"PANEL \"t\" TFT 320 240 F 12 F n T n 25175 -2 -2 -2 -2 24 -2 L 2 -2 L F 64 10", 25175000, ""},
+      {"PANEL \"t\" TFT 320 240 F 12 F n T n 25175 -2 -2 -2 -2 24 -2 L 2 -2 L F 64 10", 25175000,
+       ""},
   };
   for (const auto& c : cases) {
     PanelDef entry;
@@ -164,16 +165,18 @@ TEST(ApplyPanel, WritesThePanelAndNamesTheClockItNeeds) {
     const struct {
       SettingId Id;
       std::uint32_t Value;
-    } settings[] = {{15, 1}, {34, 320}, {35, 240}, {12, 0}, {17, 1}, {21, 12}, {27, 0}, {18, 0},
-                    {38, 24}, {19, 0}, {40, 2}, {20, 0}, {39, 64}, {42, 10}, {67, 40}};
+    } settings[] = {{15, 1},  {34, 320}, {35, 240}, {12, 0}, {17, 1},  {21, 12}, {27, 0}, {18, 0},
+                    {38, 24}, {19, 0},   {40, 2},   {20, 0}, {39, 64}, {42, 10}, {67, 40}};
     for (const auto& s : settings) EXPECT_EQ(ctx.GetSetting(s.Id), s.Value) << "setting " << s.Id;
   }
 }
 
 TEST(ApplyPanel, ColourFormat2NeedsTheRepeatedColourAndWidthWrites) {
   PanelDef entry;
-  ASSERT_EQ(ParsePanelLine("PANEL \"f2\" STN 320 240 F 8 n 2 T n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 48 2", &entry),
-            PanelLineResult::Ok);
+  ASSERT_EQ(
+      ParsePanelLine("PANEL \"f2\" STN 320 240 F 8 n 2 T n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 48 2",
+                     &entry),
+      PanelLineResult::Ok);
   ConfigContext ctx;  // monochrome when the format is written
   StartDefault(ctx);
   char message[128];
@@ -186,8 +189,10 @@ TEST(ApplyPanel, ColourFormat2NeedsTheRepeatedColourAndWidthWrites) {
 
   // Format n gives format 1; a colour of n is written as it stands, which
   // the one-bit field holds as colour.
-  ASSERT_EQ(ParsePanelLine("PANEL \"n\" STN 320 240 n 8 n n n n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n n 48 2", &entry),
-            PanelLineResult::Ok);
+  ASSERT_EQ(
+      ParsePanelLine("PANEL \"n\" STN 320 240 n 8 n n n n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n n 48 2",
+                     &entry),
+      PanelLineResult::Ok);
   ApplyPanel(ctx, entry, message, sizeof message);
   EXPECT_EQ(ctx.GetSetting(12), 0u);
   EXPECT_EQ(ctx.GetSetting(17), 1u);

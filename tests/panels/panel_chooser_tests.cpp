@@ -47,11 +47,15 @@ TEST(PanelChooser, FillListsThePanelsThenCustomAndGivesTheDebugNoteOnce) {
     std::vector<std::string> Items;
     bool Note;
   } cases[] = {
-      {"DEBUG.DEF", LoadFixture("DEBUG.DEF", true),
-       {"Good STN", "**No timing", "**X", "**Twice", "**Mim", "**Tall", "**Short FPLINE", "Good TFT",
-        "Custom panel"},
+      {"DEBUG.DEF",
+       LoadFixture("DEBUG.DEF", true),
+       {"Good STN", "**No timing", "**X", "**Twice", "**Mim", "**Tall", "**Short FPLINE",
+        "Good TFT", "Custom panel"},
        true},
-      {"PANELS.DEF", LoadFixture("PANELS.DEF", false), {"Only in PANELS.DEF", "Custom panel"}, false},
+      {"PANELS.DEF",
+       LoadFixture("PANELS.DEF", false),
+       {"Only in PANELS.DEF", "Custom panel"},
+       false},
       {"DEBUG.DEF without panels", LoadText("VERSION 2\n", true), {}, true},
       {"PANELS.DEF without panels", LoadText("VERSION 2\n", false), {}, false},
   };
@@ -74,7 +78,8 @@ TEST(PanelChooser, FillListsThePanelsThenCustomAndGivesTheDebugNoteOnce) {
 // Panels 1 and 2 fit the default configuration; 3 ("n" in column 13, so
 // 0 there) is never found; 0 is too wide.
 std::string SearchList() {
-  return std::string("PANEL \"wide\" STN 640 480 F 8 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n") +
+  return std::string(
+             "PANEL \"wide\" STN 640 480 F 8 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n") +
          "PANEL \"a\"" + Good + "PANEL \"b\"" + Good +
          "PANEL \"n13\" STN 160 160 F 4 n n F n 6000 -2 n -2 -2 16 -2 n 1 -2 n T 32 2\n";
 }
@@ -134,7 +139,8 @@ TEST(PanelChooser, ApplyingCustomNothingOrADisqualifiedPanelChangesNoSetting) {
   } cases[] = {
       {"Custom panel", debug.get(), 8, PanelNoteKind::Passing, "", 1},
       {"no selection", debug.get(), -1, PanelNoteKind::Passing, "", 1},
-      {"disqualified", debug.get(), 2, PanelNoteKind::Error, "X is disqualified: it is an EL; HNDP < 32.\n", 2},
+      {"disqualified", debug.get(), 2, PanelNoteKind::Error,
+       "X is disqualified: it is an EL; HNDP < 32.\n", 2},
       {"no timing", debug.get(), 1, PanelNoteKind::Error,
        "There is no information on No timing in DEBUG.DEF.\n", 1},
       {"empty list", empty.get(), 0, PanelNoteKind::None, "", -1},

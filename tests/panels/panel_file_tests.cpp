@@ -32,7 +32,8 @@ std::string Line(const std::string& kind, const std::string& el = "F") {
 
 TEST(PanelLine, AllTwentyFourColumns) {
   const PanelDef d = Parse(
-      "PANEL \"Name with  blanks\"  TFT 640 480 T 12 F 2 T 1 25175 -7 n 9 -2 24 17 H 3 20 L F 64 10 extra");
+      "PANEL \"Name with  blanks\"  TFT 640 480 T 12 F 2 T 1 25175 -7 n 9 -2 24 17 H 3 20 L F 64 "
+      "10 extra");
   EXPECT_EQ(d.Name, "Name with  blanks");
   EXPECT_EQ(d.Kind, PanelTft);
   EXPECT_EQ(d.Width, 640);
@@ -64,10 +65,10 @@ TEST(PanelLine, KindIsAKeywordOrALeadingPartOfOne) {
     const char* Field;
     std::int32_t Kind;
   } cases[] = {
-      {"STN", 1},    {"S", 1},      {"ST", 1},      {"T", 2},      {"TF", 2},    {"TFT", 2},
-      {"H", 3},      {"HR", 3},     {"HR-TFT", 3},  {"Q", 4},      {"Q-MIM", 4}, {"STNX", -4},
-      {"TFTX", -4},  {"HR-TFTS", -4}, {"stn", -4},  {"tft", -4},   {"X", -4},    {"-", -4},
-      {"Q-MIM2", -4},
+      {"STN", 1},   {"S", 1},     {"ST", 1},    {"T", 2},        {"TF", 2},
+      {"TFT", 2},   {"H", 3},     {"HR", 3},    {"HR-TFT", 3},   {"Q", 4},
+      {"Q-MIM", 4}, {"STNX", -4}, {"TFTX", -4}, {"HR-TFTS", -4}, {"stn", -4},
+      {"tft", -4},  {"X", -4},    {"-", -4},    {"Q-MIM2", -4},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(Line(c.Field)).Kind, c.Kind) << c.Field;
 }
@@ -86,8 +87,8 @@ TEST(PanelLine, TriStatesFormatAndPolaritiesGoByTheFirstCharacter) {
   };
   for (const auto& c : cases) {
     const std::string f = c.Field;
-    const PanelDef d = Parse("PANEL \"P\" STN 320 240 " + f + " 4 " + f + " " + f + " " + f + " " + f +
-                             " 6000 1 2 3 4 16 5 " + f + " 1 6 " + f + " " + f + " 32 2");
+    const PanelDef d = Parse("PANEL \"P\" STN 320 240 " + f + " 4 " + f + " " + f + " " + f + " " +
+                             f + " 6000 1 2 3 4 16 5 " + f + " 1 6 " + f + " " + f + " 32 2");
     EXPECT_EQ(d.El, c.TriState) << f;
     EXPECT_EQ(d.Tft2x, c.TriState) << f;
     EXPECT_EQ(d.Color, c.TriState) << f;
@@ -102,17 +103,24 @@ TEST(PanelLine, TriStatesFormatAndPolaritiesGoByTheFirstCharacter) {
 TEST(PanelLine, NumbersStopAtTheFirstNonDigit) {
   const struct {
     const char* Field;
-    std::int32_t Value;    // in column 3 (initially 0)
-    std::int32_t Column13; // the same field in column 13
+    std::int32_t Value;     // in column 3 (initially 0)
+    std::int32_t Column13;  // the same field in column 13
   } cases[] = {
-      {"320", 320, 320},     {"+12", 12, 12},    {"-5", -5, -5},  {"12abc", 12, 12},
-      {"abc", 0, 0},         {"n", 0, 0},        {"nope", 0, 0},  {"-", 0, 0},
-      {"99999999999", 2147483647, 2147483647},   {"-99999999999", -2147483647 - 1, -2147483647 - 1},
+      {"320", 320, 320},
+      {"+12", 12, 12},
+      {"-5", -5, -5},
+      {"12abc", 12, 12},
+      {"abc", 0, 0},
+      {"n", 0, 0},
+      {"nope", 0, 0},
+      {"-", 0, 0},
+      {"99999999999", 2147483647, 2147483647},
+      {"-99999999999", -2147483647 - 1, -2147483647 - 1},
   };
   for (const auto& c : cases) {
     const std::string f = c.Field;
-    const PanelDef d = Parse("PANEL \"P\" STN " + f + " 240 F 4 n n F n 6000 1 " + f +
-                             " 3 4 16 5 H 1 6 L T 32 2");
+    const PanelDef d =
+        Parse("PANEL \"P\" STN " + f + " 240 F 4 n n F n 6000 1 " + f + " 3 4 16 5 H 1 6 L T 32 2");
     EXPECT_EQ(d.Width, c.Value) << f;
     EXPECT_EQ(d.Column13, c.Column13) << f;
   }
@@ -144,14 +152,16 @@ TEST(PanelLine, NamesUpTo78Characters) {
   EXPECT_EQ(ParsePanelLine(("PANEL \"" + name78 + "\" STN").c_str(), &d), PanelLineResult::Ok);
   EXPECT_EQ(d.Name, name78);
   const char* invalid[] = {"PANEL no quote STN 320 240", "PANEL \"unclosed STN 320 240"};
-  for (const char* line : invalid) EXPECT_EQ(ParsePanelLine(line, &d), PanelLineResult::InvalidName) << line;
+  for (const char* line : invalid)
+    EXPECT_EQ(ParsePanelLine(line, &d), PanelLineResult::InvalidName) << line;
   EXPECT_EQ(ParsePanelLine(("PANEL \"" + std::string(79, 'a') + "\" STN").c_str(), &d),
             PanelLineResult::InvalidName);
 }
 
 TEST(QualifyPanel, ReasonsInTheirOrder) {
   const auto panel = [](std::int32_t kind, std::int32_t w, std::int32_t h, std::int32_t el,
-                        std::int32_t tft2x, std::int32_t fpline, std::int32_t hndp, std::int32_t khz) {
+                        std::int32_t tft2x, std::int32_t fpline, std::int32_t hndp,
+                        std::int32_t khz) {
     PanelDef d;
     d.Name = "X";
     d.Kind = kind;
@@ -173,9 +183,11 @@ TEST(QualifyPanel, ReasonsInTheirOrder) {
       {panel(1, 320, 240, 1, 0, 0, 24, 6000), true, "X is disqualified: it is an EL; HNDP < 32.\n"},
       {panel(1, 320, 240, 0, 0, 0, 32, 0), true, "There is no information on X in DEBUG.DEF.\n"},
       {panel(4, 320, 240, 0, 0, 16, 32, 6000), true, "X is disqualified: it is a Q-MIM.\n"},
-      {panel(2, 640, 1100, 0, 0, 16, 32, 6000), true, "X is disqualified: requires more than 80K.\n"},
+      {panel(2, 640, 1100, 0, 0, 16, 32, 6000), true,
+       "X is disqualified: requires more than 80K.\n"},
       {panel(2, 640, 1024, 0, 0, 16, 32, 6000), false, "X is disqualified.\n"},
-      {panel(2, 320, 240, 0, 1, 16, 32, 6000), true, "X is disqualified: needs support for TFT 2x.\n"},
+      {panel(2, 320, 240, 0, 1, 16, 32, 6000), true,
+       "X is disqualified: needs support for TFT 2x.\n"},
       {panel(2, 320, 240, 0, 0, 15, 32, 6000), true, "X is disqualified: FPLINEStart < 16.\n"},
       {panel(1, 320, 240, 0, 0, 0, 32, 6000), false, "X is disqualified.\n"},
       {panel(3, 320, 240, -2, -2, 0, 32, 6000), false, "X is disqualified.\n"},
@@ -289,7 +301,8 @@ TEST(PanelFile, VersionLines) {
     int Version;
     const char* Error;
   } cases[] = {
-      {"", false, 1, "ERROR: Version 2 of PANELS.DEF is required (you are currently using version 1).\n"},
+      {"", false, 1,
+       "ERROR: Version 2 of PANELS.DEF is required (you are currently using version 1).\n"},
       {"VERSION 2\n", false, 2, ""},
       {"VERSION 2\r\n", false, 2, ""},
       {"VERSION 3\nVERSION 2\n", false, 2, ""},
@@ -322,9 +335,10 @@ TEST(PanelFile, VersionLines) {
 
 TEST(PanelFile, OnlyLinesStartingWithThePanelKeywordDefinePanels) {
   const std::string good = " STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n";
-  const std::string text = "# PANEL \"comment\"" + good + "panel \"lower\"" + good + " PANEL \"blank\"" + good +
-                           "\tPANEL \"tab\"" + good + "PANELS \"plural\"" + good + "\n" +
-                           "PANEL \"one\"" + good + "PANEL\"glued\"" + good + "PANEL \"two\"" + good;
+  const std::string text = "# PANEL \"comment\"" + good + "panel \"lower\"" + good +
+                           " PANEL \"blank\"" + good + "\tPANEL \"tab\"" + good +
+                           "PANELS \"plural\"" + good + "\n" + "PANEL \"one\"" + good +
+                           "PANEL\"glued\"" + good + "PANEL \"two\"" + good;
   auto list = std::make_unique<PanelList>();
   RecordingPanelReporter reporter;
   ReadText(*list, text, false, reporter);
@@ -343,7 +357,8 @@ TEST(PanelFile, AnInvalidNameDiscardsTheWholeList) {
     for (const std::string& line : bad) {
       auto list = std::make_unique<PanelList>();
       RecordingPanelReporter reporter;
-      ReadText(*list, "VERSION 2\nPANEL \"first\"" + good + line + "PANEL \"after\"" + good, debug, reporter);
+      ReadText(*list, "VERSION 2\nPANEL \"first\"" + good + line + "PANEL \"after\"" + good, debug,
+               reporter);
       EXPECT_FALSE(list->Loaded());
       EXPECT_EQ(list->Count(), 0u);
       EXPECT_EQ(list->PanelDebugMode(), debug);
@@ -394,7 +409,8 @@ TEST(PanelFile, AHundredPanelsAtMost) {
 }
 
 TEST(PanelFile, ALineLongerThan511CharactersIsReadInPieces) {
-  std::string first = "PANEL \"Long\" STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2";
+  std::string first =
+      "PANEL \"Long\" STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2";
   first.resize(511, ' ');
   // The second piece of the same line begins with the keyword.
   const std::string text =
@@ -449,13 +465,14 @@ TEST(PanelFile, OnlyARegularFileOfAtMost1MiBIsRead) {
     const char* What;
     Make Path;
     bool Found;
-    std::size_t Count;  // 0: not loaded
+    std::size_t Count;    // 0: not loaded
     const char* Message;  // empty: none
   } cases[] = {
       {"exactly 1 MiB", [](const TempFolder& f) { return f.Write("A.DEF", TextOfSize(1048576)); },
        true, 2, ""},
-      {"1 MiB and a byte", [](const TempFolder& f) { return f.Write("A.DEF", TextOfSize(1048577)); },
-       true, 0, TooLarge},
+      {"1 MiB and a byte",
+       [](const TempFolder& f) { return f.Write("A.DEF", TextOfSize(1048577)); }, true, 0,
+       TooLarge},
       {"a folder",
        [](const TempFolder& f) {
          std::filesystem::create_directory(f.Path() + "/A.DEF");

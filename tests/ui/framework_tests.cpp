@@ -127,9 +127,11 @@ TEST_F(MainWindowTest, RetainedMessageKeepsItsFirst255Characters) {
 TEST_F(MainWindowTest, ConfigurationErrorsFollowTheMessageAndHighlight) {
   Config->SetSetting(33, 2);  // Software Power Save on a reserved value
   WriteDiagnostics(1601, DIAG_UPDATE, "Note: changed.\n");
-  EXPECT_EQ(DiagnosticsText(), "Note: changed.\r\nERROR: SW Power Save is set to a RESERVED value of 2.");
+  EXPECT_EQ(DiagnosticsText(),
+            "Note: changed.\r\nERROR: SW Power Save is set to a RESERVED value of 2.");
   EXPECT_TRUE(DiagnosticsHighlighted);
-  EXPECT_STREQ(LastDiagnosticsText, "Note: changed.\nERROR: SW Power Save is set to a RESERVED value of 2.");
+  EXPECT_STREQ(LastDiagnosticsText,
+               "Note: changed.\nERROR: SW Power Save is set to a RESERVED value of 2.");
   // The box is painted yellow while highlighted, button face otherwise, in
   // dark blue either way, asked as an edit or as a read-only one.
   HWND box = GetDlgItem(MainWindow, 1102);
@@ -196,8 +198,8 @@ TEST_F(MainWindowTest, RefusedEntryNamesTheSettingRestoresTheValueAndHoldsTheFoc
     const char* Restored;  // the current value's text
   } cases[] = {
       {4, 1602, "-1", false, "ERROR: \"-1\" is not a valid LCD Pwr On Time!", "0"},
-      {3, 1514, "20", true,
-       "ERROR: \"20\" is not a valid Horz Size (must be between 32 and 1024)!", "320"},
+      {3, 1514, "20", true, "ERROR: \"20\" is not a valid Horz Size (must be between 32 and 1024)!",
+       "320"},
       {3, 1514, "1030", true,
        "ERROR: \"1030\" is not a valid Horz Size (must be between 32 and 1024)!", "320"},
       {4, 1603, "5 s", true,
@@ -257,9 +259,15 @@ TEST(FieldReaders, ReadDigitsBlanksAndPointsAndRefuseTheRest) {
     bool Read;
     std::uint32_t Value;
   } hex[] = {
-      {"  00d0000", true, 0xD0000}, {"D0000 ", false, 0}, {"0x100", false, 0},
-      {"", true, 0},                {"fFfF0020", true, 0xFFFF0020}, {"123456789", true, 0x23456789},
-      {"-1", false, 0},           {"   ", true, 0},           {"12 34", false, 0},
+      {"  00d0000", true, 0xD0000},
+      {"D0000 ", false, 0},
+      {"0x100", false, 0},
+      {"", true, 0},
+      {"fFfF0020", true, 0xFFFF0020},
+      {"123456789", true, 0x23456789},
+      {"-1", false, 0},
+      {"   ", true, 0},
+      {"12 34", false, 0},
       // Only the first 39 characters are read.
       {"                                      ABCD", true, 0xA},
   };
@@ -275,12 +283,19 @@ TEST(FieldReaders, ReadDigitsBlanksAndPointsAndRefuseTheRest) {
     std::uint32_t Integer;
     std::uint32_t Thousandths;
   } decimal[] = {
-      {"12.3456", true, 12, 12345}, {"7 5", true, 75, 75000}, {"8.", true, 8, 8000},
-      {".5", true, 0, 500},         {"-3", false, 0, 0},      {"1e3", false, 0, 0},
-      {"", true, 0, 0},             {"  25.175", true, 25, 25175},
-      {"1.2.3", true, 1, 1500},     // a second point starts the fraction again
-      {"0.0009", true, 0, 0},       {" 1 . 5 ", true, 1, 1500},
-      {"+5", false, 0, 0},          {"4294967.296", true, 4294967, 0},  // 32 bits
+      {"12.3456", true, 12, 12345},
+      {"7 5", true, 75, 75000},
+      {"8.", true, 8, 8000},
+      {".5", true, 0, 500},
+      {"-3", false, 0, 0},
+      {"1e3", false, 0, 0},
+      {"", true, 0, 0},
+      {"  25.175", true, 25, 25175},
+      {"1.2.3", true, 1, 1500},  // a second point starts the fraction again
+      {"0.0009", true, 0, 0},
+      {" 1 . 5 ", true, 1, 1500},
+      {"+5", false, 0, 0},
+      {"4294967.296", true, 4294967, 0},  // 32 bits
       // Only the first 39 characters are read.
       {"1                                      2345", true, 1, 1000},
   };
@@ -399,11 +414,10 @@ TEST_F(SliderTest, DraggingSetsStepRoundedPositionsAndTellsTheParent) {
     int X;
     int Position;
   } drag[] = {
-      {WM_LBUTTONDOWN, 0, 8},    // 2 rounded up to the step
-      {WM_MOUSEMOVE, 50, 24},    // 17 rounded up
-      {WM_MOUSEMOVE, 100, 32},
-      {WM_MOUSEMOVE, 160, 32},   // beyond the right end
-      {WM_MOUSEMOVE, -20, 8},    // beyond the left end
+      {WM_LBUTTONDOWN, 0, 8},                            // 2 rounded up to the step
+      {WM_MOUSEMOVE, 50, 24},                            // 17 rounded up
+      {WM_MOUSEMOVE, 100, 32}, {WM_MOUSEMOVE, 160, 32},  // beyond the right end
+      {WM_MOUSEMOVE, -20, 8},                            // beyond the left end
   };
   for (const auto& step : drag) {
     Mouse(Bar, step.Message, step.X);

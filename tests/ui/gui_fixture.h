@@ -26,8 +26,8 @@ namespace qvd::test {
 // window off the screen, made before any test and kept for the whole run,
 // is that first window.
 inline const HWND FirstWindow =
-    CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP | WS_VISIBLE,
-                    -20, -20, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP | WS_VISIBLE, -20,
+                    -20, 1, 1, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 
 // Runs every waiting message of the thread the way the program's loop does.
 inline void Pump() {
@@ -108,7 +108,8 @@ struct SeenBox {
 };
 
 inline BOOL CALLBACK FindIconStatic(HWND child, LPARAM found) {
-  if (HasWindowClass(child, "STATIC") && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+  if (HasWindowClass(child, "STATIC") &&
+      (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
     *reinterpret_cast<HWND*>(found) = child;
     return FALSE;
   }
@@ -124,8 +125,10 @@ inline const char* BoxIcon(HWND box) {
   const struct {
     LPCSTR Resource;
     const char* Name;
-  } icons[] = {{IDI_ASTERISK, "information"}, {IDI_EXCLAMATION, "warning"},
-               {IDI_HAND, "error"}, {IDI_QUESTION, "question"}};
+  } icons[] = {{IDI_ASTERISK, "information"},
+               {IDI_EXCLAMATION, "warning"},
+               {IDI_HAND, "error"},
+               {IDI_QUESTION, "question"}};
   for (const auto& i : icons) {
     if (shown != nullptr && shown == LoadIconA(nullptr, i.Resource)) return i.Name;
   }
@@ -220,7 +223,8 @@ class DialogDriver {
 
   static LRESULT CALLBACK HelperProc(HWND helper, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogDriver* self = Current;
-    if (message != WM_TIMER || self == nullptr) return DefWindowProcA(helper, message, wParam, lParam);
+    if (message != WM_TIMER || self == nullptr)
+      return DefWindowProcA(helper, message, wParam, lParam);
     const HWND window = reinterpret_cast<HWND>(wParam);
     if (IsWindow(window) && !IsWindowVisible(window) && ++self->Waits[window] < MostWaits) {
       return 0;  // not shown yet

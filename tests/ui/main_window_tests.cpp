@@ -24,8 +24,10 @@ constexpr char StartTitle[] = "QVD62811 Configuration Utility  (Build 10)";
 HMENU Submenu(int position) { return GetSubMenu(GetMenu(MainWindow), position); }
 
 void PrepareMenus() {
-  SendMessageA(MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Submenu(0)), MAKELPARAM(0, 0));
-  SendMessageA(MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Submenu(1)), MAKELPARAM(1, 0));
+  SendMessageA(MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Submenu(0)),
+               MAKELPARAM(0, 0));
+  SendMessageA(MainWindow, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(Submenu(1)),
+               MAKELPARAM(1, 0));
 }
 
 UINT ItemState(int command) { return GetMenuState(GetMenu(MainWindow), command, MF_BYCOMMAND); }
@@ -80,9 +82,9 @@ TEST_F(MainWindowTest, MenuStatesFollowTheFileAndTheTooltipSwitches) {
     const char* Text;
     int Initial;
     int Reshow;
-  } delays[] = {{40021, "100 ms", 100, 20},       {40022, "250 ms", 250, 50},
-                {40023, "500 ms", 500, 100},      {40024, "1 second", 1000, 200},
-                {40025, "2 seconds", 2000, 400},  {40026, "5 seconds", 5000, 1000}};
+  } delays[] = {{40021, "100 ms", 100, 20},      {40022, "250 ms", 250, 50},
+                {40023, "500 ms", 500, 100},     {40024, "1 second", 1000, 200},
+                {40025, "2 seconds", 2000, 400}, {40026, "5 seconds", 5000, 1000}};
   for (const auto& d : delays) {
     EXPECT_EQ(ItemText(d.Command), d.Text);
     SendMessageA(MainWindow, WM_COMMAND, d.Command, 0);
@@ -212,7 +214,8 @@ TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
   EXPECT_EQ(SendMessageA(address, WM_NCHITTEST, 0, 0), HTCLIENT);
   EXPECT_EQ(TipOfWindow(address),
             "Starting address of the memory-mapped registers (which is always the Display buffer "
-            "address + 1F000h).\n" + Underline + "\nPhysical Register Address is not a register value.");
+            "address + 1F000h).\n" +
+                Underline + "\nPhysical Register Address is not a register value.");
 
   ClickTab(2);
   HWND clki = GetDlgItem(CurrentPage, 1401);
@@ -220,8 +223,8 @@ TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(TipOfWindow(edit),
             "Selects the frequency of CLKI. The \"Auto\" setting selects the frequency "
-            "automatically based on the panel timings.\n" + Underline +
-                "\nCLKI Timing (MHz) is not a register value.");
+            "automatically based on the panel timings.\n" +
+                Underline + "\nCLKI Timing (MHz) is not a register value.");
   // Texts of the Clocks page that show no setting; a row may cover a range.
   const std::string pclk =
       "This option is influenced by:\n    1. REG[1Bh] bits 1:0 (PivotScan PCLK)\n"
@@ -230,15 +233,17 @@ TEST_F(MainWindowTest, TipsExplainTabsControlsAndTheDiagnosticsBox) {
     int Control;
     std::string Tip;
   } fixed[] = {
-      {1402, "This field indicates the effective frequency of CLKI. If Input Clock Divide "
-             "(REG[02h] bit 4) is enabled, CLKI is divided by half."},
+      {1402,
+       "This field indicates the effective frequency of CLKI. If Input Clock Divide "
+       "(REG[02h] bit 4) is enabled, CLKI is divided by half."},
       {1403, "PCLK is always sourced from CLKI."},
       {1404, pclk},
       {1405, pclk},
       {1406, "MCLK is always sourced from CLKI."},
-      {1408, "This option is influenced by:\n    1. REG[02h] bit 5 (High Performance)\n"
-             "    2. REG[1Bh] bits 1:0 (PivotScan PCLK)\n"
-             "Refer to the Hardware Functional Specification for more details."},
+      {1408,
+       "This option is influenced by:\n    1. REG[02h] bit 5 (High Performance)\n"
+       "    2. REG[1Bh] bits 1:0 (PivotScan PCLK)\n"
+       "Refer to the Hardware Functional Specification for more details."},
   };
   for (const auto& f : fixed) {
     HWND control = GetDlgItem(CurrentPage, f.Control);
@@ -306,8 +311,9 @@ std::uint32_t Version508() { return 5 * 256 + 8; }
 std::uint32_t Version470() { return 4 * 256 + 70; }
 
 std::string OfferText(const char* installed) {
-  return std::string("This program requires version 4.71 (or greater) common controls.\n"
-                     "Your system is using version ") +
+  return std::string(
+             "This program requires version 4.71 (or greater) common controls.\n"
+             "Your system is using version ") +
          installed +
          " common controls.\n\nDo you want to exit this program and update to version 5.80 "
          "common controls?";
@@ -503,7 +509,8 @@ class FileCommandsTest : public MainWindowTest {
   std::string Write(const char* name, const std::vector<std::uint8_t>& bytes) {
     const std::string path = (Dir / name).string();
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   fs::path Dir;
@@ -584,9 +591,14 @@ TEST_F(FileCommandsTest, OpenOffersEveryKindAndLoadsTheChosenFile) {
   SendMessageA(MainWindow, WM_COMMAND, 40001, 0);
   Pump();
   EXPECT_EQ(dialog.Title, "Open");
-  const std::vector<std::string> filters = {
-      "All Configurable Files (.exe;.s9;.idp;.elf;.lvb;.prc)", "EXE Files", "ELF Files",
-      "S9 Files", "IDP Files", "LVEB-SH3 Files", "PRC Files", "All Files (*.*)"};
+  const std::vector<std::string> filters = {"All Configurable Files (.exe;.s9;.idp;.elf;.lvb;.prc)",
+                                            "EXE Files",
+                                            "ELF Files",
+                                            "S9 Files",
+                                            "IDP Files",
+                                            "LVEB-SH3 Files",
+                                            "PRC Files",
+                                            "All Files (*.*)"};
   EXPECT_EQ(dialog.Filters, filters);
   EXPECT_EQ(dialog.Preset, "") << "no initial file name";
   EXPECT_EQ(lstrcmpiA(CurrentFile, demo.c_str()), 0) << CurrentFile;
@@ -610,7 +622,8 @@ TEST_F(FileCommandsTest, SaveAsOffersTheFilesKindAndAppendsItsExtension) {
   EXPECT_EQ(lstrcmpiA(CurrentFile, copy.c_str()), 0) << CurrentFile;
   EXPECT_TRUE(fs::exists(copy));
   ASSERT_EQ(answerer.Seen.size(), 2u);
-  EXPECT_EQ(answerer.Seen[1].Text, "Configuration data saved in file \"" + std::string(CurrentFile) + "\".");
+  EXPECT_EQ(answerer.Seen[1].Text,
+            "Configuration data saved in file \"" + std::string(CurrentFile) + "\".");
   EXPECT_EQ(lstrcmpiA(WindowText(MainWindow).c_str(),
                       "copy.ELF - QVD62811 Configuration Utility  (Build 10)"),
             0)
@@ -624,7 +637,8 @@ TEST_F(FileCommandsTest, FailedOpenLeavesEverythingAsItWas) {
   BoxAnswerer answerer({IDOK});
   EXPECT_FALSE(OpenImageFile(empty.c_str()));
   ASSERT_EQ(answerer.Seen.size(), 1u);
-  EXPECT_NE(answerer.Seen[0].Text.find("The specified file has a length of zero."), std::string::npos)
+  EXPECT_NE(answerer.Seen[0].Text.find("The specified file has a length of zero."),
+            std::string::npos)
       << answerer.Seen[0].Text;
   EXPECT_STREQ(CurrentFile, demo.c_str());
   EXPECT_EQ(WindowText(MainWindow), "demo.exe - QVD62811 Configuration Utility  (Build 10)");
@@ -677,7 +691,8 @@ TEST_F(MainWindowTest, AboutBoxShowsTheVersionAndSwapsItsPicture) {
   EXPECT_EQ(caption, "About 62811CFG");
   EXPECT_EQ(version, "62811CFG Version 2.00  (Build 10)");
   ASSERT_FALSE(first.empty());
-  EXPECT_NE(std::count(first.begin(), first.end(), first[0]), static_cast<std::ptrdiff_t>(first.size()))
+  EXPECT_NE(std::count(first.begin(), first.end(), first[0]),
+            static_cast<std::ptrdiff_t>(first.size()))
       << "the picture is drawn";
   EXPECT_NE(first, second) << "a right double click shows the other picture";
 
@@ -744,14 +759,16 @@ TEST_F(MainWindowTest, FirstClickIntoAnInactiveWindowOnlyActivatesIt) {
   SetActiveWindow(other);
   ASSERT_EQ(GetActiveWindow(), other);
   const LPARAM client = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
-  EXPECT_EQ(SendMessageA(MainWindow, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(MainWindow), client),
-            MA_ACTIVATEANDEAT);
+  EXPECT_EQ(
+      SendMessageA(MainWindow, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(MainWindow), client),
+      MA_ACTIVATEANDEAT);
   EXPECT_NE(SendMessageA(MainWindow, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(MainWindow),
                          MAKELPARAM(HTCAPTION, WM_LBUTTONDOWN)),
             MA_ACTIVATEANDEAT);
   SetActiveWindow(MainWindow);
-  EXPECT_NE(SendMessageA(MainWindow, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(MainWindow), client),
-            MA_ACTIVATEANDEAT);
+  EXPECT_NE(
+      SendMessageA(MainWindow, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(MainWindow), client),
+      MA_ACTIVATEANDEAT);
   DestroyWindow(other);
 }
 
@@ -809,8 +826,8 @@ TEST_F(MainWindowTest, TooltipWindowAsksForEveryTipThroughItsTools) {
   };
   for (const auto& c : cases) EXPECT_EQ(ToolText(c.Window, c.Id, c.Flags), c.Text) << c.Id;
   // A label without an identifier of its own gets no tool.
-  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETTOOLCOUNT, 0, 0),
-            6 + CountTools(MainWindow)) << "one per tab and one per control";
+  EXPECT_EQ(SendMessageA(TooltipWindow, TTM_GETTOOLCOUNT, 0, 0), 6 + CountTools(MainWindow))
+      << "one per tab and one per control";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 struct Search {
   const char* Program;  // image path of the process wanted
   const char* Class;
-  const char* Title;    // nullptr: any
+  const char* Title;  // nullptr: any
   HWND Found;
 };
 
@@ -29,8 +29,8 @@ bool FromProgram(HWND window, const char* program) {
   if (handle == nullptr) return false;
   char image[MAX_PATH] = "";
   DWORD size = sizeof image;
-  const bool same = QueryFullProcessImageNameA(handle, 0, image, &size) &&
-                    lstrcmpiA(image, program) == 0;
+  const bool same =
+      QueryFullProcessImageNameA(handle, 0, image, &size) && lstrcmpiA(image, program) == 0;
   CloseHandle(handle);
   return same;
 }

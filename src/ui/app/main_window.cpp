@@ -35,8 +35,8 @@ char CurrentFile[CurrentFileSize] = "";
 int TooltipDelayIndex = 1;
 
 const TooltipDelay TooltipDelays[TooltipDelayCount] = {
-    {IDM_TIP_DELAY_100MS, "100 ms", 100},   {IDM_TIP_DELAY_250MS, "250 ms", 250},
-    {IDM_TIP_DELAY_500MS, "500 ms", 500},   {IDM_TIP_DELAY_1S, "1 second", 1000},
+    {IDM_TIP_DELAY_100MS, "100 ms", 100},  {IDM_TIP_DELAY_250MS, "250 ms", 250},
+    {IDM_TIP_DELAY_500MS, "500 ms", 500},  {IDM_TIP_DELAY_1S, "1 second", 1000},
     {IDM_TIP_DELAY_2S, "2 seconds", 2000}, {IDM_TIP_DELAY_5S, "5 seconds", 5000},
 };
 // A delay command's row is its distance from the first delay command.
@@ -73,7 +73,6 @@ enum Command {
   CmdLastDelay = IDM_TIP_DELAY_5S,
   CmdWebSite = IDM_HELP_WEB,
 };
-
 
 constexpr char OpenFilters[] =
     "All Configurable Files (.exe;.s9;.idp;.elf;.lvb;.prc)\0*.exe;*.s9;*.idp;*.elf;*.lvb;*.prc\0"
@@ -199,7 +198,8 @@ bool MainDialog::OnCommand(int command, int /*notification*/) {
       PostMessageA(Window, WM_CLOSE, 0, 0);
       return true;
     case CmdTooltips:
-      TooltipsEnabled = (GetMenuState(GetMenu(Window), CmdTooltips, MF_BYCOMMAND) & MF_CHECKED) == 0;
+      TooltipsEnabled =
+          (GetMenuState(GetMenu(Window), CmdTooltips, MF_BYCOMMAND) & MF_CHECKED) == 0;
       return true;
     case CmdWebSite:
       ShellExecuteA(nullptr, "open", MakerWebSite, nullptr, nullptr, SW_SHOWNORMAL);
@@ -365,9 +365,7 @@ void GiveUpPageFocus() {
   if (CurrentPage != nullptr) SetFocus(TabControl);
 }
 
-void ReportSaved() {
-  ShowMessage(MainWindow, MB_OK | MB_ICONINFORMATION, MsgSaved, CurrentFile);
-}
+void ReportSaved() { ShowMessage(MainWindow, MB_OK | MB_ICONINFORMATION, MsgSaved, CurrentFile); }
 
 bool OpenImage(const char* path) {
   MessageBoxReporter reporter;
@@ -438,8 +436,8 @@ void SetMainTitle(HWND window) {
   }
   if (used < TempBufferMinimum) {
     std::snprintf(title + used, TempBufferMinimum - used,
-                  "QVD%s Configuration Utility  (%sBuild %d)", ControllerNumber,
-                  BuildLabelPrefix, GetBuildNumber());
+                  "QVD%s Configuration Utility  (%sBuild %d)", ControllerNumber, BuildLabelPrefix,
+                  GetBuildNumber());
   }
   SetWindowTextA(window, title);
 }

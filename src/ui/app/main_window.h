@@ -8,9 +8,9 @@ namespace qvd {
 
 constexpr int CurrentFileSize = 260;
 
-extern HWND TabControl;            // IDC_TABS of the main window
+extern HWND TabControl;                    // IDC_TABS of the main window
 extern char CurrentFile[CurrentFileSize];  // empty while no image is open
-extern int TooltipDelayIndex;      // index into TooltipDelays
+extern int TooltipDelayIndex;              // index into TooltipDelays
 
 // The tooltip delays of the Help menu, in menu order.
 struct TooltipDelay {

@@ -152,8 +152,8 @@ void AboutDialog::Draw(HDC dc, const RECT& area) {
   }
   HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(memory, Bitmap);
-  BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory,
-         area.left, area.top, SRCCOPY);
+  BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
+         area.top, SRCCOPY);
   SelectObject(memory, old);
   DeleteDC(memory);
   if (oldPalette != nullptr) SelectPalette(dc, oldPalette, TRUE);

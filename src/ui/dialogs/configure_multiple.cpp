@@ -23,9 +23,9 @@ constexpr int TextIndent = 2;     // item text starts this far right of the edge
 
 // Every control that Configure greys while it runs.
 constexpr int BusyControls[] = {
-    IDC_MULTI_FILES,      IDC_MULTI_SELECTED,  IDC_MULTI_ADD,       IDC_MULTI_ADD_ALL,
+    IDC_MULTI_FILES,      IDC_MULTI_SELECTED,   IDC_MULTI_ADD,       IDC_MULTI_ADD_ALL,
     IDC_MULTI_REMOVE,     IDC_MULTI_REMOVE_ALL, IDC_MULTI_SHOW_ALL,  IDC_MULTI_SHOW_CONF,
-    IDC_MULTI_FILES_ONLY, IDC_MULTI_PRESERVE,  IDC_MULTI_CONFIGURE, IDCANCEL,
+    IDC_MULTI_FILES_ONLY, IDC_MULTI_PRESERVE,   IDC_MULTI_CONFIGURE, IDCANCEL,
 };
 
 int FixedFontHeight(HWND dialog) {
@@ -64,8 +64,7 @@ bool IsConfigurableName(const char* name) {
 
 // "[-C-]": a drive entry of the file list; *letter receives its letter.
 bool IsDriveEntry(const std::string& entry, char* letter) {
-  if (entry.size() != 5 || entry[0] != '[' || entry[1] != '-' || entry[3] != '-' ||
-      entry[4] != ']')
+  if (entry.size() != 5 || entry[0] != '[' || entry[1] != '-' || entry[3] != '-' || entry[4] != ']')
     return false;
   *letter = entry[2];
   return true;

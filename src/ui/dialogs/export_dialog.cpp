@@ -39,8 +39,7 @@ class WinCeOptionsDialog : public Dialog {
     // The 16-bit messages: every common-controls version this program runs
     // with knows them, and the range fits.
     SendDlgItemMessageA(Window, IDC_WINCE_MODE_SPIN, UDM_SETRANGE, 0, MAKELPARAM(WinCeModeMax, 0));
-    SendDlgItemMessageA(Window, IDC_WINCE_MODE_SPIN, UDM_SETPOS, 0,
-                        MAKELPARAM(WinCeModeNumber, 0));
+    SendDlgItemMessageA(Window, IDC_WINCE_MODE_SPIN, UDM_SETPOS, 0, MAKELPARAM(WinCeModeNumber, 0));
     return TRUE;
   }
 
@@ -114,7 +113,8 @@ void ExportAs(HWND owner, ExportKind kind) {
   const ExportFormat& format = FormatOf(kind);
   // "Description\0pattern\0All Files (*.*)\0*.*\0\0"
   std::string filters;
-  for (const char* part : {format.FilterName, format.FilterPattern, AllFilesFilter, AllFilesPattern})
+  for (const char* part :
+       {format.FilterName, format.FilterPattern, AllFilesFilter, AllFilesPattern})
     filters.append(part).push_back('\0');
   char path[FileNameCapacity] = "";
   lstrcpynA(path, ExportFileName(kind, WinCeModeNumber).c_str(), FileNameCapacity);

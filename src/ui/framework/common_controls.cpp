@@ -38,12 +38,12 @@ std::uint32_t GetCommonControlsVersion() {
 
 bool OfferCommonControlsUpdate() {
   const std::uint32_t version = GetCommonControlsVersion();
-  const int answer = ShowMessage(
-      nullptr, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-      "This program requires version %u.%02u (or greater) common controls.\n"
-      "Your system is using version %u.%02u common controls.\n\n"
-      "Do you want to exit this program and update to version 5.80 common controls?",
-      4u, 71u, (version / 256) & 0xFFu, version % 256);
+  const int answer =
+      ShowMessage(nullptr, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                  "This program requires version %u.%02u (or greater) common controls.\n"
+                  "Your system is using version %u.%02u common controls.\n\n"
+                  "Do you want to exit this program and update to version 5.80 common controls?",
+                  4u, 71u, (version / 256) & 0xFFu, version % 256);
   if (answer != IDYES) return false;
   HRSRC found = FindResourceA(AppInstance, MAKEINTRESOURCEA(IDR_COMCTL_UPDATE), RT_QVD_BINARY);
   HGLOBAL loaded = found != nullptr ? LoadResource(AppInstance, found) : nullptr;

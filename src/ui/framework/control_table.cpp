@@ -18,8 +18,8 @@ void SetControlTable(const ControlDesc* rows, int count) {
 const ControlDesc* FindControlRow(std::uint32_t control) {
   for (int i = 0; i < RowCount; ++i) {
     const ControlDesc& row = Rows[i];
-    const bool covers = row.Last == 0 ? control == row.First
-                                      : row.First <= control && control <= row.Last;
+    const bool covers =
+        row.Last == 0 ? control == row.First : row.First <= control && control <= row.Last;
     if (covers) return &row;
   }
   return nullptr;

@@ -11,10 +11,10 @@
 namespace qvd {
 
 struct ControlDesc {
-  SettingId Setting;      // 0: the row carries a fixed tip text
+  SettingId Setting;  // 0: the row carries a fixed tip text
   std::uint32_t First;
-  std::uint32_t Last;     // 0 when the row covers one control
-  const char* TipText;    // rows without a setting; may contain "%s"
+  std::uint32_t Last;   // 0 when the row covers one control
+  const char* TipText;  // rows without a setting; may contain "%s"
 };
 
 // The rows every lookup reads from now on; they must outlive their use.

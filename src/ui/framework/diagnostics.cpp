@@ -66,8 +66,8 @@ void WriteDiagnostics(int source, unsigned flags, const char* format, ...) {
   if (std::strcmp(RetainedMessage, text) != 0) {
     const std::size_t messageLength = std::strlen(text);
     AppendText(text, DiagnosticsTextSize, RetainedMessage);
-    const bool keep = (flags & DIAG_KEEP) != 0 ||
-                      ((flags & DIAG_UPDATE) != 0 && (flags & DIAG_TRANSIENT) == 0);
+    const bool keep =
+        (flags & DIAG_KEEP) != 0 || ((flags & DIAG_UPDATE) != 0 && (flags & DIAG_TRANSIENT) == 0);
     if (keep) {
       const std::size_t kept =
           messageLength < RetainedMessageSize - 1 ? messageLength : RetainedMessageSize - 1;
@@ -117,8 +117,8 @@ void ReportInputError(HWND page, int control, bool withRange) {
   const char* name = config.GetSettingLabel(setting, LABEL_NAME | LABEL_SHORT);
   if (withRange) {
     WriteDiagnostics(control, DIAG_ERROR,
-                     "ERROR: \"%s\" is not a valid %s (must be between %d and %d)!\n", typed,
-                     name, static_cast<int>(config.GetSettingMin(setting)),
+                     "ERROR: \"%s\" is not a valid %s (must be between %d and %d)!\n", typed, name,
+                     static_cast<int>(config.GetSettingMin(setting)),
                      static_cast<int>(config.GetSettingMax(setting)));
   } else {
     WriteDiagnostics(control, DIAG_ERROR, "ERROR: \"%s\" is not a valid %s!\n", typed, name);

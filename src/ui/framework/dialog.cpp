@@ -15,16 +15,16 @@ thread_local Dialog* Arriving = nullptr;
 
 INT_PTR Dialog::RunModal(HWND owner, int templateId) {
   Arriving = this;
-  const INT_PTR result = DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(templateId),
-                                         owner, Procedure, reinterpret_cast<LPARAM>(this));
+  const INT_PTR result = DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(templateId), owner,
+                                         Procedure, reinterpret_cast<LPARAM>(this));
   Arriving = nullptr;
   return result;
 }
 
 HWND Dialog::Create(HWND owner, int templateId) {
   Arriving = this;
-  HWND window = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(templateId), owner,
-                                   Procedure, reinterpret_cast<LPARAM>(this));
+  HWND window = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(templateId), owner, Procedure,
+                                   reinterpret_cast<LPARAM>(this));
   Arriving = nullptr;
   return window;
 }

@@ -73,8 +73,7 @@ bool ReadHexField(HWND page, int control, std::uint32_t* value) {
   return ParseHexText(text, value);
 }
 
-bool ReadDecimalField(HWND page, int control, std::uint32_t* integer,
-                      std::uint32_t* thousandths) {
+bool ReadDecimalField(HWND page, int control, std::uint32_t* integer, std::uint32_t* thousandths) {
   char text[FieldTextMax + 1] = "";
   HWND window = GetDlgItem(page, control);
   const LRESULT selected =

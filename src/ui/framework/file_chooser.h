@@ -7,9 +7,8 @@ namespace qvd {
 
 // The Open dialog with CF_OPEN, else the Save As dialog; true when a file
 // was chosen, its name then in path.
-bool ChooseFile(HWND owner, char* path, int capacity, int filterIndex,
-                const char* title, const char* filters, const char* defaultExtension,
-                unsigned options);
+bool ChooseFile(HWND owner, char* path, int capacity, int filterIndex, const char* title,
+                const char* filters, const char* defaultExtension, unsigned options);
 
 // ChooseFile options.
 constexpr unsigned CF_OPEN = 0x01;

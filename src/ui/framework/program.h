@@ -13,12 +13,12 @@
 
 namespace qvd {
 
-extern HINSTANCE AppInstance;      // every resource is loaded from here
-extern HWND MainWindow;            // IDD_MAIN, none until created
-extern HWND CurrentPage;           // the tab page shown, none between pages
-extern HWND TooltipWindow;         // the one tooltip window
-extern bool TooltipsEnabled;       // "Enable &ToolTips"
-extern bool AppActive;             // whether this program is the active one
+extern HINSTANCE AppInstance;  // every resource is loaded from here
+extern HWND MainWindow;        // IDD_MAIN, none until created
+extern HWND CurrentPage;       // the tab page shown, none between pages
+extern HWND TooltipWindow;     // the one tooltip window
+extern bool TooltipsEnabled;   // "Enable &ToolTips"
+extern bool AppActive;         // whether this program is the active one
 
 // The configuration being edited; set by the program entry (or a test)
 // before any window is created.

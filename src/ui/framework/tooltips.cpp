@@ -13,7 +13,6 @@ namespace {
 constexpr int TipWidth = 300;
 constexpr int DiagnosticsTipWidth = 600;
 
-
 // Static controls let the mouse through; this one answers hit tests so
 // that its tip can appear. The previous procedure is in the user data.
 LRESULT CALLBACK StaticHitTest(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -26,9 +25,9 @@ LRESULT CALLBACK StaticHitTest(HWND control, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 HWND CreateTooltipWindow(HWND owner) {
-  HWND tooltip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 owner, nullptr, AppInstance, nullptr);
+  HWND tooltip = CreateWindowExA(
+      0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, AppInstance, nullptr);
   if (tooltip == nullptr) return nullptr;
   SetWindowPos(tooltip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetTooltipDelay(tooltip, 250);

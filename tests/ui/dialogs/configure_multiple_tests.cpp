@@ -287,19 +287,20 @@ TEST_F(ConfigureMultipleTest, DroppedNamesAreListedAndAnEmptyListIsRefused) {
                                             "c:\\NOWHERE\\X.EXE"};
   std::vector<std::string> selected, afterRemoveAll;
   bool openAfterWarning = false;
-  const auto seen = Run(
-      {[&](HWND dialog) {
-         selected = ListItems(SelectedList(dialog));
-         Click(dialog, IDC_MULTI_REMOVE_ALL);
-         Click(dialog, IDC_MULTI_CONFIGURE);
-         openAfterWarning = IsWindowVisible(dialog) && IsWindowEnabled(GetDlgItem(dialog, IDCANCEL));
-         PostClick(dialog, IDCANCEL);
-       },
-       PressOk},
-      &dropped);
+  const auto seen = Run({[&](HWND dialog) {
+                           selected = ListItems(SelectedList(dialog));
+                           Click(dialog, IDC_MULTI_REMOVE_ALL);
+                           Click(dialog, IDC_MULTI_CONFIGURE);
+                           openAfterWarning = IsWindowVisible(dialog) &&
+                                              IsWindowEnabled(GetDlgItem(dialog, IDCANCEL));
+                           PostClick(dialog, IDCANCEL);
+                         },
+                         PressOk},
+                        &dropped);
   std::vector<std::string> expected = {dropped[0], dropped[1]};
-  std::sort(expected.begin(), expected.end(),
-            [](const std::string& x, const std::string& y) { return lstrcmpiA(x.c_str(), y.c_str()) < 0; });
+  std::sort(expected.begin(), expected.end(), [](const std::string& x, const std::string& y) {
+    return lstrcmpiA(x.c_str(), y.c_str()) < 0;
+  });
   EXPECT_EQ(selected, expected);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].Text, "ERROR: No files selected!");
@@ -317,31 +318,32 @@ TEST_F(ConfigureMultipleTest, ConfigureSavesEveryFileAndSumsUp) {
                     last = Folder / "f3.s9";
   const std::string plain = Bytes(Filler(300));
   // An S-record name with raw contents: the contents decide.
-  for (const std::string& name : {first, last}) WriteFileBytes(name, ImageWithBlock(Order::Little, 7));
+  for (const std::string& name : {first, last})
+    WriteFileBytes(name, ImageWithBlock(Order::Little, 7));
   WriteFileBytes(middle, plain);
   const std::string early = Folder / "e0.exe";
   const std::string earlyBytes = ImageWithBlock(Order::Little, 7);
   WriteFileBytes(early, earlyBytes);
   const std::vector<std::string> dropped = {last, middle, first};
   std::vector<bool> greyed;
-  const auto seen = Run({[&](HWND dialog) { PostClick(dialog, IDC_MULTI_CONFIGURE); },
-                         [&](HWND box) {
-                           HWND dialog = GetWindow(box, GW_OWNER);
-                           if (!HasWindowClass(dialog, "#32770") || dialog == MainWindow)
-                             dialog = FindWindowA("#32770", "Configure Multiple");
-                           for (int id : {IDC_MULTI_FILES, IDC_MULTI_SELECTED, IDC_MULTI_ADD,
-                                          IDC_MULTI_ADD_ALL, IDC_MULTI_REMOVE, IDC_MULTI_REMOVE_ALL,
-                                          IDC_MULTI_SHOW_ALL, IDC_MULTI_SHOW_CONF,
-                                          IDC_MULTI_FILES_ONLY, IDC_MULTI_PRESERVE,
-                                          IDC_MULTI_CONFIGURE, IDCANCEL})
-                             greyed.push_back(!IsWindowEnabled(GetDlgItem(dialog, id)));
-                           // A name dropped meanwhile sorts first: the loop goes on
-                           // with the names it started with.
-                           DropFiles(dialog, {early});
-                           PressOk(box);
-                         },
-                         PressOk},
-                        &dropped);
+  const auto seen =
+      Run({[&](HWND dialog) { PostClick(dialog, IDC_MULTI_CONFIGURE); },
+           [&](HWND box) {
+             HWND dialog = GetWindow(box, GW_OWNER);
+             if (!HasWindowClass(dialog, "#32770") || dialog == MainWindow)
+               dialog = FindWindowA("#32770", "Configure Multiple");
+             for (int id :
+                  {IDC_MULTI_FILES, IDC_MULTI_SELECTED, IDC_MULTI_ADD, IDC_MULTI_ADD_ALL,
+                   IDC_MULTI_REMOVE, IDC_MULTI_REMOVE_ALL, IDC_MULTI_SHOW_ALL, IDC_MULTI_SHOW_CONF,
+                   IDC_MULTI_FILES_ONLY, IDC_MULTI_PRESERVE, IDC_MULTI_CONFIGURE, IDCANCEL})
+               greyed.push_back(!IsWindowEnabled(GetDlgItem(dialog, id)));
+             // A name dropped meanwhile sorts first: the loop goes on
+             // with the names it started with.
+             DropFiles(dialog, {early});
+             PressOk(box);
+           },
+           PressOk},
+          &dropped);
   ASSERT_EQ(seen.size(), 3u);
   const std::string reason = "File \"" + middle + "\" could not be saved because:\n\n";
   EXPECT_EQ(seen[1].Text.rfind(reason, 0), 0u) << seen[1].Text;
@@ -399,12 +401,14 @@ TEST_F(ConfigureMultipleTest, ALongSummaryIsShownWhole) {
   std::vector<std::string> names;
   std::string expected = "Summary of configured files:\n\n";
   for (int i = 10; i < 40; ++i) {
-    names.push_back(Folder / ("image_with_a_rather_long_name_number_" + std::to_string(i) + ".exe"));
+    names.push_back(Folder /
+                    ("image_with_a_rather_long_name_number_" + std::to_string(i) + ".exe"));
     WriteFileBytes(names.back(), ImageWithBlock(Order::Little, 1));
     expected += "OK\t" + names.back() + "\n";
   }
   ASSERT_GT(expected.size(), 1024u);
-  const auto seen = Run({[](HWND dialog) { PostClick(dialog, IDC_MULTI_CONFIGURE); }, PressOk}, &names);
+  const auto seen =
+      Run({[](HWND dialog) { PostClick(dialog, IDC_MULTI_CONFIGURE); }, PressOk}, &names);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].Text, expected);
   EXPECT_STREQ(seen[1].Icon, "information");
@@ -464,7 +468,8 @@ TEST_F(ConfigureMultipleTest, ItemsAreDrawnInTheStateColours) {
       const COLORREF text = c.Text >= 0 ? GetSysColor(c.Text) : Marker;
       for (int x = 10; x < 150 && d.FirstTextColumn < 0; ++x)
         for (int y = 10; y < 10 + height; ++y)
-          if (GetPixel(dc, x, y) == text && text != GetSysColor(c.Back < 0 ? COLOR_WINDOW : c.Back)) {
+          if (GetPixel(dc, x, y) == text &&
+              text != GetSysColor(c.Back < 0 ? COLOR_WINDOW : c.Back)) {
             d.HasText = true;
             d.FirstTextColumn = x;
             break;

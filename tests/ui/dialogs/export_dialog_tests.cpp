@@ -256,8 +256,8 @@ TEST_F(ExportDialogTest, OptionsReadTheModeLikeEveryDecimalField) {
     const char* Text;
     unsigned Mode;
   } cases[] = {
-      {"", 0},    {"12", 12},   {" 25 ", 25},  {"3.7", 3},  {"1000", 1000},
-      {"1001", 5}, {"1x", 5},   {"-1", 5},     {"0x10", 5},
+      {"", 0},     {"12", 12}, {" 25 ", 25}, {"3.7", 3},  {"1000", 1000},
+      {"1001", 5}, {"1x", 5},  {"-1", 5},    {"0x10", 5},
   };
   std::vector<Step> steps = {Choose(2), [&](HWND saveAs) {
                                for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -324,7 +324,7 @@ TEST_F(ExportDialogTest, FailuresToCreateOrToOpenAreReported) {
   const std::string missing = Folder / "missing";
   const struct {
     ExportKind Kind;
-    const char* Path;           // nullptr: a preview
+    const char* Path;             // nullptr: a preview
     const char* TemporaryFolder;  // nullptr: the test's folder
     INT_PTR Shell;
     std::string Text;
