@@ -251,7 +251,11 @@ void BM_EditFile(benchmark::State& state) {
     ++value;
     if (!qvd::EditConfigFile(
             ctx, path.c_str(), nullptr, false,
-            [&](qvd::ConfigContext& c) { c.Record.ClkiKhz = value; }, reporter))
+            [&](qvd::ConfigContext& c) {
+              c.Record.ClkiKhz = value;
+              return true;
+            },
+            reporter))
       state.SkipWithError("edit failed");
   });
 }
@@ -263,7 +267,11 @@ int SaveChild(const char* path, const char* report) {
   Quiet reporter;
   qvd::ConfigContext ctx;
   if (!qvd::EditConfigFile(
-          ctx, path, nullptr, false, [](qvd::ConfigContext& c) { c.Record.ClkiKhz ^= 1; },
+          ctx, path, nullptr, false,
+          [](qvd::ConfigContext& c) {
+            c.Record.ClkiKhz ^= 1;
+            return true;
+          },
           reporter))
     return 1;
   std::FILE* status = std::fopen("/proc/self/status", "r");

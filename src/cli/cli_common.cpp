@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "cli/verbs.h"
+#include "model/register_table.h"
+#include "model/setting_entry.h"
+#include "model/setting_ids.h"
 
 namespace qvd::cli {
 
@@ -18,13 +21,110 @@ void NoteOutputError() {
   if (OutputError == 0) OutputError = errno != 0 ? errno : EIO;
 }
 
-// "ID=VALUE" of -s and "REG=VALUE" of -r. Any setting id or register number
-// is taken: the model ignores the unknown ones.
-bool ParseAssignment(const std::string& text, Edit* edit) {
+// Splits "TARGET=VALUE" of -s and -r at its first '='.
+bool SplitAssignment(const std::string& text, Edit* edit) {
   const std::size_t equals = text.find('=');
-  if (equals == std::string::npos) return false;
-  return ParseSignedNumber(text.substr(0, equals), &edit->Id) &&
-         ParseNumber(text.substr(equals + 1), &edit->Value);
+  if (equals == std::string::npos || equals == 0) return false;
+  edit->Target = text.substr(0, equals);
+  edit->Value = text.substr(equals + 1);
+  return true;
+}
+
+// "62811cli: -s KEY=VALUE: <message>" on standard error; ExitUsage.
+int EditError(const Edit& edit, const std::string& message) {
+  std::fprintf(stderr, "62811cli: %s %s=%s: %s\n", edit.What == Edit::Register ? "-r" : "-s",
+               edit.Target.c_str(), edit.Value.c_str(), message.c_str());
+  return ExitUsage;
+}
+
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// What a refused entry's line leaves unsaid: the values the page allows.
+std::string AllowedValues(ConfigContext& ctx, SettingId id) {
+  switch (EntryKindOf(id)) {
+    case EntryKind::Choice: {
+      if (id == setting::BitsPerPixel) return " (one of 1, 2, 4, 8)";
+      const std::string names = ValueNameList(ctx, id);
+      return names.empty() ? " (0 or 1)" : " (" + names + ")";
+    }
+    case EntryKind::Delay:
+      return " (0 to " + std::to_string(PowerDelayMaxMs) + " ms)";
+    case EntryKind::Clki:
+      return " (" + std::to_string((ClkiRefusedAtOrBelowKhz + 1) * 1000) + " to " +
+             std::to_string(ClkiMaximumKhz * 1000 + 999) + " Hz)";
+    default:
+      return "";
+  }
+}
+
+struct Explicit {
+  bool FrameRate = false;
+  bool LineByteCount = false;
+};
+
+int ApplySetting(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set) {
+  SettingId id = FindSettingByName(edit.Target);
+  std::uint32_t number = 0;
+  if (id == 0) {
+    // --clamp: an id the model does not know is ignored, as SetSetting does.
+    std::int32_t unknown = 0;
+    if (clamp && ParseSignedNumber(edit.Target, &unknown) && ParseNumber(edit.Value, &number)) {
+      ctx.SetSetting(unknown, number);
+      return ExitOk;
+    }
+    return EditError(edit, "no setting is called \"" + edit.Target +
+                               "\" (62811cli list shows the keys and ids)");
+  }
+  if (!ParseNumber(edit.Value, &number) && !FindValueByName(ctx, id, edit.Value.c_str(), &number)) {
+    const std::string names = ValueNameList(ctx, id);
+    return EditError(edit,
+                     "\"" + edit.Value + "\" is neither a number nor a value name" +
+                         (names.empty() ? std::string(" of this setting") : " (" + names + ")"));
+  }
+  if (id == setting::FrameRate) set->FrameRate = true;
+  if (id == setting::LineByteCount) set->LineByteCount = true;
+  if (clamp) {
+    ctx.SetSetting(id, number);
+    return ExitOk;
+  }
+  const EntryOutcome entry = TakeSettingEntry(ctx, id, number, edit.Value.c_str());
+  switch (entry.What) {
+    case EntryOutcome::Refused:
+      if (EntryKindOf(id) == EntryKind::NotWritable)
+        return EditError(edit,
+                         "no page writes this setting (-r writes its register; --clamp "
+                         "writes it as the model takes it)");
+      return EditError(edit, WithoutLineEnd(entry.Text) + AllowedValues(ctx, id));
+    case EntryOutcome::Adjusted:
+      std::fprintf(stderr, "62811cli: -s %s=%s: %s\n", edit.Target.c_str(), edit.Value.c_str(),
+                   WithoutLineEnd(entry.Text).c_str());
+      break;
+    case EntryOutcome::Taken:
+      break;
+  }
+  ctx.SetSetting(id, entry.Value);
+  return ExitOk;
+}
+
+int ApplyRegister(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set) {
+  std::int32_t number = 0;
+  std::uint32_t value = 0;
+  ParseSignedNumber(edit.Target, &number);  // both checked when the option was read
+  ParseNumber(edit.Value, &value);
+  if (!clamp && (number < 0 || number >= static_cast<std::int32_t>(RegisterCount))) {
+    char text[80];
+    std::snprintf(text, sizeof text, "there is no register %s (the registers are 00h to %02Xh)",
+                  edit.Target.c_str(), static_cast<unsigned>(RegisterCount - 1));
+    return EditError(edit, text);
+  }
+  if (!clamp && value > 0xFF) return EditError(edit, "a register holds 00h to FFh");
+  const SettingDesc* lineBytes = FindSetting(setting::LineByteCount);
+  if (number == static_cast<std::int32_t>(lineBytes->Register)) set->LineByteCount = true;
+  ctx.SetRegister(number, value, -1);
+  return ExitOk;
 }
 
 }  // namespace
@@ -78,16 +178,24 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
       args->Image = argv[++i];
       args->HasImage = true;
     } else if (arg == "-s" || arg == "-r") {
-      Edit edit{arg == "-s" ? Edit::Setting : Edit::Register, 0, 0};
+      Edit edit{arg == "-s" ? Edit::Setting : Edit::Register, "", ""};
       const std::string assignment = argv[++i];
-      if (!ParseAssignment(assignment, &edit)) {
+      std::int32_t number = 0;
+      std::uint32_t value = 0;
+      if (!SplitAssignment(assignment, &edit) ||
+          (edit.What == Edit::Register &&
+           (!ParseSignedNumber(edit.Target, &number) || !ParseNumber(edit.Value, &value)))) {
         *error = "malformed " + arg + " " + assignment +
-                 (arg == "-s" ? " (expected ID=VALUE)" : " (expected REG=VALUE)");
+                 (arg == "-s" ? " (expected KEY=VALUE or ID=VALUE)" : " (expected REG=VALUE)");
         return false;
       }
       args->Edits.push_back(edit);
     } else if (arg == "--derive") {
-      args->Edits.push_back(Edit{Edit::Derive, 0, 0});
+      args->Edits.push_back(Edit{Edit::Derive, "", ""});
+    } else if (arg == "--no-derive") {
+      args->NoDerive = true;
+    } else if (arg == "--clamp") {
+      args->Clamp = true;
     } else {
       args->Rest.push_back(arg);
     }
@@ -147,31 +255,71 @@ int PrepareConfig(ConfigContext& ctx, const Args& args) {
   return ExitOk;
 }
 
-void ApplyEdits(ConfigContext& ctx, const Args& args) {
+const char* ValueUnit(SettingId id) {
+  switch (id) {
+    case setting::ClkiFrequency:
+    case setting::PixelClock:
+    case setting::MemoryClock:
+      return "Hz";  // the table's "MHz" is the unit the pages show them in
+    case setting::RequiredMemory:
+    case setting::AvailableMemory:
+      return "bytes";
+    default: {
+      const SettingDesc* row = FindSetting(id);
+      return row != nullptr ? row->Unit : nullptr;
+    }
+  }
+}
+
+SettingId FindSettingByName(const std::string& text) {
+  std::uint32_t id = 0;
+  if (ParseNumber(text, &id)) return FindSetting(static_cast<SettingId>(id)) ? id : 0;
+  std::string key = text;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return FindSettingKey(key.c_str());
+}
+
+int ApplyEdits(ConfigContext& ctx, const Args& args) {
+  Explicit set;
+  bool edited = false;
   for (const Edit& edit : args.Edits) {
+    int status = ExitOk;
     switch (edit.What) {
       case Edit::Setting:
-        ctx.SetSetting(edit.Id, edit.Value);
+        status = ApplySetting(ctx, edit, args.Clamp, &set);
+        edited = true;
         break;
       case Edit::Register:
-        ctx.SetRegister(edit.Id, edit.Value, -1);
+        status = ApplyRegister(ctx, edit, args.Clamp, &set);
+        edited = true;
         break;
       case Edit::Derive:
         ctx.RecomputeFrameRate();
         ctx.UpdateLineByteCount();
         break;
     }
+    if (status != ExitOk) return status;
   }
+  if (edited && !args.NoDerive) {
+    if (!set.FrameRate) ctx.RecomputeFrameRate();
+    if (!set.LineByteCount) ctx.UpdateLineByteCount();
+  }
+  return ExitOk;
 }
 
 void PrintUsage(std::FILE* out) {
   std::fputs("usage:\n", out);
   for (std::size_t i = 0; i < VerbCount; ++i) std::fprintf(out, "  62811cli %s\n", Verbs[i].Usage);
   std::fputs(
-      "EDITS, applied in order after the image is loaded:\n"
-      "  -s ID=VALUE   write setting ID (VALUE decimal or 0x-hexadecimal)\n"
-      "  -r REG=VALUE  write register REG directly\n"
-      "  --derive      recompute the frame rate, then the line byte count\n",
+      "EDITS, applied in order after the image is loaded, each checked as the page that\n"
+      "shows it checks an entry; then the frame rate and the line byte count follow:\n"
+      "  -s KEY=VALUE  write a setting by key or id (VALUE decimal, 0x-hexadecimal or a\n"
+      "                value name; 62811cli list shows them)\n"
+      "  -r REG=VALUE  write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
+      "  --derive      recompute the frame rate, then the line byte count, here\n"
+      "  --no-derive   recompute nothing: every value as stored and edited\n"
+      "  --clamp       take every edit as the model does, without the pages' checks\n",
       out);
 }
 

@@ -16,8 +16,8 @@ namespace qvd::cli {
 // One configuration edit, applied in the order given on the command line.
 struct Edit {
   enum Kind { Setting, Register, Derive } What;
-  std::int32_t Id;  // setting id or register number
-  std::uint32_t Value;
+  std::string Target;  // -s: the key or id; -r: the register number, as given
+  std::string Value;   // as given: a number or a value name
 };
 
 struct Args {
@@ -25,6 +25,8 @@ struct Args {
   std::string Image;  // -i IMAGE
   bool HasImage = false;
   std::vector<Edit> Edits;        // -s, -r, --derive
+  bool Clamp = false;             // --clamp: every edit as the model takes it
+  bool NoDerive = false;          // --no-derive: nothing recomputed after the edits
   std::vector<std::string> Rest;  // everything else, in order, for the verb
 };
 
@@ -76,7 +78,22 @@ class StderrReporter : public Reporter {
 // open-failure text on standard error and returns false.
 bool LoadImageFile(ConfigContext& ctx, const std::string& path);
 
-void ApplyEdits(ConfigContext& ctx, const Args& args);
+// The unit of a setting's value as GetSetting gives it (the clocks in Hz,
+// the memory in bytes), or nullptr for a value without one.
+const char* ValueUnit(SettingId id);
+
+// The setting that text names: a key ("panel_width") or an id ("34"); 0 when
+// it names none.
+SettingId FindSettingByName(const std::string& text);
+
+// Applies the edits of args in order, each taken as the page that shows the
+// setting takes an entry (or, with --clamp, as SetSetting and SetRegister
+// take it), then recomputes what the pages recompute after a change (the
+// frame rate, then the line byte count) unless --no-derive or the run set
+// that value itself; with no -s or -r nothing is recomputed. Notes go to
+// standard error. Returns ExitOk, or ExitUsage after the one line of the
+// first edit refused (the configuration is then not to be used).
+int ApplyEdits(ConfigContext& ctx, const Args& args);
 
 // Prints "62811cli: <message>" and the usage text on standard error;
 // returns ExitUsage.

@@ -61,7 +61,7 @@ int RunExport(Args& args) {
 
   ConfigContext ctx;
   if (const int status = PrepareConfig(ctx, args)) return status;
-  ApplyEdits(ctx, args);
+  if (const int status = ApplyEdits(ctx, args)) return status;
 
   std::string bytes;
   if (!ComposeExport(ctx, *kind, mode, BuildNumber, &bytes)) {

@@ -24,8 +24,7 @@ bool PrintChecks(ConfigContext& ctx) {
 
 int Prepare(ConfigContext& ctx, Args& args) {
   const int status = PrepareConfig(ctx, args);
-  if (status == ExitOk) ApplyEdits(ctx, args);
-  return status;
+  return status == ExitOk ? ApplyEdits(ctx, args) : status;
 }
 
 }  // namespace
@@ -53,11 +52,11 @@ int RunShow(Args& args) {
 }
 
 int RunGet(Args& args) {
-  if (args.Rest.empty()) return UsageError("get needs at least one setting id");
+  if (args.Rest.empty()) return UsageError("get needs at least one setting key or id");
   std::vector<SettingId> ids;
   for (const std::string& text : args.Rest) {
-    SettingId id = 0;
-    if (!ParseSignedNumber(text, &id)) return UsageError("\"" + text + "\" is not a setting id");
+    const SettingId id = FindSettingByName(text);
+    if (id == 0) return UsageError("no setting is called \"" + text + "\"");
     ids.push_back(id);
   }
   ConfigContext ctx;

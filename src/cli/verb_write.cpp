@@ -29,11 +29,17 @@ int RunWrite(Args& args) {
 
   ConfigContext ctx;
   StderrReporter reporter;
-  // One read of the image: opened, edited and saved under one lock.
+  int editStatus = ExitOk;
+  // One read of the image: opened, edited and saved under one lock; an edit
+  // refused leaves the file as it was.
   if (!EditConfigFile(
           ctx, args.Image.c_str(), hasCopy ? copy.c_str() : nullptr, preserve,
-          [&args](ConfigContext& edited) { ApplyEdits(edited, args); }, reporter))
-    return ExitOpenFailed;
+          [&](ConfigContext& edited) {
+            editStatus = ApplyEdits(edited, args);
+            return editStatus == ExitOk;
+          },
+          reporter))
+    return editStatus != ExitOk ? editStatus : ExitOpenFailed;
   Print(MsgSaved, (hasCopy ? copy : args.Image).c_str());
   Print("\n");
   return ExitOk;

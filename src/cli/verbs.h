@@ -22,5 +22,6 @@ int RunCheck(Args& args);
 int RunExport(Args& args);
 int RunPanels(Args& args);
 int RunWrite(Args& args);
+int RunList(Args& args);
 
 }  // namespace qvd::cli

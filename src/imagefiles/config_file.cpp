@@ -521,7 +521,7 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
 }
 
 bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
-                    const std::function<void(ConfigContext&)>& edit, Reporter& reporter,
+                    const std::function<bool(ConfigContext&)>& edit, Reporter& reporter,
                     FileSystem& files) {
   const bool inPlace = !target || files.SameFile(source, target);
   const char* path = inPlace ? source : target;
@@ -535,7 +535,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     } else {
       failure.FromSystem(files);
       if (!OpenConfigFile(ctx, source, reporter, files)) return false;
-      edit(ctx);
+      if (!edit(ctx)) return false;
       Report(reporter, files, MsgSaveFailed, path, failure);
       return false;
     }
@@ -546,7 +546,10 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     failure.Reason = MsgTypeNotSupported;
   } else if (ReadImage(files, source, inPlace, image, failure) &&
              ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason, &found)) {
-    edit(ctx);
+    if (!edit(ctx)) {
+      if (inPlace) RestoreTimes(files, image);
+      return false;
+    }
     bool stored = false;
     failure = Failure();
     if (!IsAccepted(path)) failure.Reason = MsgTypeNotSupported;

@@ -54,10 +54,12 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
 // Opens source as OpenConfigFile does, lets edit change ctx, and saves into
 // target as SaveConfigFile does, reading the file once (in place: under one
 // exclusive lock from the read to the write, so that no other save comes
-// between). True when written; else the reporter has had the one warning of
-// the open or of the save that failed.
+// between). An edit that returns false refuses: nothing is written and
+// nothing more reported. True when written; else false, and the reporter
+// has had the one warning of the open or of the save that failed, or the
+// edit refused.
 bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
-                    const std::function<void(ConfigContext&)>& edit, Reporter& reporter,
+                    const std::function<bool(ConfigContext&)>& edit, Reporter& reporter,
                     FileSystem& files = SystemFileSystem());
 
 // Makes bytes the whole contents of path: a regular file (or a new name)

@@ -2,6 +2,7 @@
 // that follow from them. Every figure comes from the model.
 #include <cstdio>
 
+#include "model/setting_entry.h"
 #include "model/setting_ids.h"
 #include "pages/clocks_page.h"
 #include "pages/pages.h"
@@ -15,10 +16,6 @@
 namespace qvd {
 
 namespace {
-
-// Entries at or below this, or above the maximum, are refused (kHz).
-constexpr std::uint32_t ClkiRefusedAtOrBelowKhz = 390;
-constexpr std::uint32_t ClkiMaximumKhz = 120000;
 
 // The frequency as the combo box shows it: "%u.%03u" MHz.
 void FormatComboMegahertz(char* text, std::size_t size, std::uint32_t khz) {
@@ -53,8 +50,11 @@ INT_PTR ClocksPage::OnInitDialog() {
 void OnClkiEntry(HWND page) {
   ConfigContext& config = Config();
   std::uint32_t khz = 0;
-  if (!ReadDecimalField(page, IDC_CLKI, nullptr, &khz) || khz <= ClkiRefusedAtOrBelowKhz ||
-      khz > ClkiMaximumKhz) {
+  // A number of kHz too large for Hz stands for the largest Hz: refused too.
+  if (!ReadDecimalField(page, IDC_CLKI, nullptr, &khz) ||
+      TakeSettingEntry(config, setting::ClkiFrequency,
+                       khz <= 0xFFFFFFFFu / 1000 ? khz * 1000 : 0xFFFFFFFFu, "")
+              .What == EntryOutcome::Refused) {
     ReportInputError(page, IDC_CLKI, false);
     return;
   }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "model/setting_entry.h"
 #include "model/setting_ids.h"
 #include "pages/clocks_page.h"
 #include "pages/pages.h"
@@ -27,9 +28,6 @@ bool RememberedMaskFpshift = false;
 
 namespace {
 
-constexpr char WidthRoundedNote[] =
-    "NOTE: The panel width was rounded up to the closest allowable value.\n";
-constexpr char TimingClampedNote[] = "NOTE: The %s was set to the closest allowable value.\n";
 constexpr int SizeTextMax = 4;
 constexpr int TimingTextMax = 4;
 constexpr int PanelListDropWidth = 200;  // pixels
@@ -164,16 +162,17 @@ void UpdateOptionalBox(HWND page, const OptionalBox& box, bool applies) {
   EnableWindow(GetDlgItem(page, box.Control), applies);
 }
 
-// The size fields: the whole number typed or chosen, within the setting's
-// bounds; anything else is refused. False when refused.
-bool ReadSizeField(HWND page, int control, SettingId setting, std::uint32_t* value) {
-  ConfigContext& config = Config();
-  if (!ReadDecimalField(page, control, value, nullptr)) {
+// The size fields: the whole number typed or chosen, taken as the setting
+// takes an entry (TakeSettingEntry); false when refused.
+bool ReadSizeField(HWND page, int control, SettingId setting, EntryOutcome* entry) {
+  std::uint32_t value = 0;
+  if (!ReadDecimalField(page, control, &value, nullptr)) {
     ReportInputError(page, control, false);
     return false;
   }
-  if (*value < config.GetSettingMin(setting) || *value > config.GetSettingMax(setting)) {
-    ReportInputError(page, control, true);
+  *entry = TakeSettingEntry(Config(), setting, value, "");
+  if (entry->What == EntryOutcome::Refused) {
+    ReportInputError(page, control, entry->WithBounds);
     return false;
   }
   return true;
@@ -203,12 +202,11 @@ Outcome OnOptionalBox(HWND page, const OptionalBox& box) {
 
 Outcome OnWidth(HWND page) {
   ConfigContext& config = Config();
-  std::uint32_t width = 0;
-  if (!ReadSizeField(page, IDC_PANEL_WIDTH, setting::PanelWidth, &width)) return {};
+  EntryOutcome entry;
+  if (!ReadSizeField(page, IDC_PANEL_WIDTH, setting::PanelWidth, &entry)) return {};
   Outcome outcome;
-  const std::uint32_t step = IsTft() ? 8 : 16;
-  if (width % step != 0) {
-    width = (width / step + 1) * step;
+  const std::uint32_t width = entry.Value;
+  if (entry.What == EntryOutcome::Adjusted) {  // rounded up to the width's step
     SetUnsignedText(page, IDC_PANEL_WIDTH, width);
     outcome.Note = WidthRoundedNote;
   }
@@ -224,10 +222,10 @@ Outcome OnWidth(HWND page) {
 
 Outcome OnHeight(HWND page) {
   ConfigContext& config = Config();
-  std::uint32_t height = 0;
-  if (!ReadSizeField(page, IDC_PANEL_HEIGHT, setting::PanelHeight, &height)) return {};
+  EntryOutcome entry;
+  if (!ReadSizeField(page, IDC_PANEL_HEIGHT, setting::PanelHeight, &entry)) return {};
   Outcome outcome;
-  outcome.Changed = config.SetSetting(setting::PanelHeight, height);
+  outcome.Changed = config.SetSetting(setting::PanelHeight, entry.Value);
   if (outcome.Changed) {
     ShowFrameRate(page);
     config.UpdateLineByteCount();
@@ -246,13 +244,11 @@ Outcome OnTimingEdit(HWND page, const TimingRow& row) {
     return {};
   }
   Outcome outcome;
-  const std::uint32_t low = config.GetSettingMin(row.Setting);
-  const std::uint32_t high = config.GetSettingMax(row.Setting);
-  if (value < low || value > high) {
-    value = value < low ? low : high;
+  const EntryOutcome entry = TakeSettingEntry(config, row.Setting, value, "");
+  if (entry.What == EntryOutcome::Adjusted) {  // brought to the nearest bound
+    value = entry.Value;
     char* note = TempBuffer();
-    std::snprintf(note, TempBufferSize(note), TimingClampedNote,
-                  config.GetSettingLabel(row.Setting, LABEL_NAME));
+    std::snprintf(note, TempBufferSize(note), "%s", entry.Text.c_str());
     outcome.Note = note;
   }
   SetUnsignedText(page, row.Edit, value);

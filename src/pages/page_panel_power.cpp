@@ -2,6 +2,7 @@
 // between the LCD control signals and the LCD bias power.
 #include <cstdio>
 
+#include "model/setting_entry.h"
 #include "model/config_context.h"
 #include "model/setting_ids.h"
 #include "pages/pages.h"
@@ -16,7 +17,6 @@ namespace qvd {
 namespace {
 
 constexpr int DelayDigits = 5;
-constexpr std::uint32_t DelayMax = 0xFFFF;  // ms
 
 void ShowDelay(HWND page, int control, std::uint32_t value) {
   char text[16];
@@ -44,12 +44,13 @@ INT_PTR PanelPowerPage::OnInitDialog() {
 // Whether the delay typed into the edit changed its setting.
 bool TakeDelay(HWND page, int control) {
   std::uint32_t value = 0;
-  if (!ReadDecimalField(page, control, &value, nullptr) || value > DelayMax) {
+  const SettingId delay =
+      control == IDC_POWER_ON_TIME ? setting::LcdPowerOnDelay : setting::LcdPowerOffDelay;
+  if (!ReadDecimalField(page, control, &value, nullptr) ||
+      TakeSettingEntry(Config(), delay, value, "").What == EntryOutcome::Refused) {
     ReportInputError(page, control, false);
     return false;
   }
-  const SettingId delay =
-      control == IDC_POWER_ON_TIME ? setting::LcdPowerOnDelay : setting::LcdPowerOffDelay;
   const bool changed = Config().SetSetting(delay, value);
   AcceptInput(page, control);
   return changed;

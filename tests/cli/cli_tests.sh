@@ -40,18 +40,80 @@ expect_stderr() {
 
 # --- get: value texts, one per line ------------------------------------------
 # The starting configuration: frame rate 70, line byte count 40.
-expect 0 $'6000000\n70\n40\n\n62811' get 2 5 67 68 1
+expect 0 $'6000000\n70\n40\n62811' get 2 5 67 1
+expect 0 $'6000000\n70\n40\n62811' get clki_frequency frame_rate LINE_BYTE_COUNT controller
 expect 0 $'000D0000\n00000046\n500\n0' get 4 3 6 7
-# 640 wide: the edit alone leaves the derived values; --derive recomputes
-# them: 6000000 / ((2 + 240) x (32 + 640)) = 36, 640 / 8 = 80.
-expect 0 $'640\n40\n70' get -s 34=640 34 67 5
-expect 0 $'640\n80\n36' get -s 34=640 --derive 34 67 5
+# 640 wide: the frame rate and the line byte count follow the edit, as the
+# Panel page recomputes them: 6000000 / ((2 + 240) x (32 + 640)) = 36,
+# 640 / 8 = 80; --no-derive keeps them as stored; --derive stays accepted.
+expect 0 $'640\n80\n36' get -s 34=640 34 67 5
+expect 0 $'640\n80\n36' get -s panel_width=640 --derive 34 67 5
+expect 0 $'640\n40\n70' get -s 34=640 --no-derive 34 67 5
+# A frame rate or line byte count the run sets stays as given.
+expect 0 $'640\n80\n50' get -s 34=640 -s frame_rate=50 34 67 5
+expect 0 $'640\n99\n36' get -s 34=640 -r 0x1C=99 34 67 5
 expect 0 $'TFT/Q-MIM\n12-Bit' get -r 1=0x81 15 22
 expect 0 $'25175000\n25175000' get -s 2=25175000 2 9
 expect 0 $'Format 2\n8-Bit' get -r 1=0x21 -s 12=1 12 22
-expect 0 $'\n40' get -s 99=5 -s -3=1 99 67       # unknown ids are no usage error
-expect 0 $'1F\n000000AB' get -r 0x18=0x1F -r 40=7 -s 3=0xAB 60 3
-expect 0 $'0\n0\n0A' get -r -1=0xFF -r -0x20=1 -r 0x18=0x0A 13 14 60  # registers outside 00h-1Fh are ignored
+# Value names, letter case ignored; 0x-hexadecimal.
+expect 0 $'TFT/Q-MIM\nActive High\nColor' get -s tft_stn=tft/q-mim -s fpline_polarity='active HIGH' -s color_mono=Color 15 18 17
+expect 0 $'STN\n00001000' get -s tft_stn=stn -s display_buffer_address=0x1000 15 4
+# --clamp: every edit as the model takes it, unknown ids and registers
+# outside 00h-1Fh ignored, a register value cut to its byte.
+expect 0 '40' get --clamp -s 99=5 -s -3=1 67
+expect 0 $'1F\n000000AB' get --clamp -r 0x18=0x1F -r 40=7 -s 3=0xAB 60 3
+expect 0 $'0\n0\n0A' get --clamp -r -1=0xFF -r -0x20=1 -r 0x18=0x0A 13 14 60
+
+# --- edits checked as the pages check an entry ----------------------------------
+# Refused (exit 2, one line: the edit, the page's error line, the bounds the
+# line does not give), with nothing printed on standard output.
+while IFS='|' read -r edit message; do
+  expect 2 '' get $edit 34
+  expect_stderr "62811cli: $edit: $message"
+done <<'EOF'
+-s 34=7|ERROR: "7" is not a valid Horz Size (must be between 32 and 1024)!
+-s panel_height=0|ERROR: "0" is not a valid Vert Size (must be between 1 and 1024)!
+-s 6=70000|ERROR: "70000" is not a valid LCD Pwr Off Time! (0 to 65535 ms)
+-s 2=390000|ERROR: "390000" is not a valid CLKI Timing! (391000 to 120000999 Hz)
+-s 23=16|ERROR: "16" is not a valid Bits-Per-Pixel! (one of 1, 2, 4, 8)
+-s tft_stn=2|ERROR: "2" is not a valid TFT/STN! (0=STN, 1=TFT/Q-MIM)
+-s tft_stn=lcd|"lcd" is neither a number nor a value name (0=STN, 1=TFT/Q-MIM)
+-s 99=1|no setting is called "99" (62811cli list shows the keys and ids)
+-s nosuch=1|no setting is called "nosuch" (62811cli list shows the keys and ids)
+-s product_code=1|no page writes this setting (-r writes its register; --clamp writes it as the model takes it)
+-r 40=1|there is no register 40 (the registers are 00h to 1Fh)
+-r 3=0x100|a register holds 00h to FFh
+EOF
+# Brought to what the Panel page makes of the entry, with its note.
+expect 0 '48' get -s 34=33 34
+expect_stderr "62811cli: -s 34=33: NOTE: The panel width was rounded up to the closest allowable value."
+expect 0 '280' get -s 39=300 39
+expect_stderr "62811cli: -s 39=300: NOTE: The Horizontal Non-Display Period was set to the closest allowable value."
+expect 2 '' get 99
+expect_stderr 'no setting is called "99"'
+
+# --- list: keys, ids, values, units, entries, value names -------------------
+# One line per setting asked for, after a header; columns of fixed width.
+out="$("${cli[@]}" list tft_stn 6 -s tft_stn=TFT/Q-MIM | tr -d '\r')"
+want="KEY                       ID  VALUE                  UNIT    ENTRY                        VALUE NAMES
+tft_stn                   15  1 (TFT/Q-MIM)          -       0 or 1                       0=STN, 1=TFT/Q-MIM
+lcd_power_off_delay        6  500                    ms      0 to 65535                   "
+[ "$out" = "$want" ] || { fail "list tft_stn 6"; diff <(echo "$want") <(echo "$out") | sed 's/^/  /'; }
+[ "$("${cli[@]}" list | tr -d '\r' | wc -l)" = 68 ] || fail "list should print a header and 67 settings"
+expect 2 '' list nosuch
+# The JSON document: a format and version, every setting with its key.
+"${cli[@]}" list --json -s panel_width=640 | tr -d '\r' >"$work/list.json"
+python3 - "$work/list.json" <<'EOF' || fail "list --json"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert doc["format"] == "62811cli list" and doc["version"] == 1, doc.keys()
+rows = {s["key"]: s for s in doc["settings"]}
+assert len(rows) == 67 and [s["id"] for s in doc["settings"]] == list(range(1, 68))
+assert rows["panel_width"]["value"] == 640 and rows["panel_width"]["unit"] == "pixels"
+assert rows["clki_frequency"]["unit"] == "Hz" and rows["clki_frequency"]["value"] == 6000000
+assert rows["tft_stn"]["values"] == [{"value": 0, "name": "STN"}, {"value": 1, "name": "TFT/Q-MIM"}]
+assert rows["product_code"]["writable"] is False and rows["line_byte_count"]["value"] == 80
+EOF
 
 # --- check: the lines as they stand, exit 1 on an error line -----------------
 expect 0 '' check
@@ -93,6 +155,15 @@ expect_stderr "File \"$work/plain.exe\" could not be opened because:"
 expect_stderr "The file does not contain any configuration data."
 expect 3 '' check -i "$work/missing.elf"
 expect_stderr "File \"$work/missing.elf\" could not be opened because:"
+# A write whose edit is refused leaves the image byte for byte (and its
+# copy unmade); an accepted one saves.
+cp "$image" "$work/refused.elf"
+expect 2 '' write -i "$work/refused.elf" -s 34=640 -s 23=16
+cmp -s "$image" "$work/refused.elf" || fail "a refused write changed the image"
+expect 2 '' write -i "$work/refused.elf" -o "$work/refused-copy.elf" -s 6=70000
+[ ! -e "$work/refused-copy.elf" ] || fail "a refused write made the copy"
+expect 0 "Configuration data saved in file \"$work/refused.elf\"." write -i "$work/refused.elf" -s 34=320
+expect 0 '320' get -i "$work/refused.elf" 34
 
 # --- usage errors ----------------------------------------------------------------
 expect 2 ''

@@ -725,7 +725,10 @@ namespace {
 TEST_F(ConfigFile, EditOpensEditsAndSavesInOneRead) {
   const Bytes older = Block(0x11);
   const Bytes edited = Block(0x5A);
-  auto setRecord = [&](ConfigContext& c) { std::memcpy(&c.Record, edited.data(), HalStructSize); };
+  auto setRecord = [&](ConfigContext& c) {
+    std::memcpy(&c.Record, edited.data(), HalStructSize);
+    return true;
+  };
   Collect reporter;
 
   // In place and into a copy: the record loaded, edited, written.
@@ -739,6 +742,22 @@ TEST_F(ConfigFile, EditOpensEditsAndSavesInOneRead) {
     EXPECT_EQ(Read(source), copy ? RawImage(BigEndian(older)) : RawImage(BigEndian(edited)))
         << copy;
     EXPECT_TRUE(reporter.Texts.empty());
+  }
+
+  // An edit that refuses: in place or into a copy, nothing is written and
+  // nothing more is reported.
+  for (const bool copy : {false, true}) {
+    ConfigContext ctx;
+    const std::string source = Write("source.exe", RawImage(BigEndian(older)));
+    const std::string target = Path("copy.elf");
+    fs::remove(target);
+    reporter.Texts.clear();
+    EXPECT_FALSE(EditConfigFile(
+        ctx, source.c_str(), copy ? target.c_str() : nullptr, false,
+        [&](ConfigContext& c) { return !setRecord(c); }, reporter));
+    EXPECT_EQ(Read(source), RawImage(BigEndian(older))) << copy;
+    EXPECT_FALSE(fs::exists(target)) << copy;
+    EXPECT_TRUE(reporter.Texts.empty()) << copy;
   }
 
   struct Case {
@@ -778,7 +797,7 @@ TEST_F(ConfigFile, EditOpensEditsAndSavesInOneRead) {
         ctx, source.c_str(), c.Target ? target.c_str() : nullptr, false,
         [&](ConfigContext& e) {
           edited = true;
-          setRecord(e);
+          return setRecord(e);
         },
         reporter, files))
         << c.Name;

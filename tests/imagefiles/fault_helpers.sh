@@ -68,7 +68,7 @@ full_disk_common_cases() {
     cp "$img/raw.elf" "$disk/raw.elf"
     fill_disk
     ls -a "$disk" >"$work/snap/full-raw.names"
-    run 20 write -i "$disk/raw.elf" -s 34=640
+    run 20 write --no-derive -i "$disk/raw.elf" -s 34=640
     expect_saved "full disk, in-place write of raw.elf" "$disk/raw.elf" &&
       same_bytes "full disk, in-place write of raw.elf" "$disk/raw.elf" "$img/raw-640.elf"
     same_names "full disk, in-place write of raw.elf" "$disk" "$work/snap/full-raw.names"
@@ -77,7 +77,7 @@ full_disk_common_cases() {
   if full_disk full-copy; then
     fill_disk
     ls -a "$disk" >"$work/snap/full-copy.names"
-    run 20 write -i "$img/copyable.s9" -s 34=640 -o "$disk/new.s9"
+    run 20 write --no-derive -i "$img/copyable.s9" -s 34=640 -o "$disk/new.s9"
     expect_refused "full disk, Save As" saved "$disk/new.s9" ""
     same_names "full disk, Save As" "$disk" "$work/snap/full-copy.names"
   fi

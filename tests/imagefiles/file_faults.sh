@@ -103,7 +103,7 @@ make raw "$img/block.bin" 4096 100
 # The rewrite of this PRC is shorter (the encoder compresses the record's
 # zero runs); of the page-sized S-record file, one byte longer.
 cp "$img/plain.prc" "$work/probe.prc"
-run 10 write -i "$work/probe.prc" -s 34=640
+run 10 write --no-derive -i "$work/probe.prc" -s 34=640
 [ "$rc" = 0 ] && [ "$(stat -c %s "$work/probe.prc")" != "$(stat -c %s "$img/plain.prc")" ] ||
   fail "setup: the PRC rewrite should change its length ($(how "$rc"), $(stat -c %s "$work/probe.prc") bytes)"
 [ $(($(stat -c %s "$img/paged-640.s9") - $(stat -c %s "$img/paged.s9"))) = 1 ] &&
@@ -119,7 +119,7 @@ for name in paged.s9 plain.prc; do
   touch -d '2001-02-03 04:05:06.789' "$disk/$name"
   fill_disk
   snapshot "$disk/$name"
-  run 20 write -i "$disk/$name" -s 34=640
+  run 20 write --no-derive -i "$disk/$name" -s 34=640
   expect_refused "full disk, in-place write of $name" saved "$disk/$name" ""
   unchanged "full disk, in-place write of $name" "$disk/$name"
 done
@@ -142,14 +142,14 @@ fi
 mkdir -p "$work/limit"
 cp "$img/copyable.s9" "$work/limit/big.s9"
 snapshot "$work/limit/big.s9"
-run_limited 64 20 write -i "$work/limit/big.s9" -s 34=640 -o "$work/limit/copy.s9"
+run_limited 64 20 write --no-derive -i "$work/limit/big.s9" -s 34=640 -o "$work/limit/copy.s9"
 expect_refused "64 KiB limit, Save As" saved "$work/limit/copy.s9" ""
 unchanged "64 KiB limit, Save As" "$work/limit/big.s9"
 # In place: the file is exactly at the limit, its rewrite one byte longer.
 mkdir -p "$work/limit-grow"
 cp "$img/paged.s9" "$work/limit-grow/grow.s9"
 snapshot "$work/limit-grow/grow.s9"
-run_limited $(($(stat -c %s "$img/paged.s9") / 1024)) 20 write -i "$work/limit-grow/grow.s9" -s 34=640
+run_limited $(($(stat -c %s "$img/paged.s9") / 1024)) 20 write --no-derive -i "$work/limit-grow/grow.s9" -s 34=640
 expect_refused "limit at the file's size, in-place write that grows" saved "$work/limit-grow/grow.s9" ""
 unchanged "limit at the file's size, in-place write that grows" "$work/limit-grow/grow.s9"
 
@@ -204,11 +204,11 @@ same_names "export csv -o /dev/null" "$work/devnull" "$work/snap/devnull.names"
 mkdir -p "$work/case"
 cp "$img/raw.elf" "$work/case/a.elf"
 snapshot "$work/case/a.elf"
-run 10 write -i "$work/case/a.elf" -s 34=640 -o "$work/case/A.ELF"
-expect_saved "write -i a.elf -o A.ELF" "$work/case/A.ELF"
-same_bytes "write -i a.elf -o A.ELF" "$work/case/A.ELF" "$img/raw-640.elf"
+run 10 write --no-derive -i "$work/case/a.elf" -s 34=640 -o "$work/case/A.ELF"
+expect_saved "write --no-derive -i a.elf -o A.ELF" "$work/case/A.ELF"
+same_bytes "write --no-derive -i a.elf -o A.ELF" "$work/case/A.ELF" "$img/raw-640.elf"
 cmp -s "$work/case/a.elf" "$work/snap/$(echo "$work/case/a.elf" | tr / _)" ||
-  fail "write -i a.elf -o A.ELF: a.elf changed"
+  fail "write --no-derive -i a.elf -o A.ELF: a.elf changed"
 
 # --- a PRC whose resources lie out of table order ------------------------------------
 # Code 1 is listed before DATA but lies behind it: a rewrite that changes the
@@ -218,7 +218,7 @@ cp "$img/misordered.prc" "$work/prc/misordered.prc"
 snapshot "$work/prc/misordered.prc"
 run 10 show -i "$work/prc/misordered.prc"
 [ "$rc" = 0 ] && [ -s "$work/out" ] || fail "show of the misordered PRC: $(how "$rc"); $(said)"
-run 10 write -i "$work/prc/misordered.prc" -s 34=640
+run 10 write --no-derive -i "$work/prc/misordered.prc" -s 34=640
 expect_refused "write of the misordered PRC" saved "$work/prc/misordered.prc" "The PRC file cannot be successfully decoded."
 unchanged "write of the misordered PRC" "$work/prc/misordered.prc"
 
@@ -243,7 +243,7 @@ make srec "$img/kill-640.s9" $kill_bytes $((kill_bytes / 2)) 640 1
 mkdir -p "$work/kill-time" "$work/kill"
 cp "$img/kill.s9" "$work/kill-time/kill.s9"
 start=$(now_ms)
-run 60 write -i "$work/kill-time/kill.s9" -s 34=640
+run 60 write --no-derive -i "$work/kill-time/kill.s9" -s 34=640
 took=$(($(now_ms) - start))
 if expect_saved "write of the big S-record file" "$work/kill-time/kill.s9" &&
    same_bytes "write of the big S-record file" "$work/kill-time/kill.s9" "$img/kill-640.s9"; then
@@ -256,7 +256,7 @@ if expect_saved "write of the big S-record file" "$work/kill-time/kill.s9" &&
     # 5% to 95% of the save's time, and a little at random
     delay=$((took * (10 * round + 5) / 100 + RANDOM % (took / 20 + 1) + 1))
     { timeout -s KILL "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))" \
-        "${cli[@]}" write -i "$work/kill/kill.s9" -s 34=640 >/dev/null 2>&1; } 2>/dev/null
+        "${cli[@]}" write --no-derive -i "$work/kill/kill.s9" -s 34=640 >/dev/null 2>&1; } 2>/dev/null
     status=$?
     [ "$status" = 137 ] && killed=$((killed + 1))
     [ "$status" = 0 ] || [ "$status" = 137 ] || fail "kill -9 after $delay ms: $(how "$status")"
@@ -266,7 +266,7 @@ if expect_saved "write of the big S-record file" "$work/kill-time/kill.s9" &&
     # kill in that moment leaves it named, and the next save that makes a
     # new file there removes it (no live save holds it).
     cp "$img/kill.s9" "$work/kill/kill.s9"
-    run 60 write -i "$work/kill/kill.s9" -s 34=640
+    run 60 write --no-derive -i "$work/kill/kill.s9" -s 34=640
     [ "$rc" = 0 ] || fail "kill -9 after $delay ms: the save after it: $(how "$rc"); $(said)"
     same_names "kill -9 after $delay ms ($(how "$status")), then a save" "$work/kill" "$work/snap/kill.names"
     find "$work/kill" -mindepth 1 ! -name kill.s9 -exec rm -rf {} +   # for the next round
@@ -315,7 +315,7 @@ for name in cut.elf cut.s9; do
   third=$(($(stat -c %s "$old") / 3))
   longest=$(stat -c %s "$old"); [ "$(stat -c %s "$new")" -gt "$longest" ] && longest=$(stat -c %s "$new")
   cp "$old" "$file"
-  start=$(now_ms); run 20 write -i "$file" -s 34=640; span=$(($(now_ms) - start + 1))
+  start=$(now_ms); run 20 write --no-derive -i "$file" -s 34=640; span=$(($(now_ms) - start + 1))
   statuses=""
   for verb in write get; do
     for round in $(seq 1 $cut_rounds); do
@@ -326,7 +326,7 @@ for name in cut.elf cut.s9; do
       cutter=$!
       for _ in $(seq 1 500); do [ -e "$folder/ready" ] && break; sleep 0.01; done
       touch "$folder/go"
-      if [ "$verb" = write ]; then run 20 write -i "$file" -s 34=640; else run 20 get -i "$file" 34; fi
+      if [ "$verb" = write ]; then run 20 write --no-derive -i "$file" -s 34=640; else run 20 get -i "$file" 34; fi
       touch "$folder/stop"
       wait "$cutter"
       statuses+=" $verb:$rc"
@@ -362,7 +362,7 @@ cp "$img/plain.prc" "$img/pair-640.prc"
 cp "$img/plain.prc" "$img/pair-320.prc"
 for order in "34=320 34=640 pair-640.prc" "34=640 34=320 pair-320.prc"; do
   read -r first second result <<<"$order"
-  run 10 write -i "$img/$result" -s "$first" && run 10 write -i "$img/$result" -s "$second"
+  run 10 write --no-derive -i "$img/$result" -s "$first" && run 10 write --no-derive -i "$img/$result" -s "$second"
   [ "$rc" = 0 ] || fail "setup: serial PRC saves: $(how "$rc"); $(said)"
 done
 mkdir -p "$work/pair"
@@ -376,7 +376,7 @@ for name in pair.elf pair.s9 pair.prc; do
     cp "$img/$name" "$file"
     for who in a b; do
       width=320; [ $who = b ] && width=640
-      ( { timeout 20 "${cli[@]}" write -i "$file" -s 34=$width >"$work/pair/$who.out" 2>"$work/pair/$who.err"; } 2>/dev/null
+      ( { timeout 20 "${cli[@]}" write --no-derive -i "$file" -s 34=$width >"$work/pair/$who.out" 2>"$work/pair/$who.err"; } 2>/dev/null
         echo $? >"$work/pair/$who.rc" ) &
     done
     wait
@@ -424,17 +424,17 @@ for name in pair.elf pair.prc; do
     if [ $order = ab ]; then edits=("-s 34=320" "-r 4=0x55"); else edits=("-r 4=0x55" "-s 34=320"); fi
     for e in "${edits[@]}"; do
       # shellcheck disable=SC2086
-      run 10 write -i "$work/both/$order.$ext" $e
+      run 10 write --no-derive -i "$work/both/$order.$ext" $e
       [ "$rc" = 0 ] || fail "setup: serial saves of $name: $(how "$rc"); $(said)"
     done
   done
-  cp "$img/$name" "$work/both/a.$ext"; run 10 write -i "$work/both/a.$ext" -s 34=320
+  cp "$img/$name" "$work/both/a.$ext"; run 10 write --no-derive -i "$work/both/a.$ext" -s 34=320
   cmp -s "$work/both/ab.$ext" "$work/both/a.$ext" && fail "setup: the register edit changes nothing in $name"
   lost=0
   for round in $(seq 1 $disjoint_rounds); do
     cp "$img/$name" "$file"
-    timeout 20 "${cli[@]}" write -i "$file" -s 34=320 >/dev/null 2>"$work/both/a.err" & pa=$!
-    timeout 20 "${cli[@]}" write -i "$file" -r 4=0x55 >/dev/null 2>"$work/both/b.err" & pb=$!
+    timeout 20 "${cli[@]}" write --no-derive -i "$file" -s 34=320 >/dev/null 2>"$work/both/a.err" & pa=$!
+    timeout 20 "${cli[@]}" write --no-derive -i "$file" -r 4=0x55 >/dev/null 2>"$work/both/b.err" & pb=$!
     wait $pa; ra=$?; wait $pb; rb=$?
     if [ $ra != 0 ] || [ $rb != 0 ] || ! { cmp -s "$file" "$work/both/ab.$ext" || cmp -s "$file" "$work/both/ba.$ext"; }; then
       lost=$((lost + 1))

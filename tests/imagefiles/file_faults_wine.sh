@@ -128,7 +128,7 @@ make prc "$img/plain.prc"
 # encoder compresses the record's zero runs); the native 62811cli must save
 # the same bytes.
 cp "$img/plain.prc" "$img/plain-640.prc"
-run 20 write -i "$img/plain-640.prc" -s 34=640
+run 20 write --no-derive -i "$img/plain-640.prc" -s 34=640
 expect_saved "setup: write of the PRC" "$img/plain-640.prc"
 [ "$(stat -c %s "$img/plain-640.prc")" != "$(stat -c %s "$img/plain.prc")" ] ||
   fail "setup: the PRC rewrite should change its length"
@@ -136,7 +136,7 @@ run 20 get -i "$img/plain-640.prc" 34
 [ "$rc" = 0 ] && [ "$(cat "$o.out")" = 640 ] || fail "setup: the saved PRC: get 34 $(how "$rc"); $(said)"
 if [ $have_native = 1 ]; then
   cp "$img/plain.prc" "$work/native.prc"
-  run_native 20 write -i "$work/native.prc" -s 34=640
+  run_native 20 write --no-derive -i "$work/native.prc" -s 34=640
   cmp -s "$work/native.prc" "$img/plain-640.prc" || fail "setup: the native and the Windows 62811cli save the PRC differently"
   rm -f "$work/native.prc"
 fi
@@ -220,13 +220,13 @@ while read -r name who mode seconds runner expect verb edits; do
   lock_case "$name" "$who" "$mode" "$seconds" "$runner" "$expect" "$verb" $edits >"$work/lock-$name.log" 2>&1 &
   lock_jobs+=("$name") lock_pids+=($!)
 done <<'LIST'
-native-2s   native exclusive 2  wine   waits     write -s 34=640
-native-12s  native exclusive 12 wine   times-out write -s 34=640
+native-2s   native exclusive 2  wine   waits     write --no-derive -s 34=640
+native-12s  native exclusive 12 wine   times-out write --no-derive -s 34=640
 reader      native shared    3  wine   at-once   get 34
-reader-save native shared    2  wine   waits     write -s 34=640
-windows-2s  wine   exclusive 2  native waits     write -s 34=640
-windows-12s wine   exclusive 12 native times-out write -s 34=640
-two-windows wine   exclusive 2  wine   waits     write -s 34=640
+reader-save native shared    2  wine   waits     write --no-derive -s 34=640
+windows-2s  wine   exclusive 2  native waits     write --no-derive -s 34=640
+windows-12s wine   exclusive 12 native times-out write --no-derive -s 34=640
+two-windows wine   exclusive 2  wine   waits     write --no-derive -s 34=640
 LIST
 
 # --- a full disk -------------------------------------------------------------------
@@ -240,7 +240,7 @@ if full_disk full-paged.s9; then
   touch -d '2001-02-03 04:05:06.789' "$disk/paged.s9"
   fill_disk
   snapshot "$disk/paged.s9"
-  run 20 write -i "$disk/paged.s9" -s 34=640
+  run 20 write --no-derive -i "$disk/paged.s9" -s 34=640
   expect_refused "full disk, in-place write of paged.s9" saved "$disk/paged.s9" ""
   unchanged "full disk, in-place write of paged.s9" "$disk/paged.s9"
 fi
@@ -248,7 +248,7 @@ if full_disk full-plain.prc; then
   cp "$img/plain.prc" "$disk/plain.prc"
   fill_disk
   ls -a "$disk" >"$work/snap/full-prc.names"
-  run 20 write -i "$disk/plain.prc" -s 34=640
+  run 20 write --no-derive -i "$disk/plain.prc" -s 34=640
   expect_saved "full disk, in-place write of plain.prc (shorter)" "$disk/plain.prc" &&
     same_bytes "full disk, in-place write of plain.prc (shorter)" "$disk/plain.prc" "$img/plain-640.prc"
   same_names "full disk, in-place write of plain.prc (shorter)" "$disk" "$work/snap/full-prc.names"
@@ -267,16 +267,16 @@ touch -d '2001-02-03 04:05:06.789' "$ro/locked.prc"
 if chattr +i "$ro/locked.prc" 2>"$work/chattr.err"; then
   immutable+=("$ro/locked.prc")
   snapshot "$ro/locked.prc"
-  run 20 write -i "$ro/locked.prc" -s 34=640
+  run 20 write --no-derive -i "$ro/locked.prc" -s 34=640
   expect_refused "in-place write of an immutable PRC" saved "$ro/locked.prc" ""
   unchanged "in-place write of an immutable PRC" "$ro/locked.prc"
-  run 20 write -i "$ro/locked.prc" -s 34=640 -o "$ro/copy.prc"
+  run 20 write --no-derive -i "$ro/locked.prc" -s 34=640 -o "$ro/copy.prc"
   expect_saved "Save As from an immutable PRC" "$ro/copy.prc" &&
     same_bytes "Save As from an immutable PRC" "$ro/copy.prc" "$img/plain-640.prc"
   case "$(lsattr -d "$ro/copy.prc" 2>/dev/null | cut -d' ' -f1)" in
     *i*) fail "Save As from an immutable PRC: the copy is immutable too" ;;
   esac
-  run 20 write -i "$ro/copy.prc" -s 34=320
+  run 20 write --no-derive -i "$ro/copy.prc" -s 34=320
   expect_saved "in-place write of the copy of an immutable PRC" "$ro/copy.prc"
   cmp -s "$ro/locked.prc" "$work/snap/$(echo "$ro/locked.prc" | tr / _)" ||
     fail "Save As from an immutable PRC: the PRC changed"
@@ -293,7 +293,7 @@ fi
 mkdir -p "$work/linked"
 cp "$img/plain.prc" "$work/linked/a.prc"
 ln "$work/linked/a.prc" "$work/linked/b.prc"
-run 20 write -i "$work/linked/a.prc" -s 34=640
+run 20 write --no-derive -i "$work/linked/a.prc" -s 34=640
 expect_saved "in-place write of a PRC with a second name" "$work/linked/a.prc" &&
   same_bytes "in-place write of a PRC with a second name" "$work/linked/b.prc" "$img/plain-640.prc"
 [ "$(stat -c %h "$work/linked/a.prc")" = 2 ] || fail "in-place write of a PRC with a second name: the names were parted"
@@ -305,14 +305,14 @@ same_names "in-place write of a PRC with a second name" "$work/linked" <(printf 
 mkdir -p "$work/kept"
 cp "$img/plain.prc" "$work/kept/private.prc"
 chmod 600 "$work/kept/private.prc"
-run 20 write -i "$work/kept/private.prc" -s 34=640
+run 20 write --no-derive -i "$work/kept/private.prc" -s 34=640
 expect_saved "in-place write of a PRC of mode 600" "$work/kept/private.prc" &&
   same_bytes "in-place write of a PRC of mode 600" "$work/kept/private.prc" "$img/plain-640.prc"
 [ "$(stat -c %a "$work/kept/private.prc")" = 600 ] ||
   fail "in-place write of a PRC of mode 600: the mode is now $(stat -c %a "$work/kept/private.prc")"
 cp "$img/plain.prc" "$work/kept/real.prc"
 ln -s real.prc "$work/kept/link.prc"
-run 20 write -i "$work/kept/link.prc" -s 34=640
+run 20 write --no-derive -i "$work/kept/link.prc" -s 34=640
 expect_saved "in-place write through a symbolic link" "$work/kept/link.prc" &&
   same_bytes "in-place write through a symbolic link" "$work/kept/real.prc" "$img/plain-640.prc"
 [ -L "$work/kept/link.prc" ] || fail "in-place write through a symbolic link: the link was replaced"
@@ -377,26 +377,26 @@ pair() {
   mkdir -p "$work/pair-$name"
   cp "$image" "$ab"; cp "$image" "$ba"
   # shellcheck disable=SC2086
-  { run 20 write -i "$ab" $a_edit && run_native 20 write -i "$ab" $b_edit &&
-    run_native 20 write -i "$ba" $b_edit && run 20 write -i "$ba" $a_edit; } ||
+  { run 20 write --no-derive -i "$ab" $a_edit && run_native 20 write --no-derive -i "$ab" $b_edit &&
+    run_native 20 write --no-derive -i "$ba" $b_edit && run 20 write --no-derive -i "$ba" $a_edit; } ||
     { fail "setup: serial saves of $name: $(how "$rc"); $(said)"; return; }
   # A's running time, for B's start
   cp "$image" "$file"
   local start span; start=$(now_ms)
   # shellcheck disable=SC2086
-  run 20 write -i "$file" $a_edit
+  run 20 write --no-derive -i "$file" $a_edit
   span=$(($(now_ms) - start + 1))
   local bad=0 round a b delay problem
   for round in $(seq 1 $pair_rounds); do
     cp "$image" "$file"
     delay=$((span / 2 + RANDOM % (span / 2 + 1)))
     # shellcheck disable=SC2086
-    ( { timeout 20 "${cli[@]}" write -i "$file" $a_edit >"$file.a.out" 2>"$file.a.err"; } 2>/dev/null
+    ( { timeout 20 "${cli[@]}" write --no-derive -i "$file" $a_edit >"$file.a.out" 2>"$file.a.err"; } 2>/dev/null
       echo $? >"$file.a.rc" ) &
     a=$!
     # shellcheck disable=SC2086
     ( sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-      { timeout 20 "$native" write -i "$file" $b_edit >"$file.b.out" 2>"$file.b.err"; } 2>/dev/null
+      { timeout 20 "$native" write --no-derive -i "$file" $b_edit >"$file.b.out" 2>"$file.b.err"; } 2>/dev/null
       echo $? >"$file.b.rc" ) &
     b=$!
     wait "$a" "$b"   # not the lock cases, which run on meanwhile

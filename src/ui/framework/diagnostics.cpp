@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "export/line_ends.h"
+#include "model/setting_entry.h"
 #include "model/setting_ids.h"
 #include "resource_ids.h"
 #include "ui/framework/program.h"
@@ -114,15 +115,8 @@ void ReportInputError(HWND page, int control, bool withRange) {
   GetWindowTextA(window, typed, 1024);
 
   PendingInputError = 0;
-  const char* name = config.GetSettingLabel(setting, LABEL_NAME | LABEL_SHORT);
-  if (withRange) {
-    WriteDiagnostics(control, DIAG_ERROR,
-                     "ERROR: \"%s\" is not a valid %s (must be between %d and %d)!\n", typed, name,
-                     static_cast<int>(config.GetSettingMin(setting)),
-                     static_cast<int>(config.GetSettingMax(setting)));
-  } else {
-    WriteDiagnostics(control, DIAG_ERROR, "ERROR: \"%s\" is not a valid %s!\n", typed, name);
-  }
+  WriteDiagnostics(control, DIAG_ERROR, "%s",
+                   EntryErrorLine(config, setting, typed, withRange).c_str());
   PendingInputError = control;
   if (window == nullptr) return;
   PostMessageA(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(window), TRUE);
