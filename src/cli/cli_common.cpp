@@ -308,9 +308,13 @@ int ApplyEdits(ConfigContext& ctx, const Args& args) {
   return ExitOk;
 }
 
-void PrintUsage(std::FILE* out) {
-  std::fputs("usage:\n", out);
-  for (std::size_t i = 0; i < VerbCount; ++i) std::fprintf(out, "  62811cli %s\n", Verbs[i].Usage);
+namespace {
+const char* CurrentVerb = nullptr;
+}  // namespace
+
+void SetCurrentVerb(const char* name) { CurrentVerb = name; }
+
+void PrintEditsHelp(std::FILE* out) {
   std::fputs(
       "EDITS, applied in order after the image is loaded, each checked as the page that\n"
       "shows it checks an entry; then the frame rate and the line byte count follow:\n"
@@ -323,9 +327,20 @@ void PrintUsage(std::FILE* out) {
       out);
 }
 
+void PrintUsage(std::FILE* out) {
+  std::fputs("usage:\n", out);
+  for (std::size_t i = 0; i < VerbCount; ++i) std::fprintf(out, "  62811cli %s\n", Verbs[i].Usage);
+  std::fputs(
+      "  62811cli help VERB | VERB --help   what VERB does and takes\n"
+      "  62811cli --version                 the program's version and build\n",
+      out);
+  PrintEditsHelp(out);
+}
+
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "62811cli: %s\n", message.c_str());
-  PrintUsage(stderr);
+  if (CurrentVerb != nullptr)
+    std::fprintf(stderr, "62811cli: %s (see 62811cli %s --help)\n", message.c_str(), CurrentVerb);
+  else std::fprintf(stderr, "62811cli: %s (see 62811cli --help)\n", message.c_str());
   return ExitUsage;
 }
 

@@ -95,9 +95,15 @@ SettingId FindSettingByName(const std::string& text);
 // first edit refused (the configuration is then not to be used).
 int ApplyEdits(ConfigContext& ctx, const Args& args);
 
-// Prints "62811cli: <message>" and the usage text on standard error;
+// Prints "62811cli: <message> (see 62811cli VERB --help)" on standard error,
+// one line, VERB the verb being run (62811cli --help before one is known);
 // returns ExitUsage.
 int UsageError(const std::string& message);
+// The verb that UsageError points to; set by main.
+void SetCurrentVerb(const char* name);
+// The whole usage: every verb's synopsis, then the EDITS.
 void PrintUsage(std::FILE* out);
+// The EDITS and the options every verb that takes edits knows.
+void PrintEditsHelp(std::FILE* out);
 
 }  // namespace qvd::cli

@@ -4,10 +4,19 @@
 #include <string>
 
 #include "cli/verbs.h"
+#include "model/build_number.h"
 
 #ifndef _WIN32
 #include <csignal>
 #endif
+
+namespace {
+
+bool IsHelp(const char* arg) {
+  return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace qvd::cli;
@@ -18,19 +27,34 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   if (argc < 2) return UsageError("no verb given");
-  const char* verb = argv[1];
-  if (std::strcmp(verb, "help") == 0 || std::strcmp(verb, "--help") == 0 ||
-      std::strcmp(verb, "-h") == 0) {
+  const char* name = argv[1];
+  if (IsHelp(name) || (std::strcmp(name, "help") == 0 && argc == 2)) {
     PrintUsage(stdout);
     return FinishOutput(ExitOk);
   }
-  for (std::size_t i = 0; i < VerbCount; ++i) {
-    if (std::strcmp(Verbs[i].Name, verb) != 0) continue;
-    Args args;
-    args.Verb = verb;
-    std::string error;
-    if (!ParseCommon(argc, argv, 2, &args, &error)) return UsageError(error);
-    return FinishOutput(Verbs[i].Run(args));
+  if (std::strcmp(name, "--version") == 0) {
+    Print("62811cli %s (Build %d)\n", qvd::ProductVersionText, qvd::BuildNumber);
+    return FinishOutput(ExitOk);
   }
-  return UsageError(std::string("unknown verb \"") + verb + "\"");
+  if (std::strcmp(name, "help") == 0) {
+    const Verb* verb = FindVerb(argv[2]);
+    if (verb == nullptr || argc > 3)
+      return UsageError(std::string("help takes one VERB, not \"") + argv[2] + "\"");
+    PrintVerbHelp(*verb, stdout);
+    return FinishOutput(ExitOk);
+  }
+  const Verb* verb = FindVerb(name);
+  if (verb == nullptr) return UsageError(std::string("unknown verb \"") + name + "\"");
+  SetCurrentVerb(verb->Name);
+  for (int i = 2; i < argc; ++i) {
+    if (IsHelp(argv[i])) {
+      PrintVerbHelp(*verb, stdout);
+      return FinishOutput(ExitOk);
+    }
+  }
+  Args args;
+  args.Verb = name;
+  std::string error;
+  if (!ParseCommon(argc, argv, 2, &args, &error)) return UsageError(error);
+  return FinishOutput(verb->Run(args));
 }

@@ -1,22 +1,56 @@
 #include "cli/verbs.h"
 
+#include <cstring>
+
 namespace qvd::cli {
 
 // One row per verb, in the order the usage text lists them.
 // clang-format off
 const Verb Verbs[] = {
-    {"show", RunShow, "show  [-i IMAGE] [EDITS]          summary, settings, registers, checks"},
-    {"get", RunGet, "get   [-i IMAGE] [EDITS] KEY...  value text of each setting (key or id)"},
-    {"check", RunCheck, "check [-i IMAGE] [EDITS]          error and warning lines; exit 1 on errors"},
+    {"show", RunShow, "show  [-i IMAGE] [EDITS]          summary, settings, registers, checks",
+     "Prints the panel summary, every setting with its value text and unit, every\n"
+     "register with its breakdown, and the check lines.\n", true},
+    {"get", RunGet, "get   [-i IMAGE] [EDITS] KEY...  value text of each setting (key or id)",
+     "Prints the value text of each setting named, one per line, in the order given.\n", true},
+    {"check", RunCheck, "check [-i IMAGE] [EDITS]          error and warning lines; exit 1 on errors",
+     "Prints the error lines, then the warning lines, of the configuration; the exit\n"
+     "status is 1 when there is an error line.\n", true},
     {"export", RunExport, "export KIND [-i IMAGE] [EDITS] [--mode N] [-o FILE]\n"
-     "                                    KIND appcfg, chip, wince, generic, csv or html; -o - to stdout"},
+     "                                    KIND appcfg, chip, wince, generic, csv or html; -o - to stdout",
+     "Writes one export file byte for byte as the program does (CR LF line ends):\n"
+     "without -o into the current folder under its usual name, with -o - to standard\n"
+     "output. --mode N is the WinCE mode number, 0 to 1000 (default 0).\n", true},
     {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses]\n"
-     "                                    save the edited configuration into IMAGE or into COPY"},
+     "                                    save the edited configuration into IMAGE or into COPY",
+     "Opens IMAGE, applies the edits and saves the configuration into IMAGE (File\n"
+     "Save) or into COPY (File Save As); --preserve-addresses keeps the image's\n"
+     "register and display buffer addresses. An edit refused leaves IMAGE as it was.\n", true},
     {"list", RunList, "list  [-i IMAGE] [EDITS] [--json] [KEY...]\n"
-     "                                    each setting: key, id, value, unit, entries taken, value names"},
-    {"panels", RunPanels, "panels [--def FILE]               predefined panels as loaded, with reasons"},
+     "                                    each setting: key, id, value, unit, entries taken, value names",
+     "Lists the settings named (all without KEY): key, id, value (and its text),\n"
+     "unit, the entries the pages take for it and the names of its values; --json\n"
+     "prints one JSON document instead.\n", true},
+    {"panels", RunPanels, "panels [--def FILE]               predefined panels as loaded, with reasons",
+     "Lists the predefined panels as the program loads them: DEBUG.DEF, else\n"
+     "PANELS.DEF beside the program, or FILE (one named DEBUG.DEF keeps its\n"
+     "disqualified panels, marked ** with the reason).\n", false},
     // clang-format on
 };
 const std::size_t VerbCount = sizeof(Verbs) / sizeof(Verbs[0]);
+
+const Verb* FindVerb(const char* name) {
+  for (const Verb& verb : Verbs)
+    if (std::strcmp(verb.Name, name) == 0) return &verb;
+  return nullptr;
+}
+
+void PrintVerbHelp(const Verb& verb, std::FILE* out) {
+  std::fprintf(out, "usage: 62811cli %s\n\n%s", verb.Usage, verb.Help);
+  if (verb.TakesEdits) {
+    std::fputs("\nWithout -i IMAGE the configuration is the one the main window starts with.\n",
+               out);
+    PrintEditsHelp(out);
+  }
+}
 
 }  // namespace qvd::cli

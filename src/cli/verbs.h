@@ -11,7 +11,14 @@ struct Verb {
   const char* Name;
   VerbFn Run;
   const char* Usage;  // synopsis line(s) after the program name
+  const char* Help;   // what VERB --help says after the synopsis
+  bool TakesEdits;    // whether -i IMAGE and the EDITS apply
 };
+
+// The row of name, or nullptr.
+const Verb* FindVerb(const char* name);
+// VERB --help and 62811cli help VERB: synopsis, help, and the EDITS.
+void PrintVerbHelp(const Verb& verb, std::FILE* out);
 
 extern const Verb Verbs[];
 extern const std::size_t VerbCount;

@@ -20,6 +20,9 @@ constexpr int ParseBuildNumber(const char* revision) {
 }
 
 constexpr int BuildNumber = ParseBuildNumber(RevisionText);
+
+// The version the program's version information gives (ProductVersion).
+constexpr char ProductVersionText[] = "2.00";
 static_assert(BuildNumber == 10);
 
 }  // namespace qvd

@@ -175,7 +175,23 @@ expect 2 '' get -s 2=-1 2
 expect 2 '' get -s 2=0x100000000 2
 expect 2 '' check -i
 expect 2 '' show extra
-expect_stderr "usage:"
+expect_stderr '62811cli: show takes no argument "extra" (see 62811cli show --help)'
+[ "$(tr -d '\r' <"$work/stderr" | wc -l)" = 1 ] || fail "a usage error should be one line"
+expect 2 '' frobnicate
+expect_stderr '62811cli: unknown verb "frobnicate" (see 62811cli --help)'
+
+# --- help and version -------------------------------------------------------------
+expect 0 '62811cli 2.00 (Build 10)' --version
+for args in "show --help" "help show" "show -i x.elf -h"; do
+  # shellcheck disable=SC2086
+  out="$("${cli[@]}" $args | tr -d '\r')"; rc=$?
+  [ $rc = 0 ] && [ "$(head -1 <<<"$out")" = "usage: 62811cli show  [-i IMAGE] [EDITS]          summary, settings, registers, checks" ] &&
+    grep -qF -- "  -s KEY=VALUE  write a setting by key or id" <<<"$out" ||
+    { fail "62811cli $args: status $rc"; head -3 <<<"$out" | sed 's/^/  /'; }
+done
+"${cli[@]}" --help | tr -d '\r' | grep -qxF "  62811cli --version                 the program's version and build" ||
+  fail "--help lacks --version"
+expect 2 '' help frobnicate
 
 # --- panel definition files: only a regular file of at most 1 MiB is read ----------
 rm -rf "$work/defs" && mkdir -p "$work/defs/folder.def"

@@ -71,7 +71,7 @@ for args in "export" "export bogus" "export chip csv" "export wince --mode 1001"
   # shellcheck disable=SC2086
   status 2 $args
 done
-stderr_has "usage:"
+stderr_has "(see 62811cli export --help)"
 status 3 export chip -o "$work/no/such/folder/chip.h"
 stderr_has "Failed to create file"
 status 3 export chip -i "$work/missing.elf"
