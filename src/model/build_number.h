@@ -2,6 +2,8 @@
 // command-line companion: the number after the colon of the revision text.
 #pragma once
 
+#include "qvd_version.h"
+
 namespace qvd {
 
 constexpr char RevisionText[] = " $Revision: 10 $";
@@ -21,8 +23,9 @@ constexpr int ParseBuildNumber(const char* revision) {
 
 constexpr int BuildNumber = ParseBuildNumber(RevisionText);
 
-// The version the program's version information gives (ProductVersion).
-constexpr char ProductVersionText[] = "2.00";
+// The version the program's version information gives (ProductVersion),
+// from the project's version.
+constexpr char ProductVersionText[] = QVD_PRODUCT_VERSION_TEXT;
 static_assert(BuildNumber == 10);
 
 }  // namespace qvd
