@@ -35,11 +35,18 @@ int RunExport(Args& args) {
   std::string output;
   bool hasOutput = false;
   unsigned mode = 0;
+  ExportLineEnds eol = ExportLineEnds::CrLf;
   for (std::size_t i = 0; i < args.Rest.size(); ++i) {
     const std::string& arg = args.Rest[i];
-    if (arg == "--mode" || arg == "-o") {
+    if (arg == "--mode" || arg == "-o" || arg == "--eol") {
       if (i + 1 >= args.Rest.size()) return UsageError("option " + arg + " needs a value");
       const std::string& value = args.Rest[++i];
+      if (arg == "--eol") {
+        if (value != "lf" && value != "crlf")
+          return UsageError("--eol takes lf or crlf, not \"" + value + "\"");
+        eol = value == "lf" ? ExportLineEnds::Lf : ExportLineEnds::CrLf;
+        continue;
+      }
       if (arg == "-o") {
         if (hasOutput) return UsageError("only one -o FILE may be given");
         output = value;
@@ -64,13 +71,13 @@ int RunExport(Args& args) {
   if (const int status = ApplyEdits(ctx, args)) return status;
 
   std::string bytes;
-  if (!ComposeExport(ctx, *kind, mode, BuildNumber, &bytes)) {
+  if (!ComposeExport(ctx, *kind, mode, BuildNumber, &bytes, eol)) {
     std::fprintf(stderr, "62811cli: the export text could not be composed\n");
     return ExitOpenFailed;
   }
   if (hasOutput && output == "-") {
 #ifdef _WIN32
-    // The bytes already end their lines in CR LF: no text-mode translation.
+    // The bytes end their lines as --eol says: no text-mode translation.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     PrintBytes(bytes.data(), bytes.size());  // a failure is reported once the verb ends

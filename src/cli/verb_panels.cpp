@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/cli_json.h"
 #include "cli/verbs.h"
 #include "panels/panel_list.h"
 
@@ -18,17 +19,45 @@ bool IsDebugFile(const std::string& path) {
   return name == "DEBUG.DEF";
 }
 
+std::string WithoutLineEnds(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// The list as one document; "loaded" false when no file was found.
+int PrintPanelsJson(const PanelList& list) {
+  Json panels = Json::array();
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const PanelDef& entry = list.Entry(i);
+    Json item = {{"index", i}, {"name", entry.Name}, {"disqualified", entry.Disqualified}};
+    if (entry.Disqualified) item["reason"] = WithoutLineEnds(entry.Reason);
+    panels.push_back(item);
+  }
+  char version[200] = "";
+  list.CheckPanelFileVersion(version, sizeof version);
+  Json document = JsonDocument("panels", 1);
+  document["loaded"] = list.Loaded();
+  document["file_version"] = list.FileVersion();
+  document["version_error"] = *version ? Json(WithoutLineEnds(version)) : Json(nullptr);
+  document["panels"] = panels;
+  PrintJson(document);
+  return ExitOk;
+}
+
 }  // namespace
 
 int RunPanels(Args& args) {
   std::string def;
   bool hasDef = false;
+  bool json = false;
   for (std::size_t i = 0; i < args.Rest.size(); ++i) {
     if (args.Rest[i] == "--def" && i + 1 < args.Rest.size() && !hasDef) {
       def = args.Rest[++i];
       hasDef = true;
+    } else if (args.Rest[i] == "--json") {
+      json = true;
     } else {
-      return UsageError("panels takes only --def FILE, not \"" + args.Rest[i] + "\"");
+      return UsageError("panels takes only --def FILE and --json, not \"" + args.Rest[i] + "\"");
     }
   }
   if (args.HasImage || !args.Edits.empty()) return UsageError("panels takes no image and no edits");
@@ -44,6 +73,7 @@ int RunPanels(Args& args) {
     list.LoadPanelFile(reporter);
   }
   if (reporter.Failed) return ExitOpenFailed;
+  if (json) return PrintPanelsJson(list);
   if (!list.Loaded()) {
     Print("No DEBUG.DEF or PANELS.DEF beside the program.\n");
     return ExitOk;

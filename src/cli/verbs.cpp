@@ -9,17 +9,23 @@ namespace qvd::cli {
 const Verb Verbs[] = {
     {"show", RunShow, "show  [-i IMAGE] [EDITS]          summary, settings, registers, checks",
      "Prints the panel summary, every setting with its value text and unit, every\n"
-     "register with its breakdown, and the check lines.\n", true},
-    {"get", RunGet, "get   [-i IMAGE] [EDITS] KEY...  value text of each setting (key or id)",
-     "Prints the value text of each setting named, one per line, in the order given.\n", true},
-    {"check", RunCheck, "check [-i IMAGE] [EDITS]          error and warning lines; exit 1 on errors",
+     "register with its breakdown, and the check lines: the clocks in MHz, the\n"
+     "memory in bytes, hexadecimal values with 0x. --json prints one JSON document.\n", true},
+    {"get", RunGet, "get   [-i IMAGE] [EDITS] [--json] KEY...\n"
+     "                                    value text of each setting (key or id)",
+     "Prints the value text of each setting named, one per line, in the order given;\n"
+     "--json prints one JSON document: key, id, name, value, text and unit of each.\n", true},
+    {"check", RunCheck, "check [-i IMAGE] [EDITS] [--strict] [--json]\n"
+     "                                    error and warning lines; exit 1 on errors",
      "Prints the error lines, then the warning lines, of the configuration; the exit\n"
-     "status is 1 when there is an error line.\n", true},
-    {"export", RunExport, "export KIND [-i IMAGE] [EDITS] [--mode N] [-o FILE]\n"
+     "status is 1 when there is an error line (--strict: or a warning line). --json\n"
+     "prints one JSON document with the lines and whether the check passed.\n", true},
+    {"export", RunExport, "export KIND [-i IMAGE] [EDITS] [--mode N] [--eol lf|crlf] [-o FILE]\n"
      "                                    KIND appcfg, chip, wince, generic, csv or html; -o - to stdout",
      "Writes one export file byte for byte as the program does (CR LF line ends):\n"
      "without -o into the current folder under its usual name, with -o - to standard\n"
-     "output. --mode N is the WinCE mode number, 0 to 1000 (default 0).\n", true},
+     "output. --mode N is the WinCE mode number, 0 to 1000 (default 0). --eol lf\n"
+     "ends the lines in LF alone; --eol crlf (the default) as the program does.\n", true},
     {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses]\n"
      "                                    save the edited configuration into IMAGE or into COPY",
      "Opens IMAGE, applies the edits and saves the configuration into IMAGE (File\n"
@@ -30,10 +36,11 @@ const Verb Verbs[] = {
      "Lists the settings named (all without KEY): key, id, value (and its text),\n"
      "unit, the entries the pages take for it and the names of its values; --json\n"
      "prints one JSON document instead.\n", true},
-    {"panels", RunPanels, "panels [--def FILE]               predefined panels as loaded, with reasons",
+    {"panels", RunPanels, "panels [--def FILE] [--json]      predefined panels as loaded, with reasons",
      "Lists the predefined panels as the program loads them: DEBUG.DEF, else\n"
      "PANELS.DEF beside the program, or FILE (one named DEBUG.DEF keeps its\n"
-     "disqualified panels, marked ** with the reason).\n", false},
+     "disqualified panels, marked ** with the reason). --json prints one JSON\n"
+     "document: each panel's index, name and, when disqualified, the reason.\n", false},
     // clang-format on
 };
 const std::size_t VerbCount = sizeof(Verbs) / sizeof(Verbs[0]);

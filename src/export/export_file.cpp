@@ -61,7 +61,7 @@ std::string ExportListText(ExportKind kind, unsigned mode) {
 }
 
 bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned build,
-                   std::string* bytes) {
+                   std::string* bytes, ExportLineEnds eol) {
   bytes->clear();
   const ExportFormat* format = FindExportFormat(kind);
   if (!format) return false;
@@ -91,7 +91,7 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
   }
   // A text that filled the buffer to its last byte was cut: never write it.
   if (length + 1 >= capacity) return false;
-  length = ConvertLineEnds(buffer.get(), capacity);
+  if (eol == ExportLineEnds::CrLf) length = ConvertLineEnds(buffer.get(), capacity);
   if (length == LineEndsTooLong) return false;
   bytes->assign(buffer.get(), length);
   return true;

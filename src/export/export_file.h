@@ -46,11 +46,16 @@ std::string ExportFileName(ExportKind kind, unsigned mode);
 // The Export list's text of kind, filled in the same way.
 std::string ExportListText(ExportKind kind, unsigned mode);
 
-// Composes kind with its builder, converts the line ends to CR LF and puts
-// the bytes in *bytes. mode is the WinCE mode number (kind 2 only). False,
-// with *bytes empty, for an unknown kind or a text that does not fit.
+// How the lines of an export end: CR LF, as the program writes them, or
+// the builders' own line feeds.
+enum class ExportLineEnds { CrLf, Lf };
+
+// Composes kind with its builder, converts the line ends to CR LF (unless
+// eol is Lf) and puts the bytes in *bytes. mode is the WinCE mode number
+// (kind 2 only). False, with *bytes empty, for an unknown kind or a text
+// that does not fit.
 bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned build,
-                   std::string* bytes);
+                   std::string* bytes, ExportLineEnds eol = ExportLineEnds::CrLf);
 
 // Makes the file at path hold exactly the length bytes: an existing regular
 // file is replaced only once the new one is complete, so that a failure

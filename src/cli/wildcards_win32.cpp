@@ -1,0 +1,76 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cli/wildcards.h"
+
+namespace qvd::cli {
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether name matches pattern: * any run of characters, ? any one, letter
+// case ignored. FindFirstFileA also matches a long name by its short 8.3
+// alias ("*.htm" finds "page.html"); this check keeps only the real matches.
+bool Matches(const char* pattern, const char* name) {
+  const char* star = nullptr;  // the last * seen, and where its run ends for now
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern && (*pattern == '?' || Lower(*pattern) == Lower(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;  // the * takes one character more
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+bool NameBefore(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return Lower(x) < Lower(y); });
+}
+
+}  // namespace
+
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& operands) {
+  std::vector<std::string> result;
+  for (const std::string& operand : operands) {
+    const std::size_t cut = operand.find_last_of("/\\:");  // "C:*.elf" has its folder
+    const std::string folder = operand.substr(0, cut == std::string::npos ? 0 : cut + 1);
+    const std::string pattern = operand.substr(folder.size());
+    if (pattern.find_first_of("*?") == std::string::npos) {
+      result.push_back(operand);
+      continue;
+    }
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE find = FindFirstFileA(operand.c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        const char* name = found.cFileName;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (Matches(pattern.c_str(), name)) names.push_back(folder + name);
+      } while (FindNextFileA(find, &found));
+      FindClose(find);
+    }
+    if (names.empty()) {
+      result.push_back(operand);
+      continue;
+    }
+    std::sort(names.begin(), names.end(), NameBefore);
+    result.insert(result.end(), names.begin(), names.end());
+  }
+  return result;
+}
+
+}  // namespace qvd::cli
