@@ -1,0 +1,89 @@
+#!/bin/bash
+# Where users look: the manual page renders without a warning and names every
+# verb and option the program's help does, the bash completion completes
+# verbs, options, keys and KINDs, and cmake --install puts 62811cli, its
+# panels, the page and the completion under the prefix.
+# Usage: docs_tests.sh WORKDIR BUILD_DIR MAN_PAGE COMPLETION CLI
+set -u
+work="$1" build="$2" page="$3" completion="$4" cli="$5"
+rm -rf "$work" && mkdir -p "$work"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# --- the manual page ---------------------------------------------------------------
+# groff's own warnings (-ww), and man's, which also runs the page through
+# its preprocessors and the terminal device.
+groff -man -ww -z "$page" 2>"$work/groff.txt" || fail "groff could not render $page"
+[ ! -s "$work/groff.txt" ] || { fail "groff warns about $page"; sed 's/^/  /' "$work/groff.txt"; }
+if command -v man >/dev/null; then
+  MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.txt" >"$work/page.txt" || fail "man could not render $page"
+  [ ! -s "$work/man.txt" ] || { fail "man warns about $page"; sed 's/^/  /' "$work/man.txt"; }
+  grep -q '^EXIT STATUS' "$work/page.txt" || fail "the rendered page lacks its EXIT STATUS"
+fi
+# Every verb of 62811cli --help has its entry under VERBS, and every option
+# that a verb's help names is in the page.
+sed 's/\\-/-/g' "$page" >"$work/page.src"
+verbs="$("$cli" --help | awk '$1 == "62811cli" && $2 ~ /^[a-z]/ { print $2 }')"
+[ -n "$verbs" ] || fail "62811cli --help lists no verb"
+for verb in $verbs; do
+  grep -qE "^\.B $verb( |$)" "$work/page.src" || fail "the page has no entry for the verb $verb"
+  [ "$verb" = help ] && continue  # help VERB: no options of its own
+  for option in $("$cli" "$verb" --help | grep -oE '(^|[][ ,(|])--?[a-z][a-z-]*' | sed 's/^[][ ,(|]//' | sort -u); do
+    grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$work/page.src" ||
+      fail "the page does not name $option ($verb --help does)"
+  done
+done
+for word in "EXIT STATUS" FILES EXAMPLES EDITS OPTIONS; do
+  grep -qx "\.SH $word" "$work/page.src" || fail "the page lacks the section $word"
+done
+
+# --- the bash completion -----------------------------------------------------------------
+# Each case: the words of a command line (the last one being completed)
+# and the replies wanted, in order. Run in a fresh bash with the completion
+# sourced, as bash runs it: COMP_WORDS and COMP_CWORD set, then the function.
+mkdir -p "$work/files" && touch "$work/files/first.elf" "$work/files/second.s19"
+complete_case() {
+  local want="$1"; shift
+  local got
+  got="$(bash -c '
+    source "$1"; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    _62811cli; printf "%s\n" "${COMPREPLY[@]}"' completion "$completion" "$@")"
+  [ "$got" = "$want" ] || { fail "completing '${*:2}': got '${got//$'\n'/ }', wanted '${want//$'\n'/ }'"; }
+}
+complete_case show "$cli" sh
+complete_case "$(printf '%s\n' $verbs | grep '^c')" "$cli" c
+complete_case "$(printf '%s\n' $verbs --help --version)" "$cli" ""
+complete_case check "$cli" help ch
+complete_case panel_width "$cli" get panel_w
+complete_case $'data_width_bits\ndata_width_select' "$cli" list --json data_w
+complete_case tft_stn= "$cli" get -s tft
+complete_case '' "$cli" get -s tft_stn = ""
+complete_case --strict "$cli" check --st
+complete_case --eol "$cli" export --e
+complete_case --preserve-addresses "$cli" write -i x.elf --pr
+complete_case generic "$cli" export g
+complete_case '' "$cli" export chip c
+complete_case $'lf\ncrlf' "$cli" export chip --eol ""
+complete_case "$work/files/first.elf" "$cli" show -i "$work/files/f"
+complete_case "$work/files/second.s19" "$cli" diff x.elf "$work/files/s"
+
+# --- cmake --install -------------------------------------------------------------------------
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.txt" 2>&1 ||
+  { fail "cmake --install failed"; sed 's/^/  /' "$work/install.txt"; }
+for file in bin/62811cli bin/PANELS.DEF share/man/man1/62811cli.1 \
+            share/bash-completion/completions/62811cli; do
+  [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
+done
+cmp -s "$prefix/share/man/man1/62811cli.1" "$page" || fail "the installed page is not the built one"
+cmp -s "$prefix/share/bash-completion/completions/62811cli" "$completion" ||
+  fail "the installed completion is not ours"
+# The installed program runs, finds its panels, and is what its page names.
+[ "$("$prefix/bin/62811cli" --version)" = "$("$cli" --version)" ] || fail "the installed 62811cli --version differs"
+"$prefix/bin/62811cli" panels | grep -q '^  0  ' || fail "the installed 62811cli finds no panels beside it"
+grep -qF "$("$cli" --version | sed 's/^62811cli \([0-9.]*\).*/62811CFG \1/')" "$prefix/share/man/man1/62811cli.1" ||
+  fail "the page's header does not carry the program's version"
+
+[ $failures -eq 0 ] && echo "docs: all cases passed"
+exit $((failures > 0))
