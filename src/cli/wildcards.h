@@ -11,8 +11,9 @@ namespace qvd::cli {
 
 // The operands in their order, each as given except, on Windows, one whose
 // last component holds * or ?: that gives way to the names of the files and
-// folders it matches (letter case ignored) in its folder, in name order,
-// each with the operand's folder part in front. An operand that matches
+// folders it matches (letter case ignored; a leading dot only by a dot, as a
+// POSIX shell has it) in its folder, in name order, each with the operand's
+// folder part in front. An operand that matches
 // nothing, or has a wildcard in a folder part, stays as given, so that the
 // verb reports it as a file that cannot be opened.
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& operands);

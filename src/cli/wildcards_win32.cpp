@@ -58,6 +58,9 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& operand
     if (find != INVALID_HANDLE_VALUE) {
       do {
         const char* name = found.cFileName;
+        // A leading dot is matched only by a dot, as a POSIX shell does: the
+        // same command names the same files in both builds.
+        if (name[0] == '.' && pattern[0] != '.') continue;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         if (Matches(pattern.c_str(), name)) names.push_back(folder + name);
       } while (FindNextFileA(find, &found));
