@@ -47,7 +47,10 @@ bool SameIgnoringCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-bool IsAccepted(const char* path) {
+// Whether the name may be opened or saved: any name, or under the
+// program's rule one with an accepted extension.
+bool IsAccepted(const char* path, const FileOptions& options) {
+  if (!options.ByExtension) return true;
   for (std::size_t i = 0; i < ConfigFileExtensionCount; ++i) {
     if (HasExtension(path, ConfigFileExtensions[i])) return true;
   }
@@ -191,8 +194,9 @@ struct ImageFile {
 // all of it); once a byte shows that it can only be raw, the search goes on
 // in a reused buffer and only the block is kept. False with the failure set
 // when the file cannot be read, or holds no usable raw block and could not
-// be held whole.
-bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
+// be held whole, or is not of the format that `format` (when given) forces.
+bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format,
+                  Failure& failure) {
   File* file = image.Handle.Get();
   const std::uint64_t size = image.Size;
   Memory whole;
@@ -247,6 +251,10 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
   }
   // Read piece by piece: the raw search decides, unless the file could
   // still have been PRC or S-record text, which need it whole.
+  if (format && format->FindBlock != FindRawBlock) {
+    const bool could = format->FindBlock == FindPrcBlock ? prc : text;
+    return failure.Reason = could ? MsgOutOfMemory : format->NotInFormat, false;
+  }
   if ((raw.Result() == BLOCK_FOUND && prc) || (raw.Result() == BLOCK_NONE && (prc || text)))
     return failure.Reason = MsgOutOfMemory, false;
   if (raw.Result() != BLOCK_FOUND) return failure.Reason = raw.Message(), false;
@@ -266,7 +274,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, Failure& failure) {
 // this one waited for the lock is opened again, so that the newest file is
 // the one read. False with the failure set when the file cannot be read.
 bool OpenAndRead(FileSystem& files, const char* path, bool forSaving, ImageFile& image,
-                 Failure& failure) {
+                 const ImageFormat* format, Failure& failure) {
   for (int attempt = 0;; ++attempt) {
     image.Handle.Reset(files.Open(path, forSaving));
     if (!image.Handle) return failure.FromSystem(files), false;
@@ -278,7 +286,7 @@ bool OpenAndRead(FileSystem& files, const char* path, bool forSaving, ImageFile&
   image.HaveTimes = files.GetTimes(image.Handle.Get(), &image.Times);
   if (!files.Size(image.Handle.Get(), &image.Size)) return failure.FromSystem(files), false;
   if (image.Size == 0) return failure.Reason = MsgZeroLength, false;
-  return ReadContents(files, image, failure);
+  return ReadContents(files, image, format, failure);
 }
 
 // A file's new contents as the pieces it is written from: the old bytes
@@ -419,8 +427,9 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
 
 // The change of storing ctx's record into the image, at offsets of the file.
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
-               ImageChange* change, Failure& failure) {
-  if (!ctx.PlanHalStore(image.Bytes.Get(), image.Length, preserve, change, &failure.Reason, found))
+               const ImageFormat* format, ImageChange* change, Failure& failure) {
+  if (!ctx.PlanHalStore(image.Bytes.Get(), image.Length, preserve, change, &failure.Reason, found,
+                        format))
     return false;
   change->Offset += image.Base;
   return true;
@@ -443,17 +452,18 @@ void RestoreTimes(FileSystem& files, const ImageFile& image) {
 // image goes) or for reading (locked shared). On a failure the times are
 // put back as they were.
 bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& image,
-               Failure& failure) {
-  if (OpenAndRead(files, path, forSaving, image, failure)) return true;
+               const ImageFormat* format, Failure& failure) {
+  if (OpenAndRead(files, path, forSaving, image, format, failure)) return true;
   if (forSaving) RestoreTimes(files, image);
   return false;
 }
 
 // Stores ctx's record into the image read for saving in place at path.
 bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image,
-                  bool preserve, const FoundBlock* found, Failure& failure) {
+                  bool preserve, const FoundBlock* found, const ImageFormat* format,
+                  Failure& failure) {
   ImageChange change;
-  bool stored = PlanStore(ctx, image, preserve, found, &change, failure);
+  bool stored = PlanStore(ctx, image, preserve, found, format, &change, failure);
   bool replaced = false;
   if (stored)
     stored = ApplyChange(files, path, image, change, files.Now(image.Times), &replaced, failure);
@@ -468,9 +478,10 @@ bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, Image
 // Stores ctx's record into a copy of the source image at target: the copy
 // is made complete beside the target and then takes its name.
 bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageFile& source,
-               bool preserve, const FoundBlock* found, Failure& failure) {
+               bool preserve, const FoundBlock* found, const ImageFormat* format,
+               Failure& failure) {
   ImageChange change;
-  if (!PlanStore(ctx, source, preserve, found, &change, failure)) return false;
+  if (!PlanStore(ctx, source, preserve, found, format, &change, failure)) return false;
   OpenFile existing(files, nullptr);
   if (files.Exists(target)) {
     existing.Reset(files.Open(target, true));
@@ -481,6 +492,35 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
   return ReplaceWith(files, target, Pieces::Of(source, change), existing.Get(), nullptr, failure);
 }
 
+// A dry run of a save: the change of storing ctx's record into the image
+// read, described in *preview; nothing is written.
+bool PreviewStore(ConfigContext& ctx, const ImageFile& image, bool preserve,
+                  const FoundBlock* found, const ImageFormat* format, SavePreview* preview,
+                  Failure& failure) {
+  ImageChange change;
+  if (!PlanStore(ctx, image, preserve, found, format, &change, failure)) return false;
+  preview->OldSize = image.Size;
+  preview->NewSize = image.Size - change.Removed + change.Bytes.size();
+  preview->Differing = change.Bytes.size();
+  if (change.KeepsLength()) {
+    // The change lies in the bytes held (the whole file, or the block).
+    const std::uint8_t* old = image.Bytes.Get() + (change.Offset - image.Base);
+    preview->Differing = 0;
+    for (std::size_t i = 0; i < change.Bytes.size(); ++i)
+      if (change.Bytes[i] != old[i]) ++preview->Differing;
+  }
+  return true;
+}
+
+// Whether path opens for writing, as a save in place needs; else the
+// failure says why.
+bool OpensForWriting(FileSystem& files, const char* path, Failure& failure) {
+  File* writable = files.Open(path, true);
+  if (!writable) return failure.FromSystem(files), false;
+  files.Close(writable);
+  return true;
+}
+
 }  // namespace
 
 bool HasExtension(const char* name, const char* extension) {
@@ -489,52 +529,70 @@ bool HasExtension(const char* name, const char* extension) {
   return n >= e && SameIgnoringCase(name + n - e, extension);
 }
 
-bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, FileSystem& files) {
+bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, FileSystem& files,
+                    const FileOptions& options) {
   Failure failure;
   bool loaded = false;
-  if (!IsAccepted(path)) {
+  if (!IsAccepted(path, options)) {
     failure.Reason = MsgTypeNotSupported;
   } else {
     ImageFile image(files);
-    if (OpenAndRead(files, path, false, image, failure))
-      loaded = ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason);
+    FoundBlock found;
+    if (OpenAndRead(files, path, false, image, options.Format, failure))
+      loaded = ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason,
+                                options.BigEndian ? &found : nullptr, options.Format);
+    if (loaded && options.BigEndian) {
+      HAL_STRUCT stored;
+      std::memcpy(&stored, found.Stored, HalStructSize);
+      *options.BigEndian = IsBigEndianRecord(stored);
+    }
   }
   if (!loaded) Report(reporter, files, MsgOpenFailed, path, failure);
   return loaded;
 }
 
 bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
-                    Reporter& reporter, FileSystem& files) {
+                    Reporter& reporter, FileSystem& files, const FileOptions& options) {
   // The same file under any name, as the file system decides, is saved in
   // place; a name that only looks alike is another file.
   const bool inPlace = !target || files.SameFile(source, target);
   const char* path = inPlace ? source : target;
+  const ImageFormat* format = options.Format;
   Failure failure;
   bool stored = false;
   ImageFile image(files);
-  if (!IsAccepted(path)) failure.Reason = MsgTypeNotSupported;
-  else if (!ReadImage(files, source, inPlace, image, failure)) stored = false;
-  else if (inPlace) stored = StoreInPlace(ctx, files, path, image, preserve, nullptr, failure);
-  else stored = StoreCopy(ctx, files, target, image, preserve, nullptr, failure);
+  if (!IsAccepted(path, options)) {
+    failure.Reason = MsgTypeNotSupported;
+  } else if (options.DryRun) {
+    stored = (!inPlace || OpensForWriting(files, source, failure)) &&
+             ReadImage(files, source, false, image, format, failure) &&
+             PreviewStore(ctx, image, preserve, nullptr, format, options.DryRun, failure);
+  } else if (!ReadImage(files, source, inPlace, image, format, failure)) {
+    stored = false;
+  } else if (inPlace) {
+    stored = StoreInPlace(ctx, files, path, image, preserve, nullptr, format, failure);
+  } else {
+    stored = StoreCopy(ctx, files, target, image, preserve, nullptr, format, failure);
+  }
   if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
   return stored;
 }
 
 bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
                     const std::function<bool(ConfigContext&)>& edit, Reporter& reporter,
-                    FileSystem& files) {
+                    FileSystem& files, const FileOptions& options) {
   const bool inPlace = !target || files.SameFile(source, target);
   const char* path = inPlace ? source : target;
+  // A dry run reads as a reader does and holds no save lock.
+  const bool forSaving = inPlace && !options.DryRun;
+  const ImageFormat* format = options.Format;
   Failure failure;
-  if (inPlace && IsAccepted(source)) {
+  if (inPlace && IsAccepted(source, options)) {
     // A file that cannot be opened for writing is opened as for reading,
     // so that the user learns what opening it says, and then fails to save
     // as a save of it would.
-    if (File* writable = files.Open(source, true)) {
-      files.Close(writable);
-    } else {
-      failure.FromSystem(files);
-      if (!OpenConfigFile(ctx, source, reporter, files)) return false;
+    if (!OpensForWriting(files, source, failure)) {
+      if (!OpenConfigFile(ctx, source, reporter, files, options)) return false;
       if (!edit(ctx)) return false;
       Report(reporter, files, MsgSaveFailed, path, failure);
       return false;
@@ -542,23 +600,26 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   }
   ImageFile image(files);
   FoundBlock found;
-  if (!IsAccepted(source)) {
+  if (!IsAccepted(source, options)) {
     failure.Reason = MsgTypeNotSupported;
-  } else if (ReadImage(files, source, inPlace, image, failure) &&
-             ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason, &found)) {
+  } else if (ReadImage(files, source, forSaving, image, format, failure) &&
+             ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason, &found, format)) {
     if (!edit(ctx)) {
-      if (inPlace) RestoreTimes(files, image);
+      if (forSaving) RestoreTimes(files, image);
       return false;
     }
     bool stored = false;
     failure = Failure();
-    if (!IsAccepted(path)) failure.Reason = MsgTypeNotSupported;
-    else if (inPlace) stored = StoreInPlace(ctx, files, path, image, preserve, &found, failure);
-    else stored = StoreCopy(ctx, files, target, image, preserve, &found, failure);
+    if (!IsAccepted(path, options)) failure.Reason = MsgTypeNotSupported;
+    else if (options.DryRun)
+      stored = PreviewStore(ctx, image, preserve, &found, format, options.DryRun, failure);
+    else if (inPlace)
+      stored = StoreInPlace(ctx, files, path, image, preserve, &found, format, failure);
+    else stored = StoreCopy(ctx, files, target, image, preserve, &found, format, failure);
     if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
     return stored;
   }
-  if (inPlace && image.Bytes) RestoreTimes(files, image);
+  if (forSaving && image.Bytes) RestoreTimes(files, image);
   // Waiting for another save is a step of this save, not of the open.
   const bool waited = inPlace && failure.Reason == MsgFileLocked;
   Report(reporter, files, waited ? MsgSaveFailed : MsgOpenFailed, waited ? path : source, failure);

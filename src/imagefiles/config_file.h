@@ -8,8 +8,13 @@
 // exclusive lock: the changed bytes in place when the length stays, else a
 // complete new file beside it that replaces it in one step. A failed save
 // leaves the file's bytes, length and times as they were and no new file.
+//
+// FileOptions say which names are taken, which formats are tried and
+// whether a save is only worked out; the default is the program's own way.
+// Saves on several threads at once each take their own FileSystem object.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "imagefiles/file_system.h"
@@ -38,10 +43,45 @@ extern const std::size_t ConfigFileExtensionCount;
 // Whether name ends with extension (dot included), ignoring case.
 bool HasExtension(const char* name, const char* extension);
 
+struct ImageFormat;  // imagefiles/image_format.h
+
+// What a save would write, worked out by a dry run (FileOptions::DryRun).
+struct SavePreview {
+  std::uint64_t OldSize = 0;  // of the file read (the source, for a copy)
+  std::uint64_t NewSize = 0;  // of the file that would be written
+  // The bytes that would differ from the file read: at the same offsets when
+  // the length stays, else the length of the part that would be rewritten.
+  std::uint64_t Differing = 0;
+
+  bool Unchanged() const { return OldSize == NewSize && Differing == 0; }
+};
+
+// How the functions below take a name and a file. The default is the
+// program's own way.
+struct FileOptions {
+  // The program's rule: only a name ending in one of ConfigFileExtensions is
+  // opened or saved (MsgTypeNotSupported otherwise). False: any name, the
+  // content deciding what the image is.
+  bool ByExtension = true;
+  // The one format to read and save the image as (its NotInFormat when it
+  // finds nothing there); nullptr: the formats in their order, the first
+  // that finds the block deciding.
+  const ImageFormat* Format = nullptr;
+  // Given, a save touches nothing: it reads the file as a reader does
+  // (shared lock), after checking, for a save in place, that the file opens
+  // for writing; works out the change as a save would; and describes it
+  // here. True then means the save would be made as described.
+  SavePreview* DryRun = nullptr;
+  // Given, OpenConfigFile tells here whether the image stores the record
+  // big-endian (the configuration holds it in the machine's order, but for
+  // the register address, which it keeps as the image stores it).
+  bool* BigEndian = nullptr;
+};
+
 // True when the block was loaded into ctx; else the reporter has had the
 // warning and ctx is unchanged.
 bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter,
-                    FileSystem& files = SystemFileSystem());
+                    FileSystem& files = SystemFileSystem(), const FileOptions& options = {});
 
 // Writes ctx's record into target (nullptr, or a name of the source file
 // itself: source in place; otherwise a copy of source with the record
@@ -49,7 +89,8 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter,
 // display buffer address. True when written; else the reporter has had the
 // warning, an existing target is as it was and no copy made here is left.
 bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
-                    Reporter& reporter, FileSystem& files = SystemFileSystem());
+                    Reporter& reporter, FileSystem& files = SystemFileSystem(),
+                    const FileOptions& options = {});
 
 // Opens source as OpenConfigFile does, lets edit change ctx, and saves into
 // target as SaveConfigFile does, reading the file once (in place: under one
@@ -60,7 +101,7 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
 // edit refused.
 bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, bool preserve,
                     const std::function<bool(ConfigContext&)>& edit, Reporter& reporter,
-                    FileSystem& files = SystemFileSystem());
+                    FileSystem& files = SystemFileSystem(), const FileOptions& options = {});
 
 // Makes bytes the whole contents of path: a regular file (or a new name)
 // through a new file beside it that replaces it once complete, so that a

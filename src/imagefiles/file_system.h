@@ -1,7 +1,10 @@
 // The few file operations that opening and saving need, with one side per
 // platform (file_system_posix.cpp, file_system_win32.cpp). Every operation
 // that can fail returns false (or nullptr); the error code of that failure
-// is then available from LastError() until the next operation.
+// is then available from LastError() until the next operation of the same
+// object. So an object serves one thread at a time: work done in parallel
+// takes one object per thread (NewSystemFileSystem); the objects share no
+// state that changes.
 //
 // Files are worked on with ordinary reads and writes at given offsets; no
 // mapping is ever made, so nothing another process or a full disk does to a
@@ -10,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qvd {
@@ -22,6 +26,21 @@ struct FileTimes {
   std::int64_t Write = 0;
   std::int64_t AccessFraction = 0;  // sub-second parts where the form needs them
   std::int64_t WriteFraction = 0;
+};
+
+// What tells one file from every other: the same two numbers for every name
+// of one file (its links, a name through a symbolic link), as the system
+// keeps them (device and inode, or volume serial and file index).
+struct FileIdentity {
+  std::uint64_t Volume = 0;
+  std::uint64_t Index = 0;
+
+  bool operator==(const FileIdentity& other) const {
+    return Volume == other.Volume && Index == other.Index;
+  }
+  bool operator<(const FileIdentity& other) const {
+    return Volume != other.Volume ? Volume < other.Volume : Index < other.Index;
+  }
 };
 
 // Error codes of our own beside the system's (LastError, ErrorText).
@@ -56,6 +75,9 @@ class FileSystem {
   virtual bool Names(File* file, const char* path) = 0;
   // Whether the two names stand for one file (false when either names none).
   virtual bool SameFile(const char* a, const char* b) = 0;
+  // The identity of the file path names now; false when it names none.
+  // SameFile(a, b) is Identify of both and a comparison.
+  virtual bool Identify(const char* path, FileIdentity* identity) = 0;
 
   // Takes the save lock of the file, shared (readers) or exclusive (a save),
   // waiting up to waitMilliseconds for another program's lock to go;
@@ -127,7 +149,10 @@ class FileSystem {
   virtual void ErrorText(unsigned long code, char* text, std::size_t size) = 0;
 };
 
-// The file system of the platform the program runs on.
+// The file system of the platform the program runs on: the program's one
+// object, for the thread that does the program's file work.
 FileSystem& SystemFileSystem();
+// A new object for the same file system, for one more thread.
+std::unique_ptr<FileSystem> NewSystemFileSystem();
 
 }  // namespace qvd

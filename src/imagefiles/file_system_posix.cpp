@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,10 +53,17 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The mode of a file this process makes, 0666 less the process's mask. The
+// mask can only be read by setting it, for a moment in which a file made by
+// another thread would get the wrong mode; so it is read once, when the
+// first file system object is made (before there are threads that save).
 mode_t CreationMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
 }
 
 bool SameNode(const struct stat& a, const struct stat& b) {
@@ -64,6 +72,8 @@ bool SameNode(const struct stat& a, const struct stat& b) {
 
 class PosixFileSystem final : public FileSystem {
  public:
+  PosixFileSystem() { CreationMode(); }
+
   File* Open(const char* path, bool writable) override {
     // Without O_NONBLOCK opening a FIFO waits for a peer.
     const int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -104,8 +114,16 @@ class PosixFileSystem final : public FileSystem {
   }
 
   bool SameFile(const char* a, const char* b) override {
-    struct stat first, second;
-    return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && SameNode(first, second);
+    FileIdentity first, second;
+    return Identify(a, &first) && Identify(b, &second) && first == second;
+  }
+
+  bool Identify(const char* path, FileIdentity* identity) override {
+    struct stat st;
+    if (::stat(path, &st) != 0) return Fail();
+    identity->Volume = static_cast<std::uint64_t>(st.st_dev);
+    identity->Index = static_cast<std::uint64_t>(st.st_ino);
+    return true;
   }
 
   bool Lock(File* file, bool exclusive, unsigned waitMilliseconds) override {
@@ -362,12 +380,22 @@ class PosixFileSystem final : public FileSystem {
 
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     if (size == 0) return;
-    std::snprintf(text, size, "%s", std::strerror(static_cast<int>(code)));
+    // strerror_r, as strerror may keep its text where every thread writes.
+    const char* got = TextOf(::strerror_r(static_cast<int>(code), text, size), text);
+    if (!got) std::snprintf(text, size, "Error %lu", code);
+    else if (got != text) std::snprintf(text, size, "%s", got);
   }
 
  private:
   static constexpr std::size_t LargePage = std::size_t{2} << 20;
   static std::size_t Rounded(std::size_t size) { return (size + LargePage - 1) & ~(LargePage - 1); }
+
+  // The text of either form of strerror_r: the GNU one returns it, the
+  // POSIX one fills the buffer and returns 0.
+  static const char* TextOf(const char* returned, const char*) { return returned; }
+  static const char* TextOf(int returned, const char* buffer) {
+    return returned == 0 ? buffer : nullptr;
+  }
 
   static File* Wrap(int fd) {
     File* file = new File;
@@ -387,7 +415,7 @@ class PosixFileSystem final : public FileSystem {
   }
 
   static std::string RandomSuffix() {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};  // shared by the objects of every thread
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     char suffix[32];
@@ -446,5 +474,7 @@ FileSystem& SystemFileSystem() {
   static PosixFileSystem system;
   return system;
 }
+
+std::unique_ptr<FileSystem> NewSystemFileSystem() { return std::make_unique<PosixFileSystem>(); }
 
 }  // namespace qvd

@@ -57,7 +57,7 @@ std::string FolderOf(const char* path) {
 }
 
 // The identity of the file a handle is open on.
-bool Identify(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+bool IdentifyHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
   return ::GetFileInformationByHandle(handle, info);
 }
 
@@ -71,7 +71,7 @@ bool IdentifyName(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
   HANDLE handle =
       ::CreateFileA(path, 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool known = Identify(handle, info);
+  const bool known = IdentifyHandle(handle, info);
   ::CloseHandle(handle);
   return known;
 }
@@ -92,7 +92,7 @@ class Win32FileSystem final : public FileSystem {
     // Devices and pipes have no file information (asking for their type
     // instead would, under Wine, count as an access of a regular file).
     BY_HANDLE_FILE_INFORMATION info;
-    if (!Identify(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!IdentifyHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       ::CloseHandle(handle);
       Error = ErrorNotRegularFile;
       return nullptr;
@@ -118,13 +118,21 @@ class Win32FileSystem final : public FileSystem {
 
   bool Names(File* file, const char* path) override {
     BY_HANDLE_FILE_INFORMATION open, named;
-    if (!Identify(file->Handle, &open) || !IdentifyName(path, &named)) return Fail();
+    if (!IdentifyHandle(file->Handle, &open) || !IdentifyName(path, &named)) return Fail();
     return SameIdentity(open, named);
   }
 
   bool SameFile(const char* a, const char* b) override {
-    BY_HANDLE_FILE_INFORMATION first, second;
-    return IdentifyName(a, &first) && IdentifyName(b, &second) && SameIdentity(first, second);
+    FileIdentity first, second;
+    return Identify(a, &first) && Identify(b, &second) && first == second;
+  }
+
+  bool Identify(const char* path, FileIdentity* identity) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!IdentifyName(path, &info)) return Fail();
+    identity->Volume = info.dwVolumeSerialNumber;
+    identity->Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
   }
 
   bool Lock(File* file, bool exclusive, unsigned waitMilliseconds) override {
@@ -230,7 +238,7 @@ class Win32FileSystem final : public FileSystem {
 
   bool CanReplace(File* file, const char* /*path*/) override {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!Identify(file->Handle, &info)) return Fail();
+    if (!IdentifyHandle(file->Handle, &info)) return Fail();
     return info.nNumberOfLinks == 1;
   }
 
@@ -262,7 +270,7 @@ class Win32FileSystem final : public FileSystem {
 
   bool KeepAttributes(File* from, File* temporary) override {
     BY_HANDLE_FILE_INFORMATION info;
-    if (!Identify(from->Handle, &info)) return Fail();
+    if (!IdentifyHandle(from->Handle, &info)) return Fail();
     constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     FILE_BASIC_INFO basic = {};  // times of 0: left as they are
@@ -385,5 +393,7 @@ FileSystem& SystemFileSystem() {
   static Win32FileSystem system;
   return system;
 }
+
+std::unique_ptr<FileSystem> NewSystemFileSystem() { return std::make_unique<Win32FileSystem>(); }
 
 }  // namespace qvd

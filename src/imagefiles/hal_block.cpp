@@ -40,12 +40,20 @@ void PreferDecodedPrcBlock(const std::uint8_t* image, std::size_t size, HAL_STRU
 
 // Offers the image to each format in order; the first result other than 0
 // decides. *format receives the format that decided (nullptr when none),
-// *location what it found on result 1.
+// *location what it found on result 1. With `only`, the image is offered to
+// that format alone, and nothing found is its NotInFormat.
 int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record,
                   const char** message, const ImageFormat** format,
-                  std::unique_ptr<BlockLocation>* location) {
+                  std::unique_ptr<BlockLocation>* location, const ImageFormat* only = nullptr) {
   int result = BLOCK_NONE;
   *format = nullptr;
+  if (only) {
+    result =
+        only->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
+    if (result == BLOCK_NONE) *message = only->NotInFormat;
+    else *format = only;
+    return result;
+  }
   // Text cannot hold a raw block: its byte-order mark (34 12 or 12 34) is a
   // control character no text has, so the raw search answers 0 for any
   // image the S-record format takes as text. An image that cannot be PRC
@@ -98,12 +106,13 @@ bool ConfigContext::LoadHalBlock(const std::uint8_t* image, std::size_t size,
 }
 
 bool ConfigContext::LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message,
-                                 FoundBlock* found) {
+                                 FoundBlock* found, const ImageFormat* only) {
   const char* text = nullptr;
   HAL_STRUCT local;
   const ImageFormat* format = nullptr;
   std::unique_ptr<BlockLocation> location;
-  const int result = FindInFormats(image, size, local, &text, &format, found ? &location : nullptr);
+  const int result =
+      FindInFormats(image, size, local, &text, &format, found ? &location : nullptr, only);
   if (result == BLOCK_FOUND) {
     if (found) {
       found->Format = format;
@@ -133,14 +142,14 @@ bool ConfigContext::StoreHalBlock(std::uint8_t* image, std::size_t* size, std::s
 }
 
 bool ConfigContext::PlanHalStore(const std::uint8_t* image, std::size_t size, bool preserve,
-                                 ImageChange* change, const char** message,
-                                 const FoundBlock* found) {
+                                 ImageChange* change, const char** message, const FoundBlock* found,
+                                 const ImageFormat* only) {
   const char* text = nullptr;
   FoundBlock searched;
   if (!found || !found->Format || !found->Location) {
     HAL_STRUCT local;
     const int result =
-        FindInFormats(image, size, local, &text, &searched.Format, &searched.Location);
+        FindInFormats(image, size, local, &text, &searched.Format, &searched.Location, only);
     if (message) *message = text;
     if (result != BLOCK_FOUND) return false;
     std::memcpy(searched.Stored, &local, HalStructSize);

@@ -44,6 +44,9 @@ struct ImageFormat {
   FindBlockFn FindBlock;
   WriteBlockFn WriteBlock;
   PlanWriteFn PlanWrite;
+  // Why an image read as this format alone (the format forced) is refused
+  // where its search finds nothing.
+  const char* NotInFormat;
 };
 
 // The formats in the order they are tried: raw, PRC, S-record.

@@ -19,6 +19,7 @@ namespace qvd {
 
 struct ImageChange;  // imagefiles/image_format.h
 struct FoundBlock;   // imagefiles/image_format.h
+struct ImageFormat;  // imagefiles/image_format.h
 
 constexpr std::size_t ScratchTextSize = 1024;
 constexpr std::size_t ScratchTextCount = 16;
@@ -94,18 +95,22 @@ class ConfigContext {
   // --- Moving the record in and out of an image (file layer) --------------
   // message: a fixed text explaining a result (may be nullptr to ignore).
   bool LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message);
-  // The same, keeping what was found in *found for a store into these bytes.
+  // The same, keeping what was found in *found (may be nullptr) for a store
+  // into these bytes. format: the one format to read the image as (its
+  // NotInFormat where it finds nothing), or nullptr for every format in order.
   bool LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message,
-                    FoundBlock* found);
+                    FoundBlock* found, const ImageFormat* format = nullptr);
   // The image buffer has room for capacity bytes (the file layer gives
   // size + 65,536); *size is updated when a format rebuilds the image.
   bool StoreHalBlock(std::uint8_t* image, std::size_t* size, std::size_t capacity, bool preserve,
                      const char** message);
   // What StoreHalBlock would change in the image, without changing it: the
   // file layer writes only that. False with the message when it would fail.
-  // found: what LoadHalBlock found in these very bytes, or nullptr to search.
+  // found: what LoadHalBlock found in these very bytes, or nullptr to search
+  // (as format alone where that is given, as LoadHalBlock does).
   bool PlanHalStore(const std::uint8_t* image, std::size_t size, bool preserve, ImageChange* change,
-                    const char** message, const FoundBlock* found = nullptr);
+                    const char** message, const FoundBlock* found = nullptr,
+                    const ImageFormat* format = nullptr);
 
   // --- Export builders (defined in src/export) ----------------------------
   // Each composes one export file with "\n" line ends into buffer (capacity

@@ -7,11 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "block_fixture.h"
 #include "imagefiles/config_file.h"
+#include "imagefiles/image_format.h"
 #include "model/config_context.h"
 #include "model/hal_struct.h"
 
@@ -481,6 +484,9 @@ class FailingFiles : public FileSystem {
   }
   bool Names(File* file, const char* path) override { return Real.Names(file, path); }
   bool SameFile(const char* a, const char* b) override { return Real.SameFile(a, b); }
+  bool Identify(const char* path, FileIdentity* identity) override {
+    return Real.Identify(path, identity);
+  }
   bool Lock(File* file, bool exclusive, unsigned wait) override {
     return Hit(FailLock) ? Fail(false) : Real.Lock(file, exclusive, wait);
   }
@@ -1025,6 +1031,257 @@ TEST_F(ConfigFile, TemporariesOfEndedSavesGoAtTheNextSave) {
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(held));
   EXPECT_TRUE(fs::exists(other));
+}
+
+}  // namespace
+}  // namespace qvd
+
+namespace qvd {
+namespace {
+
+// The image formats by name, for the options that force one.
+const ImageFormat* FormatNamed(const char* name) {
+  for (std::size_t i = 0; i < ImageFormatCount; ++i)
+    if (std::strcmp(ImageFormats[i].Name, name) == 0) return &ImageFormats[i];
+  return nullptr;
+}
+
+// The program's rule stays the default; asked, any name is opened, saved
+// and edited, the content deciding.
+TEST_F(ConfigFile, AnyNameIsTakenByItsContentWhenAsked) {
+  const Bytes older = Block(0x11);
+  const Bytes edited = Block(0x5A);
+  const Bytes prcSections[3] = {Cat({Filler(120, 3), older}), {}, {}};
+  struct Case {
+    const char* Name;
+    Bytes Contents;
+  } cases[] = {
+      {"firmware.srec", Text(SRecordText(Cat({Filler(20, 9), older})))},
+      {"firmware.bin", RawImage(older)},
+      {"firmware", RawImage(older)},
+      {"app.axf", test::MakePrc({{"code", 1, Filler(30, 2)},
+                                 {"data", 0, test::DataResource(0, prcSections, {})}})},
+  };
+  FileOptions anyName;
+  anyName.ByExtension = false;
+  for (const Case& c : cases) {
+    const std::string path = Write(c.Name, c.Contents);
+    ConfigContext ctx;
+    Collect reporter;
+    EXPECT_FALSE(OpenConfigFile(ctx, path.c_str(), reporter)) << c.Name;
+    EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter)) << c.Name;
+    EXPECT_EQ(Read(path), c.Contents) << c.Name;
+    ASSERT_EQ(reporter.Texts.size(), 2u) << c.Name;
+    EXPECT_EQ(reporter.Texts[0],
+              "File \"" + path + "\" could not be opened because:\n\n" + MsgTypeNotSupported);
+
+    reporter.Texts.clear();
+    ASSERT_TRUE(OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), anyName)) << c.Name;
+    EXPECT_EQ(std::memcmp(&ctx.Record, older.data(), HalStructSize), 0) << c.Name;
+    std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+    ASSERT_TRUE(
+        SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, SystemFileSystem(), anyName))
+        << c.Name;
+    ConfigContext again;
+    ASSERT_TRUE(EditConfigFile(
+        again, path.c_str(), nullptr, false,
+        [&](ConfigContext& e) { return std::memcmp(&e.Record, edited.data(), HalStructSize) == 0; },
+        reporter, SystemFileSystem(), anyName))
+        << c.Name;
+    EXPECT_TRUE(reporter.Texts.empty()) << c.Name;
+  }
+}
+
+// A forced format reads and saves the image as that format alone; an image
+// of another format is refused with the forced format's reason and left as
+// it was.
+TEST_F(ConfigFile, AForcedFormatIsTheOnlyOneTried) {
+  const Bytes older = Block(0x11);
+  const Bytes prcSections[3] = {Cat({Filler(120, 3), older}), {}, {}};
+  const Bytes images[3] = {
+      RawImage(older),
+      test::MakePrc(
+          {{"code", 1, Filler(30, 2)}, {"data", 0, test::DataResource(0, prcSections, {})}}),
+      Text(SRecordText(Cat({Filler(20, 9), older}))),
+  };
+  const char* formats[3] = {"raw", "PRC", "S-record"};
+  const char* refusals[3] = {
+      "The file does not contain any configuration data in the raw format.",
+      "The file does not contain any configuration data in the PRC format.",
+      "The file does not contain any configuration data in the S-record format.",
+  };
+  for (int image = 0; image < 3; ++image) {
+    for (int forced = 0; forced < 3; ++forced) {
+      const std::string what = std::string(formats[image]) + " as " + formats[forced];
+      const std::string path = Write("image.elf", images[image]);
+      FileOptions options;
+      options.Format = FormatNamed(formats[forced]);
+      ASSERT_TRUE(options.Format) << formats[forced];
+      ConfigContext ctx;
+      Collect reporter;
+      const bool fits = image == forced;
+      EXPECT_EQ(OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options), fits)
+          << what;
+      ctx.Record.FrameRate = 99;
+      EXPECT_EQ(
+          SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, SystemFileSystem(), options),
+          fits)
+          << what;
+      if (fits) {
+        EXPECT_TRUE(reporter.Texts.empty()) << what;
+        ConfigContext again;
+        ASSERT_TRUE(OpenConfigFile(again, path.c_str(), reporter));
+        EXPECT_EQ(again.Record.FrameRate, 99) << what;
+        continue;
+      }
+      EXPECT_EQ(Read(path), images[image]) << what;
+      ASSERT_EQ(reporter.Texts.size(), 2u) << what;
+      EXPECT_EQ(reporter.Texts[0],
+                "File \"" + path + "\" could not be opened because:\n\n" + refusals[forced]);
+      EXPECT_EQ(reporter.Texts[1],
+                "File \"" + path + "\" could not be saved because:\n\n" + refusals[forced]);
+    }
+  }
+  // An image larger than a piece that can only be raw is searched piece by
+  // piece; forced to a text or PRC format it is refused all the same.
+  const Bytes large = Cat({Filler(std::size_t{3} << 20, 1), older});
+  const std::string path = Write("large.elf", large);
+  for (int forced = 0; forced < 3; ++forced) {
+    FileOptions options;
+    options.Format = FormatNamed(formats[forced]);
+    ConfigContext ctx;
+    Collect reporter;
+    EXPECT_EQ(OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options), forced == 0)
+        << formats[forced];
+    if (forced != 0) {
+      EXPECT_EQ(reporter.Texts.at(0),
+                "File \"" + path + "\" could not be opened because:\n\n" + refusals[forced]);
+    }
+  }
+}
+
+// A dry run works out the save and says what it would change: the file
+// keeps its bytes and its time of writing, a copy is not made, and a file that
+// would not open for writing fails as its save would.
+TEST_F(ConfigFile, ADryRunDescribesTheSaveAndTouchesNothing) {
+  const Bytes older = Block(0x11);
+  const Bytes edited = Block(0x5A);  // bytes 20 to 65 differ from older's
+  const std::string srecord = SRecordText(Cat({Filler(20, 9), older}));
+  struct Case {
+    const char* Name;
+    Bytes Contents;
+    const Bytes& Record;  // what is saved
+    std::uint64_t NewSize;
+    std::uint64_t Differing;  // ~0: more than none, not worked out here
+  } cases[] = {
+      {"raw.elf", RawImage(older), edited, 216, 46},
+      {"same.elf", RawImage(older), older, 216, 0},
+      {"big.elf", RawImage(BigEndian(older)), edited, 216, 46},
+      // The rewrite gives the last line a line end.
+      {"grows.s9", Text(srecord), edited, srecord.size() + 1, ~std::uint64_t{0}},
+  };
+  for (const Case& c : cases) {
+    for (const bool edit : {false, true}) {
+      const std::string path = Write(c.Name, c.Contents);
+      const auto old = MakeOld(path);
+      SavePreview preview;
+      FileOptions options;
+      options.DryRun = &preview;
+      ConfigContext ctx;
+      Collect reporter;
+      std::memcpy(&ctx.Record, c.Record.data(), HalStructSize);
+      const bool planned = edit ? EditConfigFile(
+                                      ctx, path.c_str(), nullptr, false,
+                                      [&](ConfigContext& e) {
+                                        std::memcpy(&e.Record, c.Record.data(), HalStructSize);
+                                        return true;
+                                      },
+                                      reporter, SystemFileSystem(), options)
+                                : SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter,
+                                                 SystemFileSystem(), options);
+      ASSERT_TRUE(planned) << c.Name << " " << edit;
+      EXPECT_TRUE(reporter.Texts.empty());
+      EXPECT_EQ(Read(path), c.Contents) << c.Name;
+      EXPECT_EQ(fs::last_write_time(path), old) << c.Name;  // (reading may set the last access)
+      EXPECT_EQ(preview.OldSize, c.Contents.size()) << c.Name;
+      EXPECT_EQ(preview.NewSize, c.NewSize) << c.Name;
+      if (c.Differing == ~std::uint64_t{0}) EXPECT_GT(preview.Differing, 0u) << c.Name;
+      else EXPECT_EQ(preview.Differing, c.Differing) << c.Name;
+      EXPECT_EQ(preview.Unchanged(), c.Differing == 0) << c.Name;
+    }
+  }
+  // Into a copy: worked out against the source, nothing made.
+  const std::string source = Write("source.exe", RawImage(older));
+  SavePreview preview;
+  FileOptions options;
+  options.DryRun = &preview;
+  ConfigContext ctx;
+  Collect reporter;
+  std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+  ASSERT_TRUE(SaveConfigFile(ctx, source.c_str(), Path("copy.exe").c_str(), false, reporter,
+                             SystemFileSystem(), options));
+  EXPECT_EQ(preview.Differing, 46u);
+  EXPECT_FALSE(fs::exists(Path("copy.exe")));
+  // A file that does not open for writing: the save it describes fails.
+  FailingFiles files;
+  files.FailAt = FailingFiles::FailOpen;
+  EXPECT_FALSE(SaveConfigFile(ctx, source.c_str(), nullptr, false, reporter, files, options));
+  ASSERT_EQ(reporter.Texts.size(), 1u);
+  EXPECT_EQ(reporter.Texts[0],
+            "File \"" + source + "\" could not be saved because:\n\ninjected failure");
+  EXPECT_EQ(Read(source), RawImage(older));
+}
+
+// Saves on many threads at once, each with its own file system object: each
+// save's result and warning are its own, the files that grow are replaced
+// beside each other in one folder, and no temporary is left.
+TEST_F(ConfigFile, SavesRunInParallelWithAFileSystemPerThread) {
+  constexpr int Threads = 8;
+  constexpr int PerThread = 24;
+  const Bytes older = Block(0x11);
+  const Bytes edited = Block(0x5A);
+  const std::string srecord = SRecordText(Cat({Filler(20, 9), older}));
+  // By the number's remainder: a raw image, an S-record text that grows by
+  // its last line end, a file that is not there.
+  auto name = [](int n) { return "image-" + std::to_string(n) + ".elf"; };
+  for (int n = 0; n < Threads * PerThread; ++n) {
+    if (n % 3 == 0) Write(name(n), RawImage(older));
+    if (n % 3 == 1) Write(name(n), Text(srecord));
+  }
+  char missing[ErrorTextSize];
+  SystemFileSystem().ErrorText(2, missing, sizeof missing);  // ENOENT, ERROR_FILE_NOT_FOUND
+  std::vector<std::string> warnings(Threads * PerThread);
+  std::vector<char> saved(Threads * PerThread);
+  std::vector<std::unique_ptr<FileSystem>> systems;
+  for (int t = 0; t < Threads; ++t) systems.push_back(NewSystemFileSystem());
+  std::vector<std::thread> threads;
+  for (int t = 0; t < Threads; ++t) {
+    threads.emplace_back([&, t] {
+      ConfigContext ctx;
+      std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+      for (int n = t; n < Threads * PerThread; n += Threads) {
+        Collect reporter;
+        saved[n] =
+            SaveConfigFile(ctx, Path(name(n)).c_str(), nullptr, false, reporter, *systems[t]);
+        if (!reporter.Texts.empty()) warnings[n] = reporter.Texts[0];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int n = 0; n < Threads * PerThread; ++n) {
+    const std::string path = Path(name(n));
+    if (n % 3 == 2) {
+      EXPECT_FALSE(saved[n]) << n;
+      EXPECT_EQ(warnings[n], "File \"" + path + "\" could not be saved because:\n\n" + missing);
+      continue;
+    }
+    EXPECT_TRUE(saved[n]) << n << " " << warnings[n];
+    EXPECT_EQ(Read(path), n % 3 == 0 ? RawImage(edited)
+                                     : Text(SRecordText(Cat({Filler(20, 9), edited})) + "\n"))
+        << n;
+  }
+  for (const std::string& entry : Listing())
+    EXPECT_EQ(entry.rfind("image-", 0), 0u) << entry;  // nothing but the images
 }
 
 }  // namespace
