@@ -30,11 +30,15 @@ bool SplitAssignment(const std::string& text, Edit* edit) {
   return true;
 }
 
-// "62811cli: -s KEY=VALUE: <message>" on standard error; ExitUsage.
-int EditError(const Edit& edit, const std::string& message) {
-  std::fprintf(stderr, "62811cli: %s %s=%s: %s\n", edit.What == Edit::Register ? "-r" : "-s",
-               edit.Target.c_str(), edit.Value.c_str(), message.c_str());
+// "62811cli: LABEL: <message>" on standard error; ExitUsage.
+int EditError(const std::string& label, const std::string& message) {
+  std::fprintf(stderr, "62811cli: %s: %s\n", label.c_str(), message.c_str());
   return ExitUsage;
+}
+
+// How an edit names itself in what is said about it: "-s KEY=VALUE".
+std::string EditLabel(const Edit& edit) {
+  return (edit.What == Edit::Register ? "-r " : "-s ") + edit.Target + "=" + edit.Value;
 }
 
 std::string WithoutLineEnd(std::string text) {
@@ -66,47 +70,11 @@ struct Explicit {
 };
 
 int ApplySetting(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set) {
-  SettingId id = FindSettingByName(edit.Target);
-  std::uint32_t number = 0;
-  if (id == 0) {
-    // --clamp: an id the model does not know is ignored, as SetSetting does.
-    std::int32_t unknown = 0;
-    if (clamp && ParseSignedNumber(edit.Target, &unknown) && ParseNumber(edit.Value, &number)) {
-      ctx.SetSetting(unknown, number);
-      return ExitOk;
-    }
-    return EditError(edit, "no setting is called \"" + edit.Target +
-                               "\" (62811cli list shows the keys and ids)");
-  }
-  if (!ParseNumber(edit.Value, &number) && !FindValueByName(ctx, id, edit.Value.c_str(), &number)) {
-    const std::string names = ValueNameList(ctx, id);
-    return EditError(edit,
-                     "\"" + edit.Value + "\" is neither a number nor a value name" +
-                         (names.empty() ? std::string(" of this setting") : " (" + names + ")"));
-  }
+  SettingId id = 0;
+  const int status = ApplySettingEntry(ctx, EditLabel(edit), edit.Target, edit.Value, clamp, &id);
   if (id == setting::FrameRate) set->FrameRate = true;
   if (id == setting::LineByteCount) set->LineByteCount = true;
-  if (clamp) {
-    ctx.SetSetting(id, number);
-    return ExitOk;
-  }
-  const EntryOutcome entry = TakeSettingEntry(ctx, id, number, edit.Value.c_str());
-  switch (entry.What) {
-    case EntryOutcome::Refused:
-      if (EntryKindOf(id) == EntryKind::NotWritable)
-        return EditError(edit,
-                         "no page writes this setting (-r writes its register; --clamp "
-                         "writes it as the model takes it)");
-      return EditError(edit, WithoutLineEnd(entry.Text) + AllowedValues(ctx, id));
-    case EntryOutcome::Adjusted:
-      std::fprintf(stderr, "62811cli: -s %s=%s: %s\n", edit.Target.c_str(), edit.Value.c_str(),
-                   WithoutLineEnd(entry.Text).c_str());
-      break;
-    case EntryOutcome::Taken:
-      break;
-  }
-  ctx.SetSetting(id, entry.Value);
-  return ExitOk;
+  return status;
 }
 
 int ApplyRegister(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set) {
@@ -118,9 +86,9 @@ int ApplyRegister(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* se
     char text[80];
     std::snprintf(text, sizeof text, "there is no register %s (the registers are 00h to %02Xh)",
                   edit.Target.c_str(), static_cast<unsigned>(RegisterCount - 1));
-    return EditError(edit, text);
+    return EditError(EditLabel(edit), text);
   }
-  if (!clamp && value > 0xFF) return EditError(edit, "a register holds 00h to FFh");
+  if (!clamp && value > 0xFF) return EditError(EditLabel(edit), "a register holds 00h to FFh");
   const SettingDesc* lineBytes = FindSetting(setting::LineByteCount);
   if (number == static_cast<std::int32_t>(lineBytes->Register)) set->LineByteCount = true;
   ctx.SetRegister(number, value, -1);
@@ -128,6 +96,49 @@ int ApplyRegister(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* se
 }
 
 }  // namespace
+
+int ApplySettingEntry(ConfigContext& ctx, const std::string& label, const std::string& target,
+                      const std::string& value, bool clamp, SettingId* applied) {
+  SettingId id = FindSettingByName(target);
+  std::uint32_t number = 0;
+  if (id == 0) {
+    // --clamp: an id the model does not know is ignored, as SetSetting does.
+    std::int32_t unknown = 0;
+    if (clamp && ParseSignedNumber(target, &unknown) && ParseNumber(value, &number)) {
+      ctx.SetSetting(unknown, number);
+      return ExitOk;
+    }
+    return EditError(
+        label, "no setting is called \"" + target + "\" (62811cli list shows the keys and ids)");
+  }
+  if (!ParseNumber(value, &number) && !FindValueByName(ctx, id, value.c_str(), &number)) {
+    const std::string names = ValueNameList(ctx, id);
+    return EditError(label,
+                     "\"" + value + "\" is neither a number nor a value name" +
+                         (names.empty() ? std::string(" of this setting") : " (" + names + ")"));
+  }
+  if (applied) *applied = id;
+  if (clamp) {
+    ctx.SetSetting(id, number);
+    return ExitOk;
+  }
+  const EntryOutcome entry = TakeSettingEntry(ctx, id, number, value.c_str());
+  switch (entry.What) {
+    case EntryOutcome::Refused:
+      if (EntryKindOf(id) == EntryKind::NotWritable)
+        return EditError(label,
+                         "no page writes this setting (-r writes its register; --clamp "
+                         "writes it as the model takes it)");
+      return EditError(label, WithoutLineEnd(entry.Text) + AllowedValues(ctx, id));
+    case EntryOutcome::Adjusted:
+      std::fprintf(stderr, "62811cli: %s: %s\n", label.c_str(), WithoutLineEnd(entry.Text).c_str());
+      break;
+    case EntryOutcome::Taken:
+      break;
+  }
+  ctx.SetSetting(id, entry.Value);
+  return ExitOk;
+}
 
 bool ParseNumber(const std::string& text, std::uint32_t* value) {
   std::size_t position = 0;
@@ -165,7 +176,8 @@ bool ParseSignedNumber(const std::string& text, std::int32_t* value) {
 bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool takesValue = arg == "-i" || arg == "-s" || arg == "-r";
+    const bool takesValue =
+        arg == "-i" || arg == "-s" || arg == "-r" || arg == "-c" || arg == "--panel";
     if (takesValue && i + 1 >= argc) {
       *error = "option " + arg + " needs a value";
       return false;
@@ -190,6 +202,8 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
         return false;
       }
       args->Edits.push_back(edit);
+    } else if (arg == "-c" || arg == "--panel") {
+      args->Edits.push_back(Edit{arg == "-c" ? Edit::ConfigFile : Edit::Panel, argv[++i], ""});
     } else if (arg == "--derive") {
       args->Edits.push_back(Edit{Edit::Derive, "", ""});
     } else if (arg == "--no-derive") {
@@ -242,9 +256,11 @@ void StderrReporter::ReportWriteFailure(const char* text, const char* reason) {
   Failed = true;
 }
 
-bool LoadImageFile(ConfigContext& ctx, const std::string& path) {
+bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian) {
   StderrReporter reporter;
-  return OpenConfigFile(ctx, path.c_str(), reporter);
+  FileOptions options;
+  options.BigEndian = bigEndian;
+  return OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options);
 }
 
 int PrepareConfig(ConfigContext& ctx, const Args& args) {
@@ -281,11 +297,19 @@ SettingId FindSettingByName(const std::string& text) {
 }
 
 int ApplyEdits(ConfigContext& ctx, const Args& args) {
+  for (const TextConfig& config : args.Configs)
+    if (const int status = ApplyTextConfig(ctx, config, args.Clamp)) return status;
   Explicit set;
   bool edited = false;
   for (const Edit& edit : args.Edits) {
     int status = ExitOk;
     switch (edit.What) {
+      case Edit::ConfigFile:
+        break;  // applied above
+      case Edit::Panel:
+        status = ApplyPanelEdit(ctx, edit);
+        edited = true;
+        break;
       case Edit::Setting:
         status = ApplySetting(ctx, edit, args.Clamp, &set);
         edited = true;
@@ -321,6 +345,10 @@ void PrintEditsHelp(std::FILE* out) {
       "  -s KEY=VALUE  write a setting by key or id (VALUE decimal, 0x-hexadecimal or a\n"
       "                value name; 62811cli list shows them)\n"
       "  -r REG=VALUE  write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
+      "  -c FILE       apply a text configuration (save-config writes them); repeatable,\n"
+      "                the files in order before the other edits, deriving nothing\n"
+      "  --panel NAME|INDEX  apply a predefined panel (62811cli panels lists them) as\n"
+      "                the Panel page does\n"
       "  --derive      recompute the frame rate, then the line byte count, here\n"
       "  --no-derive   recompute nothing: every value as stored and edited\n"
       "  --clamp       take every edit as the model does, without the pages' checks\n",

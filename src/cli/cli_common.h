@@ -8,26 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "cli/text_config.h"
 #include "imagefiles/config_file.h"
 #include "model/config_context.h"
 
 namespace qvd::cli {
 
-// One configuration edit, applied in the order given on the command line.
+// One configuration edit, applied in the order given on the command line
+// (the -c files all before the others).
 struct Edit {
-  enum Kind { Setting, Register, Derive } What;
-  std::string Target;  // -s: the key or id; -r: the register number, as given
-  std::string Value;   // as given: a number or a value name
+  enum Kind { Setting, Register, Derive, ConfigFile, Panel } What;
+  std::string Target;  // -s: the key or id; -r: the register number; -c: the file;
+                       // --panel: the name or index, as given
+  std::string Value;   // -s, -r: as given, a number or a value name; --panel: the
+                       // panel's index once ReadEditFiles has found it
 };
 
 struct Args {
   std::string Verb;
   std::string Image;  // -i IMAGE
   bool HasImage = false;
-  std::vector<Edit> Edits;        // -s, -r, --derive
-  bool Clamp = false;             // --clamp: every edit as the model takes it
-  bool NoDerive = false;          // --no-derive: nothing recomputed after the edits
-  std::vector<std::string> Rest;  // everything else, in order, for the verb
+  std::vector<Edit> Edits;          // -s, -r, --derive, -c, --panel
+  std::vector<TextConfig> Configs;  // the -c files in order, as ReadEditFiles read them
+  bool Clamp = false;               // --clamp: every edit as the model takes it
+  bool NoDerive = false;            // --no-derive: nothing recomputed after the edits
+  std::vector<std::string> Rest;    // everything else, in order, for the verb
 };
 
 // Exit statuses.
@@ -75,8 +80,10 @@ class StderrReporter : public Reporter {
 };
 
 // Loads one image file into ctx (OpenConfigFile); on failure prints the
-// open-failure text on standard error and returns false.
-bool LoadImageFile(ConfigContext& ctx, const std::string& path);
+// open-failure text on standard error and returns false. *bigEndian, when
+// given, tells whether the image stores the record big-endian (the model
+// keeps the register address in that order).
+bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian = nullptr);
 
 // The unit of a setting's value as GetSetting gives it (the clocks in Hz,
 // the memory in bytes), or nullptr for a value without one.
@@ -92,8 +99,29 @@ SettingId FindSettingByName(const std::string& text);
 // frame rate, then the line byte count) unless --no-derive or the run set
 // that value itself; with no -s or -r nothing is recomputed. Notes go to
 // standard error. Returns ExitOk, or ExitUsage after the one line of the
-// first edit refused (the configuration is then not to be used).
+// first edit refused (the configuration is then not to be used). The -c
+// files come first, each applied as ApplyTextConfig does: they count as no
+// edit, so that a run with only -c derives nothing.
 int ApplyEdits(ConfigContext& ctx, const Args& args);
+
+// Takes value for the setting that target names (key or id) as -s does;
+// what it says on standard error begins "62811cli: LABEL: ". *id, when
+// given, receives the setting taken. ExitOk, or ExitUsage when refused.
+int ApplySettingEntry(ConfigContext& ctx, const std::string& label, const std::string& target,
+                      const std::string& value, bool clamp, SettingId* id = nullptr);
+
+// Before a verb that takes edits runs: reads and parses every -c file into
+// args.Configs (a later line that overrides an earlier one's value says so
+// on standard error), and finds the panel of each --panel among the
+// predefined panels as the program loads them. ExitOk; ExitUsage after the
+// line naming a bad line or an unknown panel; ExitOpenFailed when a file
+// cannot be read.
+int ReadEditFiles(Args& args);
+
+// Applies the --panel edit (as ReadEditFiles found it) as the Panel page
+// applies a chosen panel; its note goes to standard error. ExitOk, or
+// ExitUsage for a disqualified panel.
+int ApplyPanelEdit(ConfigContext& ctx, const Edit& edit);
 
 // Prints "62811cli: <message> (see 62811cli VERB --help)" on standard error,
 // one line, VERB the verb being run (62811cli --help before one is known);

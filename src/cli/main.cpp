@@ -56,5 +56,7 @@ int main(int argc, char** argv) {
   args.Verb = name;
   std::string error;
   if (!ParseCommon(argc, argv, 2, &args, &error)) return UsageError(error);
+  if (verb->TakesEdits)
+    if (const int status = ReadEditFiles(args)) return FinishOutput(status);
   return FinishOutput(verb->Run(args));
 }

@@ -36,6 +36,22 @@ const Verb Verbs[] = {
      "Lists the settings named (all without KEY): key, id, value (and its text),\n"
      "unit, the entries the pages take for it and the names of its values; --json\n"
      "prints one JSON document instead.\n", true},
+    {"save-config", RunSaveConfig, "save-config [-i IMAGE] [EDITS] [--minimal] [-o FILE]\n"
+     "                                    the configuration as a text configuration",
+     "Writes the configuration as text (LF line ends): the first line names the\n"
+     "format and its version, then one KEY = VALUE line per setting the pages write,\n"
+     "with the value text and unit in a comment, then the reg and field lines that\n"
+     "keep what the settings do not determine, applied verbatim after them. Applied\n"
+     "with -c FILE to the starting configuration it gives back all 66 bytes of the\n"
+     "record. --minimal writes only what differs from the starting configuration.\n"
+     "Without -o (or with -o -) the text goes to standard output.\n", true},
+    {"diff", RunDiff, "diff A B [--json]                 the settings and register bytes that differ",
+     "Compares A and B, each an image or a text configuration (told by its first\n"
+     "line): one line per setting that differs, KEY: TEXT IN A -> TEXT IN B UNIT,\n"
+     "then each register byte and record field that differs. The register address\n"
+     "is compared as each image's byte order reads it. Exit status 0 when they are\n"
+     "the same, 1 when they differ, 3 when one could not be read. --json prints one\n"
+     "JSON document instead.\n", false},
     {"panels", RunPanels, "panels [--def FILE] [--json]      predefined panels as loaded, with reasons",
      "Lists the predefined panels as the program loads them: DEBUG.DEF, else\n"
      "PANELS.DEF beside the program, or FILE (one named DEBUG.DEF keeps its\n"

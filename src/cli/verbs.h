@@ -30,5 +30,7 @@ int RunExport(Args& args);
 int RunPanels(Args& args);
 int RunWrite(Args& args);
 int RunList(Args& args);
+int RunSaveConfig(Args& args);
+int RunDiff(Args& args);
 
 }  // namespace qvd::cli

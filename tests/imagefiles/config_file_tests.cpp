@@ -1284,5 +1284,32 @@ TEST_F(ConfigFile, SavesRunInParallelWithAFileSystemPerThread) {
     EXPECT_EQ(entry.rfind("image-", 0), 0u) << entry;  // nothing but the images
 }
 
+// Asked, opening tells the byte order the image stores the record in; the
+// configuration holds the record the same either way.
+TEST_F(ConfigFile, OpenTellsTheRecordsByteOrder) {
+  const Bytes block = Block(0x11);
+  const struct Case {
+    const char* Name;
+    Bytes Contents;
+    bool Big;
+  } cases[] = {
+      {"little.elf", RawImage(block), false},
+      {"big.elf", RawImage(BigEndian(block)), true},
+      {"big.s9", Text(SRecordText(Cat({Filler(20, 9), BigEndian(block)}))), true},
+  };
+  for (const Case& c : cases) {
+    ConfigContext ctx;
+    Collect reporter;
+    bool big = !c.Big;
+    FileOptions options;
+    options.BigEndian = &big;
+    ASSERT_TRUE(OpenConfigFile(ctx, Write(c.Name, c.Contents).c_str(), reporter, SystemFileSystem(),
+                               options))
+        << c.Name;
+    EXPECT_EQ(big, c.Big) << c.Name;
+    EXPECT_EQ(std::memcmp(&ctx.Record, block.data(), HalStructSize), 0) << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace qvd
