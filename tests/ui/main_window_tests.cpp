@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../imagefiles/block_fixture.h"
+#include "image_fixture.h"
 
 #include "pages/pages.h"
 #include "ui/framework/common_controls.h"
@@ -481,15 +481,6 @@ namespace qvd::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A raw program image with a valid configuration block at offset 100.
-std::vector<std::uint8_t> RawImage(std::uint8_t fill) {
-  std::vector<std::uint8_t> image(100, 0x11);
-  const Bytes block = Block(fill);
-  image.insert(image.end(), block.begin(), block.end());
-  image.insert(image.end(), 50, 0x22);
-  return image;
-}
 
 class FileCommandsTest : public MainWindowTest {
  protected:

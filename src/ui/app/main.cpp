@@ -1,8 +1,11 @@
 // 62811CFG.exe: the configuration and the predefined panels live for the
-// whole run, around the window.
+// whole run, around the window. An image named on the command line
+// ("Open with", or the launcher's file argument) is opened as File > Open
+// opens a chosen one.
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "model/config_context.h"
 #include "ui/app/main_window.h"
@@ -14,7 +17,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   auto panels = std::make_unique<qvd::PanelList>();
   qvd::LoadPanels(*panels);
   qvd::SetPanels(panels.get());
-  const int exitCode = qvd::RunProgram(instance, showCommand);
+  const std::string image = qvd::CommandLineImage(GetCommandLineA());
+  const int exitCode = qvd::RunProgram(instance, showCommand, image.c_str());
   qvd::SetPanels(nullptr);
   panels.reset();
   qvd::SetConfig(nullptr);

@@ -388,6 +388,41 @@ bool OpenImageFile(const char* path) {
   return true;
 }
 
+std::string CommandLineImage(const char* commandLine) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const char* p = commandLine;
+  // The program's name: quoted up to the next quote, else up to a blank.
+  if (*p == '"') {
+    ++p;
+    while (*p != '\0' && *p != '"') ++p;
+    if (*p == '"') ++p;
+  } else {
+    while (*p != '\0' && !blank(*p)) ++p;
+  }
+  while (blank(*p)) ++p;
+  if (*p == '"') {
+    const char* start = ++p;
+    while (*p != '\0' && *p != '"') ++p;
+    return std::string(start, p);
+  }
+  const char* end = p + std::strlen(p);
+  while (end > p && blank(end[-1])) --end;
+  return std::string(p, end);
+}
+
+bool OpenNamedImage(const char* path) {
+  char full[CurrentFileSize];
+  const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) {
+    const DWORD error = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
+    char reason[ErrorTextSize];
+    FileErrorText(error, reason, sizeof reason);
+    ShowMessage(MainWindow, MB_OK | MB_ICONWARNING, MsgOpenFailed, path, reason);
+    return false;
+  }
+  return OpenImageFile(full);
+}
+
 bool SaveCurrentFile() {
   if (CurrentFile[0] == '\0') return false;
   GiveUpPageFocus();
@@ -477,7 +512,7 @@ bool CreateMainWindow(int showCommand) {
   return true;
 }
 
-int RunProgram(HINSTANCE instance, int showCommand) {
+int RunProgram(HINSTANCE instance, int showCommand, const char* image) {
   AppInstance = instance;
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
@@ -485,6 +520,10 @@ int RunProgram(HINSTANCE instance, int showCommand) {
   if (GetCommonControlsVersion() < RequiredCommonControls) {
     OfferCommonControlsUpdate();
   } else if (RegisterMainClass() && CreateMainWindow(showCommand)) {
+    if (image != nullptr && image[0] != '\0') {
+      UpdateWindow(MainWindow);
+      OpenNamedImage(image);
+    }
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
       if (CurrentPage != nullptr && IsDialogMessageA(CurrentPage, &message)) continue;

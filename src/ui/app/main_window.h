@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace qvd {
 
 constexpr int CurrentFileSize = 260;
@@ -51,8 +53,23 @@ bool RegisterMainClass();
 bool CreateMainWindow(int showCommand);
 void SetMainTitle(HWND window);
 
+// The image named on the program's command line (the whole line, as
+// GetCommandLineA gives it): what follows the program's own name, up to the
+// closing quote when it starts with one, else the rest of the line without
+// the blanks around it, so that a path with blanks is taken quoted or not.
+// Empty when nothing follows the program's name.
+std::string CommandLineImage(const char* commandLine);
+
+// Opens the image named at start-up as Open does a chosen file, by its full
+// path (a relative name is taken from the current folder); a name that is too
+// long for CurrentFile is refused in the same box as any other file that
+// cannot be opened.
+bool OpenNamedImage(const char* path);
+
 // The whole run after the configuration exists: common-controls check,
-// main window, message loop, clean-up. Returns the exit code.
-int RunProgram(HINSTANCE instance, int showCommand);
+// main window, message loop, clean-up. A non-empty image is opened with
+// OpenNamedImage once the main window is shown and painted. Returns the exit
+// code.
+int RunProgram(HINSTANCE instance, int showCommand, const char* image = nullptr);
 
 }  // namespace qvd
