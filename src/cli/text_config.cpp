@@ -393,7 +393,7 @@ bool ReadTextConfigFile(const std::string& path, std::string* text, std::string*
   FileSystem& files = SystemFileSystem();
   const auto reason = [&] {
     char message[ErrorTextSize];
-    files.ErrorText(files.LastError(), message, sizeof message);
+    FileErrorText(files.LastError(), message, sizeof message, files);
     *error = message;
     return false;
   };

@@ -181,6 +181,12 @@ expect_stderr "62811cli: $fixtures/hal-m68k.elf:1: not a text configuration"
 cmp -s "$fixtures/hal-sh4.elf" "$work/kept.elf" || fail "an image given as -c changed the image"
 expect 3 '' get -c "$work/missing.cfg" 34
 expect_stderr "62811cli: -c $work/missing.cfg: the file could not be read: "
+mkdir -p "$work/folder.cfg"
+expect 3 '' get -c "$work/folder.cfg" 34
+expect_stderr "62811cli: -c $work/folder.cfg: the file could not be read: The specified file is not a regular file."
+head -c 1048577 /dev/zero >"$work/large.cfg"
+expect 3 '' get -c "$work/large.cfg" 34
+expect_stderr "62811cli: -c $work/large.cfg: the file could not be read: a text configuration is at most 1 MiB"
 expect 2 '' panels -c "$work/a.cfg"
 
 # --- --panel ----------------------------------------------------------------------------------
