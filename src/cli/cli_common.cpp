@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/verbs.h"
+#include "imagefiles/image_format.h"
 #include "model/register_table.h"
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
@@ -16,6 +17,23 @@ namespace qvd::cli {
 namespace {
 
 int OutputError = 0;  // errno of the first failed write to standard output
+
+const ImageFormat* ForcedFormat = nullptr;  // --format
+
+// The names --format takes, with the format each stands for.
+struct FormatName {
+  const char* Option;
+  const char* Format;  // ImageFormat::Name
+} const FormatNames[] = {{"raw", "raw"}, {"prc", "PRC"}, {"srec", "S-record"}};
+
+const ImageFormat* FindFormat(const std::string& option) {
+  for (const FormatName& name : FormatNames) {
+    if (option != name.Option) continue;
+    for (std::size_t i = 0; i < ImageFormatCount; ++i)
+      if (std::strcmp(ImageFormats[i].Name, name.Format) == 0) return &ImageFormats[i];
+  }
+  return nullptr;
+}
 
 void NoteOutputError() {
   if (OutputError == 0) OutputError = errno != 0 ? errno : EIO;
@@ -176,8 +194,8 @@ bool ParseSignedNumber(const std::string& text, std::int32_t* value) {
 bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error) {
   for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool takesValue =
-        arg == "-i" || arg == "-s" || arg == "-r" || arg == "-c" || arg == "--panel";
+    const bool takesValue = arg == "-i" || arg == "-s" || arg == "-r" || arg == "--format" ||
+                            arg == "-c" || arg == "--panel";
     if (takesValue && i + 1 >= argc) {
       *error = "option " + arg + " needs a value";
       return false;
@@ -210,6 +228,13 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
       args->NoDerive = true;
     } else if (arg == "--clamp") {
       args->Clamp = true;
+    } else if (arg == "--format") {
+      const std::string name = argv[++i];
+      ForcedFormat = FindFormat(name);
+      if (!ForcedFormat) {
+        *error = "--format takes raw, prc or srec, not \"" + name + "\"";
+        return false;
+      }
     } else {
       args->Rest.push_back(arg);
     }
@@ -256,9 +281,16 @@ void StderrReporter::ReportWriteFailure(const char* text, const char* reason) {
   Failed = true;
 }
 
+FileOptions ImageOptions() {
+  FileOptions options;
+  options.ByExtension = false;
+  options.Format = ForcedFormat;
+  return options;
+}
+
 bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian) {
   StderrReporter reporter;
-  FileOptions options;
+  FileOptions options = ImageOptions();
   options.BigEndian = bigEndian;
   return OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options);
 }
@@ -351,7 +383,9 @@ void PrintEditsHelp(std::FILE* out) {
       "                the Panel page does\n"
       "  --derive      recompute the frame rate, then the line byte count, here\n"
       "  --no-derive   recompute nothing: every value as stored and edited\n"
-      "  --clamp       take every edit as the model does, without the pages' checks\n",
+      "  --clamp       take every edit as the model does, without the pages' checks\n"
+      "  --format F    read and save every image as F (raw, prc or srec); without it\n"
+      "                an image of any file name is read as its content shows\n",
       out);
 }
 

@@ -79,10 +79,15 @@ class StderrReporter : public Reporter {
   bool Failed = false;
 };
 
-// Loads one image file into ctx (OpenConfigFile); on failure prints the
-// open-failure text on standard error and returns false. *bigEndian, when
-// given, tells whether the image stores the record big-endian (the model
-// keeps the register address in that order).
+// How every verb takes an image file: any name, the content deciding in the
+// program's format order, or the one format that --format forces (which
+// ParseCommon records here).
+FileOptions ImageOptions();
+
+// Loads one image file into ctx (OpenConfigFile with ImageOptions); on
+// failure prints the open-failure text on standard error and returns false.
+// *bigEndian, when given, tells whether the image stores the record
+// big-endian (the model keeps the register address in that order).
 bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian = nullptr);
 
 // The unit of a setting's value as GetSetting gives it (the clocks in Hz,

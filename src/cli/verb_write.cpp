@@ -1,8 +1,9 @@
 // write: open an image, apply the edits, save it in place or into a copy,
-// as File Save and Save As do.
+// as File Save and Save As do; or, with --dry-run, say what that would write.
 #include <cstdio>
 #include <string>
 
+#include "cli/save_preview.h"
 #include "cli/verbs.h"
 #include "imagefiles/config_file.h"
 
@@ -12,6 +13,7 @@ int RunWrite(Args& args) {
   std::string copy;
   bool hasCopy = false;
   bool preserve = false;
+  bool dryRun = false;
   for (std::size_t i = 0; i < args.Rest.size(); ++i) {
     const std::string& arg = args.Rest[i];
     if (arg == "-o") {
@@ -21,6 +23,8 @@ int RunWrite(Args& args) {
       hasCopy = true;
     } else if (arg == "--preserve-addresses") {
       preserve = true;
+    } else if (arg == "--dry-run") {
+      dryRun = true;
     } else {
       return UsageError("write takes no argument \"" + arg + "\"");
     }
@@ -30,6 +34,9 @@ int RunWrite(Args& args) {
   ConfigContext ctx;
   StderrReporter reporter;
   int editStatus = ExitOk;
+  SavePreview preview;
+  FileOptions options = ImageOptions();
+  if (dryRun) options.DryRun = &preview;
   // One read of the image: opened, edited and saved under one lock; an edit
   // refused leaves the file as it was.
   if (!EditConfigFile(
@@ -38,10 +45,19 @@ int RunWrite(Args& args) {
             editStatus = ApplyEdits(edited, args);
             return editStatus == ExitOk;
           },
-          reporter))
+          reporter, SystemFileSystem(), options))
     return editStatus != ExitOk ? editStatus : ExitOpenFailed;
-  Print(MsgSaved, (hasCopy ? copy : args.Image).c_str());
-  Print("\n");
+  const char* saved = (hasCopy ? copy : args.Image).c_str();
+  if (!dryRun) {
+    Print(MsgSaved, saved);
+    Print("\n");
+  } else if (hasCopy) {
+    Print("Configuration data would be saved in file \"%s\", a copy of \"%s\" (%s).\n", saved,
+          args.Image.c_str(), DescribePreview(preview).c_str());
+  } else {
+    Print("Configuration data would be saved in file \"%s\" (%s).\n", saved,
+          DescribePreview(preview).c_str());
+  }
   return ExitOk;
 }
 

@@ -26,11 +26,24 @@ const Verb Verbs[] = {
      "without -o into the current folder under its usual name, with -o - to standard\n"
      "output. --mode N is the WinCE mode number, 0 to 1000 (default 0). --eol lf\n"
      "ends the lines in LF alone; --eol crlf (the default) as the program does.\n", true},
-    {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses]\n"
+    {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses] [--dry-run]\n"
      "                                    save the edited configuration into IMAGE or into COPY",
      "Opens IMAGE, applies the edits and saves the configuration into IMAGE (File\n"
      "Save) or into COPY (File Save As); --preserve-addresses keeps the image's\n"
-     "register and display buffer addresses. An edit refused leaves IMAGE as it was.\n", true},
+     "display buffer address. An edit refused leaves IMAGE as it was. --dry-run\n"
+     "writes nothing and says what the save would change (the bytes that differ).\n", true},
+    {"configure", RunConfigure, "configure [-i SOURCE] [EDITS] [--preserve-addresses] [--jobs N]\n"
+     "          [--dry-run] [--json] PATH...\n"
+     "                                    the configuration into every image, in place",
+     "Saves the configuration (SOURCE's, or the starting one, with the edits) into\n"
+     "each image PATH in place, as Configure Multiple does; a folder gives the files\n"
+     "in it (not those of its subfolders; one that holds no configuration data is\n"
+     "skipped). One line per file in the order given, OK, Error or Skipped and the\n"
+     "path, then a summary; exit 3 when any file failed (each failed file is left\n"
+     "as it was). A file named twice is configured once. --preserve-addresses keeps\n"
+     "each image's display buffer address. --jobs N: N files at a time (default:\n"
+     "one per processor). --dry-run writes nothing and says per file what would\n"
+     "change. --json prints one JSON document instead of the lines.\n", true},
     {"list", RunList, "list  [-i IMAGE] [EDITS] [--json] [KEY...]\n"
      "                                    each setting: key, id, value, unit, entries taken, value names",
      "Lists the settings named (all without KEY): key, id, value (and its text),\n"

@@ -32,5 +32,6 @@ int RunWrite(Args& args);
 int RunList(Args& args);
 int RunSaveConfig(Args& args);
 int RunDiff(Args& args);
+int RunConfigure(Args& args);
 
 }  // namespace qvd::cli

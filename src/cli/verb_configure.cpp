@@ -1,0 +1,347 @@
+// configure: one configuration into many images, each saved in place as
+// Configure Multiple saves it, the files worked on in parallel.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli_json.h"
+#include "cli/folders.h"
+#include "cli/save_preview.h"
+#include "cli/verbs.h"
+#include "cli/wildcards.h"
+#include "imagefiles/config_file.h"
+#include "imagefiles/image_format.h"
+#include "imagefiles/raw_image.h"
+
+namespace qvd::cli {
+
+namespace {
+
+constexpr int JsonVersion = 1;
+constexpr std::uint32_t MostJobs = 256;
+
+// One file to configure, in the order of the results.
+struct Target {
+  std::string Path;
+  bool InFolder = false;  // found in a folder operand, not named itself
+  std::string Failure;    // set: this file fails with that message, untouched
+};
+
+// What configuring one file came to.
+struct Outcome {
+  enum Result { Configured, Failed, Skipped } What = Failed;
+  std::string Message;  // the program's message on one line (Failed, Skipped)
+  SavePreview Preview;  // a dry run's
+};
+
+// What every job shares, read only while the jobs run.
+struct Task {
+  HAL_STRUCT Record;
+  bool Preserve = false;
+  bool DryRun = false;
+  FileOptions Options;
+  std::vector<Target> Targets;
+};
+
+// Keeps the one warning of a save.
+struct KeepReport : Reporter {
+  std::string Text;
+  void Report(Kind, const char* text) override { Text = text; }
+};
+
+// form ("...%s...%s...") filled with path and reason, as the file layer
+// fills its warnings.
+std::string Filled(const char* form, const std::string& path, const char* reason) {
+  std::string text(std::snprintf(nullptr, 0, form, path.c_str(), reason) + 1, '\0');
+  std::snprintf(text.data(), text.size(), form, path.c_str(), reason);
+  text.pop_back();
+  return text;
+}
+
+// The warning on one line: the program's blank line after "because:" and
+// every other line end become one space.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    if (c != '\n') line += c;
+    else if (!line.empty() && line.back() != ' ') line += ' ';
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// Whether the warning of a save of path gives, as its reason, that the file
+// holds no image of ours at all (nothing found by any format asked, or an
+// empty file): a file of a folder that says so is passed over.
+bool NotAnImage(const std::string& text, const std::string& path, const FileOptions& options) {
+  const std::string head = Filled(MsgSaveFailed, path, "");
+  if (text.compare(0, head.size(), head) != 0) return false;
+  const std::string reason = text.substr(head.size());
+  return reason == MsgNoConfigData || reason == MsgZeroLength ||
+         (options.Format && reason == options.Format->NotInFormat);
+}
+
+Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
+                     FileSystem& files) {
+  Outcome outcome;
+  if (!target.Failure.empty()) {
+    outcome.Message = target.Failure;
+    return outcome;
+  }
+  try {
+    ctx.Record = task.Record;
+    FileOptions options = task.Options;
+    if (task.DryRun) options.DryRun = &outcome.Preview;
+    KeepReport reporter;
+    if (SaveConfigFile(ctx, target.Path.c_str(), nullptr, task.Preserve, reporter, files,
+                       options)) {
+      outcome.What = Outcome::Configured;
+      return outcome;
+    }
+    outcome.Message = OneLine(reporter.Text);
+    if (target.InFolder && NotAnImage(reporter.Text, target.Path, task.Options))
+      outcome.What = Outcome::Skipped;
+  } catch (const std::exception&) {
+    // Memory ran out (a save works its change out in memory before it
+    // writes a byte, and closes the file as it unwinds).
+    outcome.Message = OneLine(Filled(MsgSaveFailed, target.Path, MsgOutOfMemory));
+  }
+  return outcome;
+}
+
+// Runs the task's files on `jobs` threads (this one among them), handing
+// each outcome to `report` in the order of the files as soon as it and
+// every one before it are done. Each thread has its own file system object
+// and its own configuration; the task is only read.
+void RunJobs(const Task& task, unsigned jobs,
+             const std::function<void(std::size_t, const Outcome&)>& report) {
+  const std::size_t count = task.Targets.size();
+  std::vector<Outcome> outcomes(count);
+  std::vector<char> done(count, 0);
+  std::mutex guard;
+  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+  // Everything a thread uses is made here, before any thread starts.
+  const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
+  std::vector<std::unique_ptr<FileSystem>> systems;
+  std::vector<std::unique_ptr<ConfigContext>> contexts;
+  for (unsigned i = 0; i < threads; ++i) {
+    systems.push_back(i == 0 ? nullptr : NewSystemFileSystem());
+    contexts.push_back(std::make_unique<ConfigContext>());
+  }
+  auto work = [&](unsigned slot) {
+    FileSystem& files = slot == 0 ? SystemFileSystem() : *systems[slot];
+    for (std::size_t i; (i = next++) < count;) {
+      Outcome outcome = ConfigureOne(task, task.Targets[i], *contexts[slot], files);
+      {
+        std::lock_guard<std::mutex> lock(guard);
+        outcomes[i] = std::move(outcome);
+        done[i] = 1;
+      }
+      finished.notify_all();
+      if (slot == 0) break;  // this thread reports between its own files
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned slot = 1; slot < threads; ++slot) {
+    try {
+      helpers.emplace_back(work, slot);
+    } catch (const std::exception&) {
+      break;  // fewer threads: the ones there take the rest
+    }
+  }
+  // This thread configures a file, reports what is done in order, and
+  // again; once every file is taken it waits for the next to report.
+  for (std::size_t reported = 0; reported < count;) {
+    if (next < count) work(0);
+    std::unique_lock<std::mutex> lock(guard);
+    if (next >= count) finished.wait(lock, [&] { return done[reported] != 0; });
+    for (; reported < count && done[reported]; ++reported) {
+      lock.unlock();
+      report(reported, outcomes[reported]);  // written once, before done
+      lock.lock();
+    }
+  }
+  for (std::thread& helper : helpers) helper.join();
+}
+
+// A second name of a file already named, dropped.
+struct SameFile {
+  std::string Path;
+  std::string SameAs;
+};
+
+// The files the operands name, in order: a folder gives its files; the
+// second name of a file already named (by identity) is dropped, noted on
+// standard error and in *dropped.
+std::vector<Target> CollectTargets(const std::vector<std::string>& operands,
+                                   std::vector<SameFile>* dropped) {
+  std::vector<Target> targets;
+  for (const std::string& operand : ExpandWildcards(operands)) {
+    if (!IsFolder(operand)) {
+      targets.push_back({operand, false, ""});
+      continue;
+    }
+    std::vector<std::string> paths;
+    std::string reason;
+    if (!ListFolderFiles(operand, &paths, &reason)) {
+      targets.push_back(
+          {operand, false, "Folder \"" + operand + "\" could not be read: " + reason});
+      continue;
+    }
+    for (std::string& path : paths) targets.push_back({std::move(path), true, ""});
+  }
+  FileSystem& files = SystemFileSystem();
+  std::map<FileIdentity, std::string> seen;
+  std::vector<Target> unique;
+  for (Target& target : targets) {
+    FileIdentity identity;
+    if (target.Failure.empty() && files.Identify(target.Path.c_str(), &identity)) {
+      const auto [first, added] = seen.emplace(identity, target.Path);
+      if (!added) {
+        if (target.Path == first->second)
+          std::fprintf(stderr, "62811cli: \"%s\" is named twice: configured once\n",
+                       target.Path.c_str());
+        else
+          std::fprintf(stderr, "62811cli: \"%s\" is the same file as \"%s\": configured once\n",
+                       target.Path.c_str(), first->second.c_str());
+        dropped->push_back({target.Path, first->second});
+        continue;
+      }
+    }
+    unique.push_back(std::move(target));
+  }
+  return unique;
+}
+
+// The word of a result line (the program's summary says OK and Error), or
+// of the JSON document.
+const char* ResultName(Outcome::Result what, bool json) {
+  switch (what) {
+    case Outcome::Configured:
+      return json ? "ok" : "OK";
+    case Outcome::Skipped:
+      return json ? "skipped" : "Skipped";
+    case Outcome::Failed:
+      break;
+  }
+  return json ? "error" : "Error";
+}
+
+}  // namespace
+
+int RunConfigure(Args& args) {
+  bool preserve = false;
+  bool dryRun = false;
+  bool json = false;
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::string> operands;
+  bool onlyOperands = false;
+  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
+    const std::string& arg = args.Rest[i];
+    if (onlyOperands || arg.empty() || arg[0] != '-' || arg == "-") {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      onlyOperands = true;
+    } else if (arg == "--preserve-addresses") {
+      preserve = true;
+    } else if (arg == "--dry-run") {
+      dryRun = true;
+    } else if (arg == "--json") {
+      json = true;
+    } else if (arg == "--jobs") {
+      std::uint32_t number = 0;
+      if (i + 1 >= args.Rest.size()) return UsageError("option --jobs needs a value");
+      if (!ParseNumber(args.Rest[++i], &number) || number < 1 || number > MostJobs)
+        return UsageError("--jobs takes 1 to " + std::to_string(MostJobs) + ", not \"" +
+                          args.Rest[i] + "\"");
+      jobs = number;
+    } else {
+      return UsageError("configure takes no option \"" + arg + "\"");
+    }
+  }
+  if (operands.empty()) return UsageError("configure needs a PATH (an image or a folder)");
+
+  // The configuration to write: the source's or the starting one, edited.
+  // A refused edit stops here, before any file is touched.
+  ConfigContext source;
+  if (const int status = PrepareConfig(source, args)) return status;
+  if (const int status = ApplyEdits(source, args)) return status;
+
+  Task task;
+  task.Record = source.Record;
+  task.Preserve = preserve;
+  task.DryRun = dryRun;
+  task.Options = ImageOptions();
+  std::vector<SameFile> dropped;
+  task.Targets = CollectTargets(operands, &dropped);
+
+  std::size_t counts[3] = {};  // by Outcome::Result
+  std::size_t changing = 0;    // dry run: files whose bytes would change
+  Json files = Json::array();
+  RunJobs(task, jobs, [&](std::size_t index, const Outcome& outcome) {
+    const std::string& path = task.Targets[index].Path;
+    ++counts[outcome.What];
+    const bool changes = outcome.What == Outcome::Configured && !outcome.Preview.Unchanged();
+    if (dryRun && changes) ++changing;
+    if (outcome.What == Outcome::Failed) {
+      // The lines before are out before the message.
+      if (!json) std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", outcome.Message.c_str());
+    }
+    if (json) {
+      Json file{{"path", path}, {"result", ResultName(outcome.What, true)}};
+      if (outcome.What != Outcome::Configured) file["message"] = outcome.Message;
+      if (dryRun && outcome.What == Outcome::Configured) {
+        file["unchanged"] = outcome.Preview.Unchanged();
+        file["differing_bytes"] = outcome.Preview.Differing;
+        file["size"] = outcome.Preview.OldSize;
+        file["new_size"] = outcome.Preview.NewSize;
+      }
+      files.push_back(std::move(file));
+      return;
+    }
+    if (dryRun && outcome.What == Outcome::Configured)
+      Print("%s\t%s\t%s\n", ResultName(outcome.What, false), path.c_str(),
+            DescribePreview(outcome.Preview).c_str());
+    else Print("%s\t%s\n", ResultName(outcome.What, false), path.c_str());
+  });
+
+  const std::size_t configured = counts[Outcome::Configured];
+  const std::size_t failed = counts[Outcome::Failed];
+  const std::size_t skipped = counts[Outcome::Skipped];
+  if (json) {
+    Json document = JsonDocument("configure", JsonVersion);
+    document["dry_run"] = dryRun;
+    document["files"] = std::move(files);
+    Json same = Json::array();
+    for (const SameFile& file : dropped)
+      same.push_back({{"path", file.Path}, {"same_as", file.SameAs}});
+    document["same_files"] = std::move(same);
+    document["configured"] = configured;
+    document["failed"] = failed;
+    document["skipped"] = skipped;
+    PrintJson(document);
+  } else if (dryRun) {
+    Print(
+        "Dry run: %zu of %zu files would be configured (%zu would change), %zu would fail, "
+        "%zu skipped; nothing was written.\n",
+        configured, task.Targets.size(), changing, failed, skipped);
+  } else {
+    Print("%zu of %zu files configured, %zu failed, %zu skipped.\n", configured,
+          task.Targets.size(), failed, skipped);
+  }
+  return failed != 0 ? ExitOpenFailed : ExitOk;
+}
+
+}  // namespace qvd::cli
