@@ -199,6 +199,44 @@ show_has '   9  Pixel Clock            6.293750 MHz'
 show_has '  10  Mem Clock              6.293750 MHz'
 
 # --- wildcards: the Windows build expands them itself --------------------------------------
+# configure's file operands: under Wine (no shell between) 62811cli.exe
+# expands * and ? in the last component, letter case ignored, in name order,
+# a leading dot only by a dot; a pattern that matches nothing stays as given
+# and fails as a file that cannot be opened. Natively the shell has already
+# expanded what it would: a * that reaches the program was quoted, and names
+# a file called so.
+fixtures="$(cd "$(dirname "$0")/../imagefiles/fixtures" && pwd)"
+dir="$work/wild"
+rm -rf "$dir" && mkdir -p "$dir"
+for name in b.ELF a.elf c.elf .hidden.elf keep.s9; do cp "$fixtures/hal-m68k.elf" "$dir/$name"; done
+cp "$dir/a.elf" "$work/original.elf"
+width_of() { "${cli[@]}" get -i "$1" panel_width 2>/dev/null | tr -d '\r'; }
+"${cli[@]}" configure -s panel_width=640 "$dir/*.elf" >"$work/wild.txt" 2>"$work/stderr"
+rc=$?
+if [ $wine = 1 ]; then
+  [ $rc = 0 ] || { fail "configure DIR/*.elf exited $rc, wanted 0"; sed 's/^/  /' "$work/wild.txt" "$work/stderr"; }
+  for name in a.elf b.ELF c.elf; do
+    [ "$(width_of "$dir/$name")" = 640 ] || fail "configure DIR/*.elf left $name"
+  done
+  for name in .hidden.elf keep.s9; do
+    cmp -s "$work/original.elf" "$dir/$name" || fail "configure DIR/*.elf changed $name"
+  done
+  # One result line per file, in name order.
+  order="$(tr -d '\r' <"$work/wild.txt" | grep -oE '(a\.elf|b\.ELF|c\.elf|hidden)' | tr '\n' ' ')"
+  [ "$order" = "a.elf b.ELF c.elf " ] || fail "configure DIR/*.elf: results in the order '$order'"
+  "${cli[@]}" configure -s panel_width=320 "$dir/a.e?f" "$dir/nothing*.elf" >"$work/wild.txt" 2>"$work/stderr"
+  rc=$?
+  [ $rc = 3 ] || fail "configure with a pattern that matches nothing exited $rc, wanted 3"
+  cat "$work/wild.txt" "$work/stderr" | tr -d '\r' | grep -qF "nothing*.elf" ||
+    fail "configure did not report the pattern that matches nothing"
+  [ "$(width_of "$dir/a.elf")" = 320 ] || fail "configure DIR/a.e?f left a.elf"
+  [ "$(width_of "$dir/b.ELF")" = 640 ] || fail "configure DIR/a.e?f took b.ELF"
+else
+  [ $rc = 3 ] || fail "configure with a quoted * exited $rc, wanted 3"
+  for name in a.elf b.ELF c.elf .hidden.elf keep.s9; do
+    cmp -s "$work/original.elf" "$dir/$name" || fail "configure with a quoted * changed $name"
+  done
+fi
 
 [ $failures -eq 0 ] && echo "output: all cases passed"
 exit $((failures > 0))
