@@ -115,13 +115,14 @@ int ReadEditFiles(Args& args) {
     } else if (edit.What == Edit::Panel) {
       if (!panelsLoaded) {
         StderrReporter reporter;
-        Panels().LoadPanelFile(reporter);
+        Panels().LoadInstalledPanelFile(reporter);
         if (reporter.Failed) return ExitOpenFailed;
         panelsLoaded = true;
       }
       if (!Panels().Loaded()) {
         std::fprintf(stderr,
-                     "62811cli: --panel %s: no DEBUG.DEF or PANELS.DEF beside the program\n",
+                     "62811cli: --panel %s: no DEBUG.DEF or PANELS.DEF beside the program or in "
+                     "its data folder\n",
                      edit.Target.c_str());
         return ExitOpenFailed;
       }

@@ -5,6 +5,7 @@
 #include "cli/cli_json.h"
 #include "cli/verbs.h"
 #include "panels/panel_list.h"
+#include "panels/program_folder.h"
 
 namespace qvd::cli {
 
@@ -70,12 +71,16 @@ int RunPanels(Args& args) {
       return ExitOpenFailed;
     }
   } else {
-    list.LoadPanelFile(reporter);
+    list.LoadInstalledPanelFile(reporter);
   }
+  // Which file the list comes from: beside the program, the installed data
+  // folder or --def; the list itself stays on standard output.
+  if (list.Loaded()) std::fprintf(stderr, "62811cli: read %s\n", list.FilePath().c_str());
   if (reporter.Failed) return ExitOpenFailed;
   if (json) return PrintPanelsJson(list);
   if (!list.Loaded()) {
-    Print("No DEBUG.DEF or PANELS.DEF beside the program.\n");
+    Print("No DEBUG.DEF or PANELS.DEF beside the program or in %s.\n",
+          InstalledDataFolder(ProgramFolder()).c_str());
     return ExitOk;
   }
   for (std::size_t i = 0; i < list.Count(); ++i) {

@@ -67,8 +67,10 @@ const Verb Verbs[] = {
      "JSON document instead.\n", false},
     {"panels", RunPanels, "panels [--def FILE] [--json]      predefined panels as loaded, with reasons",
      "Lists the predefined panels as the program loads them: DEBUG.DEF, else\n"
-     "PANELS.DEF beside the program, or FILE (one named DEBUG.DEF keeps its\n"
-     "disqualified panels, marked ** with the reason). --json prints one JSON\n"
+     "PANELS.DEF beside the program (where neither is there, the same in the\n"
+     "installed data folder, ../share/62811cfg from the program's folder), or FILE\n"
+     "(one named DEBUG.DEF keeps its disqualified panels, marked ** with the\n"
+     "reason). Standard error names the file read. --json prints one JSON\n"
      "document: each panel's index, name and, when disqualified, the reason.\n", false},
     // clang-format on
 };

@@ -254,6 +254,7 @@ void PanelList::Clear() {
   DebugMode = false;
   Version = 1;
   FileLoaded = false;
+  FoundPath.clear();
 }
 
 void PanelList::Refuse(bool debugMode, Reporter& reporter, const char* text) {
@@ -335,31 +336,37 @@ bool PanelList::ReadPanelFileAt(const std::string& path, bool debugMode, Reporte
       return false;
     case DefOpen::NotRegular:
       Refuse(debugMode, reporter, NotRegularText);
-      return true;
+      break;
     case DefOpen::TooLarge:
       Refuse(debugMode, reporter, TooLargeText);
-      return true;
+      break;
     case DefOpen::Unreadable:
       Refuse(debugMode, reporter, ReadErrorText);
-      return true;
+      break;
     case DefOpen::Opened:
+      ReadPanelFile(file, debugMode, reporter);
+      std::fclose(file);
       break;
   }
-  ReadPanelFile(file, debugMode, reporter);
-  std::fclose(file);
+  FoundPath = path;
   return true;
 }
 
-void PanelList::LoadPanelFileFrom(const std::string& folder, Reporter& reporter) {
-  Clear();
-  if (folder.empty()) return;
+namespace {
+
 #ifdef _WIN32
-  const char separator = '\\';
+constexpr char Separator = '\\';
 #else
-  const char separator = '/';
+constexpr char Separator = '/';
 #endif
+
+}  // namespace
+
+bool PanelList::LoadPanelFileFrom(const std::string& folder, Reporter& reporter) {
+  Clear();
+  if (folder.empty()) return false;
   std::string base = folder;
-  if (base.back() != '/' && base.back() != '\\') base += separator;
+  if (base.back() != '/' && base.back() != '\\') base += Separator;
   static const struct {
     const char* Name;
     bool Debug;
@@ -367,10 +374,25 @@ void PanelList::LoadPanelFileFrom(const std::string& folder, Reporter& reporter)
   // A file that does not open counts as not there; one that is refused
   // (not a regular file, too large, unreadable) still decides.
   for (const auto& f : files)
-    if (ReadPanelFileAt(base + f.Name, f.Debug, reporter)) return;
+    if (ReadPanelFileAt(base + f.Name, f.Debug, reporter)) return true;
+  return false;
 }
 
 void PanelList::LoadPanelFile(Reporter& reporter) { LoadPanelFileFrom(ProgramFolder(), reporter); }
+
+void PanelList::LoadInstalledPanelFile(Reporter& reporter) {
+  const std::string folder = ProgramFolder();
+  if (!LoadPanelFileFrom(folder, reporter))
+    LoadPanelFileFrom(InstalledDataFolder(folder), reporter);
+}
+
+std::string InstalledDataFolder(const std::string& programFolder) {
+  std::string folder = programFolder;
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  const std::size_t cut = folder.find_last_of("/\\");
+  if (cut == std::string::npos || cut + 1 == folder.size()) return {};  // no parent
+  return folder.substr(0, cut) + Separator + "share" + Separator + "62811cfg";
+}
 
 std::size_t PanelList::CheckPanelFileVersion(char* buffer, std::size_t room) const {
   if (!FileLoaded || Version == PanelFileVersionRequired || !buffer || room == 0) return 0;

@@ -77,13 +77,22 @@ class PanelList {
   bool PanelDebugMode() const { return DebugMode; }
   int FileVersion() const { return Version; }
   bool Loaded() const { return FileLoaded; }
+  // The path of the file ReadPanelFileAt (or a LoadPanelFile lookup) found
+  // last, read or refused; empty when none was there.
+  const std::string& FilePath() const { return FoundPath; }
 
   // Looks for DEBUG.DEF, then PANELS.DEF in the program's folder and reads
   // the first that is there (ReadPanelFileAt). Neither: an empty list and
   // no message.
   void LoadPanelFile(Reporter& reporter);
-  // The same in the given folder (no separator at its end needed).
-  void LoadPanelFileFrom(const std::string& folder, Reporter& reporter);
+  // As LoadPanelFile, and where neither file lies beside the program, the
+  // same in the installed data folder (InstalledDataFolder): the lookup of
+  // the command-line companion, which an installation keeps apart from its
+  // data. The program's own lookup stays LoadPanelFile.
+  void LoadInstalledPanelFile(Reporter& reporter);
+  // The same in the given folder (no separator at its end needed); true
+  // when one of the two files was there, read or refused.
+  bool LoadPanelFileFrom(const std::string& folder, Reporter& reporter);
   // Opens the definition file at path and reads it (ReadPanelFile). Only a
   // regular file of at most PanelFileSizeMax bytes is read: a FIFO, a
   // device or a folder (opened without waiting for a writer) or a larger
@@ -101,7 +110,8 @@ class PanelList {
   // returns its length (cut to room), else 0.
   std::size_t CheckPanelFileVersion(char* buffer, std::size_t room) const;
 
-  // Empties the list (count 0, not loaded, version 1, not debug mode).
+  // Empties the list (count 0, not loaded, version 1, not debug mode, no
+  // file path).
   void Clear();
 
  private:
@@ -113,7 +123,15 @@ class PanelList {
   bool DebugMode = false;
   int Version = 1;
   bool FileLoaded = false;
+  std::string FoundPath;
 };
+
+// The installed data folder of a program in programFolder: share/62811cfg
+// beside that folder (/usr/bin: /usr/share/62811cfg), so that an
+// installation moved as a whole still finds its data. Either separator is
+// taken in programFolder; the platform's own joins the rest. Empty when
+// programFolder is empty or has no parent folder.
+std::string InstalledDataFolder(const std::string& programFolder);
 
 // How one PANEL line parsed.
 enum class PanelLineResult { Ok, InvalidName };

@@ -209,6 +209,12 @@ if [ $posix = 1 ]; then
   expect_stderr "The panel DEF file is not a regular file."
 fi
 limit=120
+# The file read is named on standard error, the list alone on standard output.
+printf 'VERSION 2\nPANEL "Named" STN 320 240 F 4 n n F n 6000 -2 -2 -2 -2 16 -2 n 1 -2 n T 32 2\n' \
+  >"$work/defs/named.def"
+expect 0 '  0  Named' panels --def "$work/defs/named.def"
+[ "$(tr -d '\r' <"$work/stderr")" = "62811cli: read $work/defs/named.def" ] ||
+  { fail "panels --def: standard error is"; sed 's/^/  /' "$work/stderr"; }
 
 # --- standard output that cannot be written ------------------------------------
 # A full device: the verb's status gives way to 3 and the reason.
@@ -220,7 +226,10 @@ if [ $posix = 1 ]; then
     timeout 10 "${cli[@]}" $args >/dev/full 2>"$work/stderr"
     rc=$?
     [ "$rc" = 3 ] || fail "62811cli $args >/dev/full exited $rc, wanted 3"
-    [ "$(cat "$work/stderr")" = "62811cli: standard output could not be written: No space left on device" ] ||
+    want="62811cli: standard output could not be written: No space left on device"
+    # panels first names the file it read: the one beside the program.
+    [ "$args" = panels ] && want="62811cli: read $(dirname "${cli[-1]}")/PANELS.DEF"$'\n'"$want"
+    [ "$(cat "$work/stderr")" = "$want" ] ||
       { fail "62811cli $args >/dev/full: standard error is"; sed 's/^/  /' "$work/stderr"; }
   done
   # Usage errors and file failures keep their status: nothing went to stdout.

@@ -2,7 +2,8 @@
 # Where users look: the manual page renders without a warning and names every
 # verb and option the program's help does, the bash completion completes
 # verbs, options, keys and KINDs, and cmake --install puts 62811cli, its
-# panels, the page and the completion under the prefix.
+# panels, the page and the completion under the prefix, where 62811cli finds
+# its panels from its own folder.
 # Usage: docs_tests.sh WORKDIR BUILD_DIR MAN_PAGE COMPLETION CLI
 set -u
 work="$1" build="$2" page="$3" completion="$4" cli="$5"
@@ -69,21 +70,53 @@ complete_case "$work/files/first.elf" "$cli" show -i "$work/files/f"
 complete_case "$work/files/second.s19" "$cli" diff x.elf "$work/files/s"
 
 # --- cmake --install -------------------------------------------------------------------------
+# 62811cli in bin, its panels in share/62811cfg (none beside it), the page
+# compressed as man reads it, the completion.
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.txt" 2>&1 ||
   { fail "cmake --install failed"; sed 's/^/  /' "$work/install.txt"; }
-for file in bin/62811cli bin/PANELS.DEF share/man/man1/62811cli.1 \
+for file in bin/62811cli share/62811cfg/PANELS.DEF share/man/man1/62811cli.1.gz \
             share/bash-completion/completions/62811cli; do
   [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
 done
-cmp -s "$prefix/share/man/man1/62811cli.1" "$page" || fail "the installed page is not the built one"
+[ ! -e "$prefix/bin/PANELS.DEF" ] || fail "cmake --install put PANELS.DEF into bin"
+cmp -s <(gzip -dc "$prefix/share/man/man1/62811cli.1.gz") "$page" || fail "the installed page is not the built one"
 cmp -s "$prefix/share/bash-completion/completions/62811cli" "$completion" ||
   fail "the installed completion is not ours"
-# The installed program runs, finds its panels, and is what its page names.
+# The installed program runs and is what its page names.
 [ "$("$prefix/bin/62811cli" --version)" = "$("$cli" --version)" ] || fail "the installed 62811cli --version differs"
-"$prefix/bin/62811cli" panels | grep -q '^  0  ' || fail "the installed 62811cli finds no panels beside it"
-grep -qF "$("$cli" --version | sed 's/^62811cli \([0-9.]*\).*/62811CFG \1/')" "$prefix/share/man/man1/62811cli.1" ||
+gzip -dc "$prefix/share/man/man1/62811cli.1.gz" |
+  grep -qF "$("$cli" --version | sed 's/^62811cli \([0-9.]*\).*/62811CFG \1/')" ||
   fail "the page's header does not carry the program's version"
+
+# panels_from BINARY WANTED_FILE: BINARY panels lists panels and names
+# WANTED_FILE, alone, on standard error.
+panels_from() {
+  local out
+  out="$("$1" panels 2>"$work/panels.err")" || fail "$1 panels exited $?"
+  grep -q '^  0  ' <<<"$out" || fail "$1 panels lists no panel"
+  [ "$(cat "$work/panels.err")" = "62811cli: read $2" ] ||
+    { fail "$1 panels: standard error is not \"62811cli: read $2\""; sed 's/^/  /' "$work/panels.err"; }
+}
+# From its data folder, found from the program's own folder: also once the
+# whole prefix is moved, and through a link to the program.
+panels_from "$prefix/bin/62811cli" "$prefix/share/62811cfg/PANELS.DEF"
+mv "$prefix" "$work/moved"
+panels_from "$work/moved/bin/62811cli" "$work/moved/share/62811cfg/PANELS.DEF"
+ln -s "$work/moved/bin/62811cli" "$work/62811cli-link"
+panels_from "$work/62811cli-link" "$work/moved/share/62811cfg/PANELS.DEF"
+# A definition file beside the program comes first, DEBUG.DEF before PANELS.DEF.
+cp "$work/moved/share/62811cfg/PANELS.DEF" "$work/moved/bin/PANELS.DEF"
+panels_from "$work/moved/bin/62811cli" "$work/moved/bin/PANELS.DEF"
+cp "$work/moved/share/62811cfg/PANELS.DEF" "$work/moved/share/62811cfg/DEBUG.DEF"
+panels_from "$work/moved/bin/62811cli" "$work/moved/bin/PANELS.DEF"
+rm "$work/moved/bin/PANELS.DEF"
+panels_from "$work/moved/bin/62811cli" "$work/moved/share/62811cfg/DEBUG.DEF"
+# Neither: nothing read, and the folders looked in are named.
+rm "$work/moved/share/62811cfg/DEBUG.DEF" "$work/moved/share/62811cfg/PANELS.DEF"
+out="$("$work/moved/bin/62811cli" panels 2>"$work/panels.err")"
+[ "$out" = "No DEBUG.DEF or PANELS.DEF beside the program or in $work/moved/share/62811cfg." ] &&
+  [ ! -s "$work/panels.err" ] || fail "62811cli panels without a file printed: $out"
 
 [ $failures -eq 0 ] && echo "docs: all cases passed"
 exit $((failures > 0))

@@ -274,24 +274,58 @@ TEST(PanelFile, DebugDefBesideTheProgramIsPreferred) {
   RecordingPanelReporter reporter;
   TempFolder folder("qvd_panel_folder");
 
-  list->LoadPanelFileFrom(folder.Path(), reporter);  // neither file
+  EXPECT_FALSE(list->LoadPanelFileFrom(folder.Path(), reporter));  // neither file
   EXPECT_FALSE(list->Loaded());
   EXPECT_EQ(list->Count(), 0u);
+  EXPECT_EQ(list->FilePath(), "");
   char line[200];
   EXPECT_EQ(list->CheckPanelFileVersion(line, sizeof line), 0u);
 
   folder.Write("PANELS.DEF", FixtureText("PANELS.DEF"));
-  list->LoadPanelFileFrom(folder.Path(), reporter);
+  EXPECT_TRUE(list->LoadPanelFileFrom(folder.Path(), reporter));
   EXPECT_FALSE(list->PanelDebugMode());
   ASSERT_EQ(list->Count(), 1u);
   EXPECT_EQ(list->Entry(0).Name, "Only in PANELS.DEF");
+  EXPECT_EQ(list->FilePath(), (std::filesystem::path(folder.Path()) / "PANELS.DEF").string());
 
   folder.Write("DEBUG.DEF", FixtureText("DEBUG.DEF"));
-  list->LoadPanelFileFrom(folder.Path(), reporter);
+  EXPECT_TRUE(list->LoadPanelFileFrom(folder.Path(), reporter));
   EXPECT_TRUE(list->PanelDebugMode());
   EXPECT_EQ(list->Count(), 8u);
   EXPECT_EQ(list->Entry(0).Name, "Good STN");
+  EXPECT_EQ(list->FilePath(), (std::filesystem::path(folder.Path()) / "DEBUG.DEF").string());
   EXPECT_TRUE(reporter.Messages.empty());
+
+  // A lookup that finds nothing forgets the file found before.
+  TempFolder empty("qvd_panel_empty");
+  EXPECT_FALSE(list->LoadPanelFileFrom(empty.Path(), reporter));
+  EXPECT_FALSE(list->Loaded());
+  EXPECT_EQ(list->FilePath(), "");
+}
+
+// The installed data folder lies beside the program's folder, whatever
+// the installation's prefix: a moved installation finds its data.
+TEST(PanelFile, TheInstalledDataFolderIsShareBesideTheProgramsFolder) {
+  const struct {
+    const char* ProgramFolder;
+    const char* DataFolder;
+  } cases[] = {
+#ifdef _WIN32
+      {"C:\\Program Files\\62811CFG\\bin", "C:\\Program Files\\62811CFG\\share\\62811cfg"},
+      {"Z:\\home\\ci\\tools\\bin\\", "Z:\\home\\ci\\tools\\share\\62811cfg"},
+      {"C:\\", ""},
+#else
+      {"/usr/bin", "/usr/share/62811cfg"},
+      {"/home/ci/tools/bin/", "/home/ci/tools/share/62811cfg"},
+      {"/opt/a b/bin", "/opt/a b/share/62811cfg"},
+      {"/bin", "/share/62811cfg"},
+      {"/", ""},
+#endif
+      {"bin", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(InstalledDataFolder(c.ProgramFolder), c.DataFolder) << c.ProgramFolder;
 }
 
 TEST(PanelFile, VersionLines) {
@@ -569,9 +603,14 @@ TEST(PanelFile, ADebugDefThatIsNoRegularFileIsReportedAndNothingRead) {
       RecordingPanelReporter reporter;
       {
         HangGuard guard;
-        list->LoadPanelFileFrom(folder.Path(), reporter);
+        EXPECT_TRUE(list->LoadPanelFileFrom(folder.Path(), reporter)) << kind.What << debug;
       }
       EXPECT_FALSE(list->Loaded()) << kind.What << debug;
+      // The refused file decided, and is the one named.
+      EXPECT_EQ(
+          list->FilePath(),
+          (std::filesystem::path(folder.Path()) / (debug ? "DEBUG.DEF" : "PANELS.DEF")).string())
+          << kind.What << debug;
       EXPECT_EQ(list->Count(), 0u) << kind.What << debug;
       EXPECT_EQ(list->PanelDebugMode(), debug) << kind.What;
       ASSERT_EQ(reporter.Messages.size(), 1u) << kind.What << debug;
