@@ -59,4 +59,14 @@ fi
 # binutils, srecord and Palm::PDB; raw, PRC and S-record fuzzed 60 s each)
 bash "$root/tests/imagefiles/full_checks.sh" || status=1
 
+# --- Packages: made with cpack, installed and run as a user gets them -------
+# (tests/packaging/package_checks.sh: lintian; the Debian packages installed
+# with dpkg -i, used and purged; the zip verified, unpacked and run under Wine)
+if bash "$root/tests/packaging/package_checks.sh" "$root"; then
+  echo "full-checks: packages passed"
+else
+  echo "full-checks: packages FAILED"
+  status=1
+fi
+
 exit $status
