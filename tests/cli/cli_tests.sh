@@ -6,37 +6,11 @@ set -u
 work="$1"; shift
 cli=("$@")
 mkdir -p "$work"
-failures=0
+. "$(dirname "$0")/cli_helpers.sh"
 # The cases that need a POSIX system (FIFOs, /dev/full, /dev/zero, ulimit,
 # signals) are left out when the Windows program runs under Wine.
 posix=1
 case " ${cli[*]} " in *wine-run.sh*) posix=0 ;; esac
-limit=120  # seconds a run may take; one that hangs fails with status 124
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# expect STATUS EXPECTED_STDOUT ARGS...  (stdout compared with CR removed)
-expect() {
-  local status="$1" want="$2"; shift 2
-  local got rc
-  got="$(timeout "$limit" "${cli[@]}" "$@" 2>"$work/stderr" | tr -d '\r'; exit "${PIPESTATUS[0]}")"
-  rc=$?
-  if [ "$rc" != "$status" ] || [ "$got" != "$want" ]; then
-    echo "FAIL: 62811cli $*"
-    echo "  status $rc, wanted $status"
-    diff <(printf '%s\n' "$want") <(printf '%s\n' "$got") | sed 's/^/  /'
-    failures=$((failures + 1))
-  fi
-}
-
-# expect_stderr TEXT: the last command's standard error contains TEXT
-expect_stderr() {
-  if ! tr -d '\r' <"$work/stderr" | grep -qF -- "$1"; then
-    echo "FAIL: standard error lacks: $1"
-    sed 's/^/  /' "$work/stderr"
-    failures=$((failures + 1))
-  fi
-}
 
 # --- get: value texts, one per line ------------------------------------------
 # The starting configuration: frame rate 70, line byte count 40.

@@ -8,33 +8,7 @@ work="$1"; shift
 cli=("$@")
 fixtures="$(cd "$(dirname "$0")/../imagefiles/fixtures" && pwd)"
 rm -rf "$work" && mkdir -p "$work"
-failures=0
-limit=120  # seconds a run may take; one that hangs fails with status 124
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# expect STATUS EXPECTED_STDOUT ARGS...  (stdout compared with CR removed)
-expect() {
-  local status="$1" want="$2"; shift 2
-  local got rc
-  got="$(timeout "$limit" "${cli[@]}" "$@" 2>"$work/stderr" | tr -d '\r'; exit "${PIPESTATUS[0]}")"
-  rc=$?
-  if [ "$rc" != "$status" ] || [ "$got" != "$want" ]; then
-    echo "FAIL: 62811cli $*"
-    echo "  status $rc, wanted $status"
-    diff <(printf '%s\n' "$want") <(printf '%s\n' "$got") | sed 's/^/  /'
-    failures=$((failures + 1))
-  fi
-}
-
-# expect_stderr TEXT: the last command's standard error contains TEXT
-expect_stderr() {
-  if ! tr -d '\r' <"$work/stderr" | grep -qF -- "$1"; then
-    echo "FAIL: standard error lacks: $1"
-    sed 's/^/  /' "$work/stderr"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/cli_helpers.sh"
 
 # expect_quiet: the last command said nothing on standard error
 expect_quiet() {

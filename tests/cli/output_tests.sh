@@ -7,52 +7,9 @@ set -u
 work="$1"; shift
 cli=("$@")
 rm -rf "$work" && mkdir -p "$work"
-failures=0
+. "$(dirname "$0")/cli_helpers.sh"
 wine=0
 case " ${cli[*]} " in *wine-run.sh*) wine=1 ;; esac
-limit=120  # seconds a run may take; one that hangs fails with status 124
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# expect STATUS EXPECTED_STDOUT ARGS...  (stdout compared with CR removed)
-expect() {
-  local status="$1" want="$2"; shift 2
-  local got rc
-  got="$(timeout "$limit" "${cli[@]}" "$@" 2>"$work/stderr" | tr -d '\r'; exit "${PIPESTATUS[0]}")"
-  rc=$?
-  if [ "$rc" != "$status" ] || [ "$got" != "$want" ]; then
-    echo "FAIL: 62811cli $*"
-    echo "  status $rc, wanted $status"
-    diff <(printf '%s\n' "$want") <(printf '%s\n' "$got") | sed 's/^/  /'
-    failures=$((failures + 1))
-  fi
-}
-
-# expect_stderr TEXT: the last command's standard error contains TEXT
-expect_stderr() {
-  if ! tr -d '\r' <"$work/stderr" | grep -qF -- "$1"; then
-    echo "FAIL: standard error lacks: $1"
-    sed 's/^/  /' "$work/stderr"
-    failures=$((failures + 1))
-  fi
-}
-
-# json STATUS NAME PYTHON ARGS...: runs 62811cli ARGS into $work/NAME.json,
-# wants STATUS, then runs PYTHON with the parsed document as doc. Every
-# document begins with "format" ("62811cli VERB") and "version".
-json() {
-  local status="$1" name="$2" check="$3"; shift 3
-  timeout "$limit" "${cli[@]}" "$@" >"$work/$name.json" 2>"$work/stderr"
-  local rc=$?
-  [ "$rc" = "$status" ] || fail "62811cli $*: status $rc, wanted $status"
-  python3 - "$work/$name.json" "$1" <<EOF || { fail "62811cli $* (JSON)"; sed 's/^/  /' "$work/stderr"; }
-import json, sys
-doc = json.load(open(sys.argv[1], encoding="utf-8"))
-assert list(doc)[:2] == ["format", "version"], list(doc)
-assert doc["format"] == "62811cli " + sys.argv[2] and doc["version"] == 1, doc["format"]
-$check
-EOF
-}
 
 # --- get --json: each setting asked for, in the order given ---------------------
 json 0 get '
