@@ -73,10 +73,11 @@ std::string AllowedValues(ConfigContext& ctx, SettingId id) {
       return names.empty() ? " (0 or 1)" : " (" + names + ")";
     }
     case EntryKind::Delay:
-      return " (0 to " + std::to_string(PowerDelayMaxMs) + " ms)";
-    case EntryKind::Clki:
-      return " (" + std::to_string((ClkiRefusedAtOrBelowKhz + 1) * 1000) + " to " +
-             std::to_string(ClkiMaximumKhz * 1000 + 999) + " Hz)";
+    case EntryKind::Clki: {
+      std::uint32_t low = 0, high = 0;
+      EntryBounds(ctx, id, &low, &high);
+      return " (" + std::to_string(low) + " to " + std::to_string(high) + " " + ValueUnit(id) + ")";
+    }
     default:
       return "";
   }

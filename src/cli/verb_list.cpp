@@ -16,25 +16,22 @@ namespace {
 
 // The values the pages take for id, in words.
 std::string EntryText(ConfigContext& ctx, SettingId id) {
-  const auto range = [](std::uint32_t low, std::uint32_t high) {
-    return std::to_string(low) + " to " + std::to_string(high);
-  };
+  std::uint32_t low = 0, high = 0;
+  EntryBounds(ctx, id, &low, &high);
+  const std::string range = std::to_string(low) + " to " + std::to_string(high);
   switch (EntryKindOf(id)) {
     case EntryKind::NotWritable:
       return "written by no page";
     case EntryKind::Choice:
       return id == setting::BitsPerPixel ? "1, 2, 4 or 8" : "0 or 1";
     case EntryKind::Size:
-      return range(ctx.GetSettingMin(id), ctx.GetSettingMax(id));
-    case EntryKind::Width:
-      return range(ctx.GetSettingMin(id), ctx.GetSettingMax(id)) +
-             ", rounded up to 8 (TFT) or 16 (passive)";
-    case EntryKind::Timing:
-      return range(ctx.GetSettingMin(id), ctx.GetSettingMax(id)) + ", else the nearest";
     case EntryKind::Delay:
-      return range(0, PowerDelayMaxMs);
     case EntryKind::Clki:
-      return range((ClkiRefusedAtOrBelowKhz + 1) * 1000, ClkiMaximumKhz * 1000 + 999);
+      return range;
+    case EntryKind::Width:
+      return range + ", rounded up to 8 (TFT) or 16 (passive)";
+    case EntryKind::Timing:
+      return range + ", else the nearest";
     case EntryKind::Any:
       return "any";
   }

@@ -106,6 +106,27 @@ std::string EntryErrorLine(ConfigContext& ctx, SettingId id, const char* typed, 
   return line;
 }
 
+bool EntryBounds(ConfigContext& ctx, SettingId id, std::uint32_t* low, std::uint32_t* high) {
+  switch (EntryKindOf(id)) {
+    case EntryKind::Size:
+    case EntryKind::Width:
+    case EntryKind::Timing:
+      *low = ctx.GetSettingMin(id);
+      *high = ctx.GetSettingMax(id);
+      return true;
+    case EntryKind::Delay:
+      *low = 0;
+      *high = PowerDelayMaxMs;
+      return true;
+    case EntryKind::Clki:  // whole kHz above the refused ones, up to the maximum's last Hz
+      *low = (ClkiRefusedAtOrBelowKhz + 1) * 1000;
+      *high = ClkiMaximumKhz * 1000 + 999;
+      return true;
+    default:
+      return false;
+  }
+}
+
 EntryOutcome TakeSettingEntry(ConfigContext& ctx, SettingId id, std::uint32_t value,
                               const char* typed) {
   EntryOutcome outcome;
@@ -116,8 +137,8 @@ EntryOutcome TakeSettingEntry(ConfigContext& ctx, SettingId id, std::uint32_t va
     outcome.WithBounds = withRange;
     return outcome;
   };
-  const std::uint32_t low = ctx.GetSettingMin(id);
-  const std::uint32_t high = ctx.GetSettingMax(id);
+  std::uint32_t low = 0, high = 0;
+  EntryBounds(ctx, id, &low, &high);
   switch (EntryKindOf(id)) {
     case EntryKind::NotWritable:
       outcome.What = EntryOutcome::Refused;
@@ -150,11 +171,8 @@ EntryOutcome TakeSettingEntry(ConfigContext& ctx, SettingId id, std::uint32_t va
       }
       break;
     case EntryKind::Delay:
-      if (value > PowerDelayMaxMs) return refuse(false);
-      break;
     case EntryKind::Clki:
-      if (value / 1000 <= ClkiRefusedAtOrBelowKhz || value / 1000 > ClkiMaximumKhz)
-        return refuse(false);
+      if (value < low || value > high) return refuse(false);
       break;
     case EntryKind::Any:
       break;

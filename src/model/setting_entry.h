@@ -46,6 +46,12 @@ struct EntryOutcome {
   bool WithBounds = false;  // Refused: the line names the setting's bounds
 };
 
+// The lowest and the highest entry the pages take for a Size, Width,
+// Timing, Delay or Clki setting as the configuration stands (a Timing entry
+// outside them is brought to the nearer one); false, leaving both, for the
+// other kinds.
+bool EntryBounds(ConfigContext& ctx, SettingId id, std::uint32_t* low, std::uint32_t* high);
+
 // Judges value, entered as typed, for setting id in the configuration as it
 // stands (the width's step and some bounds depend on other settings). Stores
 // nothing. A setting that is NotWritable, or an unknown id, is Refused with
