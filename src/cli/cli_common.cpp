@@ -227,6 +227,9 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
       args->Edits.push_back(Edit{Edit::Derive, "", ""});
     } else if (arg == "--no-derive") {
       args->NoDerive = true;
+    } else if (arg == "--no-sync") {
+      args->NoSync = true;
+      SystemFileSystem().SetSyncing(false);
     } else if (arg == "--clamp") {
       args->Clamp = true;
     } else if (arg == "--format") {
@@ -280,6 +283,24 @@ void StderrReporter::Report(Kind, const char* text) {
 void StderrReporter::ReportWriteFailure(const char* text, const char* reason) {
   std::fprintf(stderr, "%s: %s\n", text, reason);
   Failed = true;
+}
+
+std::string RecoveryLine(Reporter::Recovery what, const char* path, const char* journal) {
+  std::string line = std::string("62811cli: ") + path + ": ";
+  switch (what) {
+    case Reporter::Recovery::Undone:
+      return line + "an interrupted save was undone";
+    case Reporter::Recovery::UndoneInMemory:
+      return line + "read as it was before an interrupted save; the file itself was left as it is";
+    case Reporter::Recovery::SetAside:
+      break;
+  }
+  return line + "a journal that does not match the file was set aside as " + journal;
+}
+
+void StderrReporter::ReportRecovery(Recovery what, const char* path, const char* journal,
+                                    const char*) {
+  std::fprintf(stderr, "%s\n", RecoveryLine(what, path, journal).c_str());
 }
 
 FileOptions ImageOptions() {
@@ -386,7 +407,11 @@ void PrintEditsHelp(std::FILE* out) {
       "  --no-derive   recompute nothing: every value as stored and edited\n"
       "  --clamp       take every edit as the model does, without the pages' checks\n"
       "  --format F    read and save every image as F (raw, prc or srec); without it\n"
-      "                an image of any file name is read as its content shows\n",
+      "                an image of any file name is read as its content shows\n"
+      "  --no-sync     say a file is saved without waiting for it to reach the disk\n"
+      "                (for scripts that sync themselves; configure syncs each file\n"
+      "                system once at its end); a killed save still leaves the old\n"
+      "                file or the new one\n",
       out);
 }
 

@@ -32,6 +32,7 @@ struct Args {
   std::vector<TextConfig> Configs;  // the -c files in order, as ReadEditFiles read them
   bool Clamp = false;               // --clamp: every edit as the model takes it
   bool NoDerive = false;            // --no-derive: nothing recomputed after the edits
+  bool NoSync = false;              // --no-sync: no file put on the disk singly
   std::vector<std::string> Rest;    // everything else, in order, for the verb
 };
 
@@ -76,8 +77,15 @@ class StderrReporter : public Reporter {
  public:
   void Report(Kind kind, const char* text) override;
   void ReportWriteFailure(const char* text, const char* reason) override;
+  // "62811cli: PATH: ..." on a line of its own; not a failure.
+  void ReportRecovery(Recovery what, const char* path, const char* journal,
+                      const char* text) override;
   bool Failed = false;
 };
+
+// The line that tells what opening path did about an interrupted save of
+// it (Reporter::ReportRecovery), without its line end.
+std::string RecoveryLine(Reporter::Recovery what, const char* path, const char* journal);
 
 // How every verb takes an image file: any name, the content deciding in the
 // program's format order, or the one format that --format forces (which

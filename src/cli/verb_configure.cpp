@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,8 +40,9 @@ struct Target {
 // What configuring one file came to.
 struct Outcome {
   enum Result { Configured, Failed, Skipped } What = Failed;
-  std::string Message;  // the program's message on one line (Failed, Skipped)
-  SavePreview Preview;  // a dry run's
+  std::string Message;               // the program's message on one line (Failed, Skipped)
+  SavePreview Preview;               // a dry run's
+  std::vector<std::string> Notices;  // what opening the file did about an interrupted save
 };
 
 // What every job shares, read only while the jobs run.
@@ -48,14 +50,19 @@ struct Task {
   HAL_STRUCT Record;
   bool Preserve = false;
   bool DryRun = false;
+  bool Sync = true;  // each file on the disk before its result (not --no-sync)
   FileOptions Options;
   std::vector<Target> Targets;
 };
 
-// Keeps the one warning of a save.
+// Keeps the one warning of a save, and the notices before it.
 struct KeepReport : Reporter {
   std::string Text;
+  std::vector<std::string>* Notices = nullptr;
   void Report(Kind, const char* text) override { Text = text; }
+  void ReportRecovery(Recovery what, const char* path, const char* journal, const char*) override {
+    Notices->push_back(RecoveryLine(what, path, journal));
+  }
 };
 
 // form ("...%s...%s...") filled with path and reason, as the file layer
@@ -103,6 +110,7 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
     FileOptions options = task.Options;
     if (task.DryRun) options.DryRun = &outcome.Preview;
     KeepReport reporter;
+    reporter.Notices = &outcome.Notices;
     if (SaveConfigFile(ctx, target.Path.c_str(), nullptr, task.Preserve, reporter, files,
                        options)) {
       outcome.What = Outcome::Configured;
@@ -139,6 +147,8 @@ void RunJobs(const Task& task, unsigned jobs,
     systems.push_back(i == 0 ? nullptr : NewSystemFileSystem());
     contexts.push_back(std::make_unique<ConfigContext>());
   }
+  for (const auto& system : systems)
+    if (system) system->SetSyncing(task.Sync);
   auto work = [&](unsigned slot) {
     FileSystem& files = slot == 0 ? SystemFileSystem() : *systems[slot];
     for (std::size_t i; (i = next++) < count;) {
@@ -224,6 +234,28 @@ std::vector<Target> CollectTargets(const std::vector<std::string>& operands,
   return unique;
 }
 
+// Puts everything written to the file systems that hold paths on the disk,
+// each file system once (--no-sync). False after a line on standard error
+// for each that could not be.
+bool SyncFileSystems(const std::vector<std::string>& paths) {
+  FileSystem& files = SystemFileSystem();
+  std::set<std::uint64_t> volumes;
+  bool synced = true;
+  for (const std::string& path : paths) {
+    FileIdentity identity;
+    if (files.Identify(path.c_str(), &identity) && !volumes.insert(identity.Volume).second)
+      continue;
+    if (!files.SyncVolume(path.c_str())) {
+      char reason[ErrorTextSize];
+      files.ErrorText(files.LastError(), reason, sizeof reason);
+      std::fprintf(stderr, "62811cli: the file system of \"%s\" could not be synced: %s\n",
+                   path.c_str(), reason);
+      synced = false;
+    }
+  }
+  return synced;
+}
+
 // The word of a result line (the program's summary says OK and Error), or
 // of the JSON document.
 const char* ResultName(Outcome::Result what, bool json) {
@@ -283,17 +315,25 @@ int RunConfigure(Args& args) {
   task.Preserve = preserve;
   task.DryRun = dryRun;
   task.Options = ImageOptions();
+  task.Sync = !args.NoSync;
   std::vector<SameFile> dropped;
   task.Targets = CollectTargets(operands, &dropped);
 
   std::size_t counts[3] = {};  // by Outcome::Result
-  std::size_t changing = 0;    // dry run: files whose bytes would change
+  std::vector<std::string> configuredPaths;
+  std::size_t changing = 0;  // dry run: files whose bytes would change
   Json files = Json::array();
   RunJobs(task, jobs, [&](std::size_t index, const Outcome& outcome) {
     const std::string& path = task.Targets[index].Path;
     ++counts[outcome.What];
     const bool changes = outcome.What == Outcome::Configured && !outcome.Preview.Unchanged();
     if (dryRun && changes) ++changing;
+    if (!outcome.Notices.empty()) {
+      if (!json) std::fflush(stdout);
+      for (const std::string& notice : outcome.Notices)
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    }
+    if (outcome.What == Outcome::Configured && !dryRun) configuredPaths.push_back(path);
     if (outcome.What == Outcome::Failed) {
       // The lines before are out before the message.
       if (!json) std::fflush(stdout);
@@ -317,6 +357,9 @@ int RunConfigure(Args& args) {
     else Print("%s\t%s\n", ResultName(outcome.What, false), path.c_str());
   });
 
+  // Without a sync of each file: one of each file system, before the
+  // summary says the files are configured.
+  const bool synced = task.Sync || SyncFileSystems(configuredPaths);
   const std::size_t configured = counts[Outcome::Configured];
   const std::size_t failed = counts[Outcome::Failed];
   const std::size_t skipped = counts[Outcome::Skipped];
@@ -341,7 +384,7 @@ int RunConfigure(Args& args) {
     Print("%zu of %zu files configured, %zu failed, %zu skipped.\n", configured,
           task.Targets.size(), failed, skipped);
   }
-  return failed != 0 ? ExitOpenFailed : ExitOk;
+  return failed != 0 || !synced ? ExitOpenFailed : ExitOk;
 }
 
 }  // namespace qvd::cli

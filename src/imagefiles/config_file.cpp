@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "imagefiles/image_format.h"
 #include "imagefiles/prc_image.h"
 #include "imagefiles/raw_image.h"
+#include "imagefiles/save_journal.h"
 #include "model/hal_struct.h"
 
 namespace qvd {
@@ -29,6 +32,14 @@ const char MsgChangedWhileRead[] =
 const char MsgChangedWhileSaved[] =
     "The file was changed by another program while it was being saved.";
 const char MsgFileLocked[] = "Another program has kept the file locked for more than 10 seconds.";
+const char MsgSaveUndone[] =
+    "The last save of %s was interrupted; the file was restored as it was before that save.";
+const char MsgSaveUndoneInMemory[] =
+    "The last save of %s was interrupted; the file is read as it was before that save, and left "
+    "as it is because it may not be written here.";
+const char MsgJournalSetAside[] =
+    "A journal of an earlier save of %s does not match the file; it was not applied and was set "
+    "aside as %s.";
 
 const char* const ConfigFileExtensions[] = {".EXE", ".ELF", ".S9", ".IDP", ".LVB", ".PRC"};
 const std::size_t ConfigFileExtensionCount =
@@ -76,6 +87,14 @@ struct Failure {
   }
 };
 
+// form ("...%s...%s...") filled with the two texts.
+std::string Filled(const char* form, const char* first, const char* second = "") {
+  std::string text(std::strlen(form) + std::strlen(first) + std::strlen(second) + 1, '\0');
+  const int n = std::snprintf(text.data(), text.size(), form, first, second);
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return text;
+}
+
 // Fills form ("...%s...%s...") with the path and the reason and hands it
 // to the reporter.
 void Report(Reporter& reporter, FileSystem& files, const char* form, const char* path,
@@ -86,12 +105,23 @@ void Report(Reporter& reporter, FileSystem& files, const char* form, const char*
     files.ErrorText(failure.Error, systemText, sizeof systemText);
     reason = systemText;
   }
-  std::string text;
-  const std::size_t length = std::strlen(form) + std::strlen(path) + std::strlen(reason);
-  text.resize(length + 1);
-  const int n = std::snprintf(text.data(), text.size(), form, path, reason);
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  reporter.Report(Reporter::Kind::Warning, text.c_str());
+  reporter.Report(Reporter::Kind::Warning, Filled(form, path, reason).c_str());
+}
+
+// Tests make a save stop at one of its steps as a kill there would
+// (QVD_SAVE_STOP_AT=journal, image or written): the process ends at once,
+// nothing cleaned up, with the status a shell gives a killed program.
+void StopForTest(const char* step) {
+  static const char* const stopAt = std::getenv("QVD_SAVE_STOP_AT");
+  if (stopAt && std::strcmp(stopAt, step) == 0) std::_Exit(137);
+}
+
+// Whether a change of length bytes at offset lies in one aligned page of
+// 4 KiB: the system writes such a change whole or not at all, even when
+// the program is killed in the middle of writing it.
+bool WithinOnePage(std::uint64_t offset, std::size_t length) {
+  constexpr std::uint64_t Page = 4096;
+  return length == 0 || offset / Page == (offset + length - 1) / Page;
 }
 
 // Closes a file when it goes out of scope.
@@ -176,17 +206,44 @@ class Memory {
 // An image read under its lock: the whole file, or (for an image that can
 // only be raw: neither PRC nor text) just the 66 bytes of its block.
 struct ImageFile {
-  explicit ImageFile(FileSystem& files) : Handle(files, nullptr) {}
+  explicit ImageFile(FileSystem& files) : Handle(files, nullptr), Journal(files, nullptr) {}
   OpenFile Handle;
-  std::uint64_t Size = 0;  // of the file
+  std::uint64_t Size = 0;  // of the file (as it is read)
   Memory Bytes;            // the file's bytes from Base on
   std::uint64_t Base = 0;
   std::size_t Length = 0;
   FileTimes Times;  // from before the read
   bool HaveTimes = false;
+  // A file that may not be written here and was left by a save that was
+  // cut off is read as it was before that save: from Undone.Offset on, the
+  // bytes come from the save's journal, and Size is the size before it.
+  OpenFile Journal;
+  JournalEntry Undone;
 
   bool Whole() const { return Base == 0 && Length == Size; }
 };
+
+// Reads up to length bytes of the image at offset, as the image is read:
+// through its journal where it has one (*got less than length only at the
+// end of the image).
+bool ReadAt(FileSystem& files, const ImageFile& image, std::uint64_t offset, void* bytes,
+            std::size_t length, std::size_t* got) {
+  if (!image.Journal) return files.Read(image.Handle.Get(), offset, bytes, length, got);
+  std::size_t done = 0;
+  if (offset < image.Undone.Offset) {
+    done = static_cast<std::size_t>(std::min<std::uint64_t>(length, image.Undone.Offset - offset));
+    std::size_t n = 0;
+    if (!files.Read(image.Handle.Get(), offset, bytes, done, &n)) return false;
+    if (n < done) return *got = n, true;
+  }
+  std::size_t n = 0;
+  if (done < length &&
+      !ReadJournalBytes(files, image.Journal.Get(), image.Undone, offset + done,
+                        static_cast<std::uint8_t*>(bytes) + done, length - done, &n))
+    return false;
+  *got = done + n;
+  return true;
+}
 
 // Reads the image's contents in pieces, searching them for a raw block as
 // they come. The pieces go straight into one buffer for the whole file as
@@ -197,7 +254,6 @@ struct ImageFile {
 // be held whole, or is not of the format that `format` (when given) forces.
 bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format,
                   Failure& failure) {
-  File* file = image.Handle.Get();
   const std::uint64_t size = image.Size;
   Memory whole;
   if (size <= SIZE_MAX) whole = Memory(files, static_cast<std::size_t>(size));
@@ -219,7 +275,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
         static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
     std::uint8_t* into = whole ? whole.Get() + at : piece.get() + Overlap;
     std::size_t got = 0;
-    if (!files.Read(file, at, into, length, &got)) return failure.FromSystem(files), false;
+    if (!ReadAt(files, image, at, into, length, &got)) return failure.FromSystem(files), false;
     if (got != length)
       return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
     if (at == 0) prc = HasPrcType(into, length);
@@ -261,7 +317,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   image.Bytes = Memory(files, HalStructSize);
   if (!image.Bytes) return failure.Reason = MsgOutOfMemory, false;
   std::size_t got = 0;
-  if (!files.Read(file, raw.Offset(), image.Bytes.Get(), HalStructSize, &got))
+  if (!ReadAt(files, image, raw.Offset(), image.Bytes.Get(), HalStructSize, &got))
     return failure.FromSystem(files), false;
   if (got != HalStructSize) return failure.Reason = MsgChangedWhileRead, false;
   image.Base = raw.Offset();
@@ -269,33 +325,122 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   return true;
 }
 
+// Deals with the journals found for the open, locked image at path, as
+// opening promises: an empty one or one whose save had completed is
+// removed; one that does not fit the file any more is renamed aside; the
+// old bytes of one whose save was cut off go back into the file when it is
+// open for writing, else the image is read through the journal. untouched:
+// nothing on the disk may change (a dry run, a read-only caller). False
+// with the failure set when the file should be put back and cannot be.
+bool TreatJournals(FileSystem& files, const char* path, ImageFile& image,
+                   std::vector<FoundJournal> journals, bool writable, bool untouched,
+                   Reporter& reporter, Failure& failure) {
+  for (int round = 0; !journals.empty() && round < 4; ++round) {
+    bool undone = false;
+    for (const FoundJournal& journal : journals) {
+      switch (journal.What) {
+        case FoundJournal::Foreign:
+          break;
+        case FoundJournal::Empty:
+        case FoundJournal::Completed:
+          if (!untouched) RemoveJournal(files, journal.Path);
+          break;
+        case FoundJournal::Stale: {
+          const std::string aside = journal.Path + ".stale";
+          if (!untouched && files.Rename(journal.Path.c_str(), aside.c_str()))
+            reporter.ReportRecovery(Reporter::Recovery::SetAside, path, aside.c_str(),
+                                    Filled(MsgJournalSetAside, path, aside.c_str()).c_str());
+          break;
+        }
+        case FoundJournal::Undo:
+          if (undone || image.Journal) break;  // one save at a time; the rest judged again
+          if (writable) {
+            if (!UndoFromJournal(files, image.Handle.Get(), journal))
+              return failure.FromSystem(files), false;
+            reporter.ReportRecovery(Reporter::Recovery::Undone, path, nullptr,
+                                    Filled(MsgSaveUndone, path).c_str());
+            undone = true;
+          } else {
+            image.Journal.Reset(files.Open(journal.Path.c_str(), false));
+            if (!image.Journal) return failure.FromSystem(files), false;
+            image.Undone = journal.Entry;
+            reporter.ReportRecovery(Reporter::Recovery::UndoneInMemory, path, nullptr,
+                                    Filled(MsgSaveUndoneInMemory, path).c_str());
+          }
+          break;
+      }
+    }
+    // What is left is judged against the file as it is now.
+    if (!undone) return true;
+    if (!FindJournals(files, path, image.Handle.Get(), &journals))
+      return failure.FromSystem(files), false;
+  }
+  return true;
+}
+
 // Opens path, takes its lock and reads it (ReadContents). A save opens it
 // writable and locks it exclusively; a file that another save replaced while
 // this one waited for the lock is opened again, so that the newest file is
-// the one read. False with the failure set when the file cannot be read.
+// the one read, for as long as the lock's wait allows. The journal of a save
+// of the file that was cut off is dealt with first (TreatJournals): a reader
+// that finds one opens the file again for writing to put it back, where it
+// may. False with the failure set when the file cannot be read.
 bool OpenAndRead(FileSystem& files, const char* path, bool forSaving, ImageFile& image,
-                 const ImageFormat* format, Failure& failure) {
-  for (int attempt = 0;; ++attempt) {
-    image.Handle.Reset(files.Open(path, forSaving));
+                 const FileOptions& options, Reporter& reporter, Failure& failure) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(LockWaitMilliseconds);
+  const bool untouched = options.ReadOnly || options.DryRun;
+  bool writable = forSaving;
+  bool mayWrite = forSaving || !untouched;  // to put an interrupted save's old bytes back
+  for (;;) {
+    image.Handle.Reset(files.Open(path, writable));
+    if (!image.Handle && writable && !forSaving) {
+      // Not writable for this user: read it, through the journal if need be.
+      writable = mayWrite = false;
+      continue;
+    }
     if (!image.Handle) return failure.FromSystem(files), false;
-    if (!files.Lock(image.Handle.Get(), forSaving, LockWaitMilliseconds))
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (!files.Lock(image.Handle.Get(), writable,
+                    static_cast<unsigned>(std::max<std::int64_t>(left.count(), 0))))
       return failure.FromSystem(files), false;
-    if (files.Names(image.Handle.Get(), path)) break;
-    if (attempt == 3) return failure.Reason = MsgChangedWhileSaved, false;
+    if (!files.Names(image.Handle.Get(), path)) {
+      if (Clock::now() < deadline) continue;
+      return failure.Reason = forSaving ? MsgChangedWhileSaved : MsgChangedWhileRead, false;
+    }
+    // The lock is this program's now, so a journal of the file belongs to
+    // a save that ended without finishing.
+    std::vector<FoundJournal> journals;
+    if (!FindJournals(files, path, image.Handle.Get(), &journals))
+      return failure.FromSystem(files), false;
+    const bool undo = std::any_of(journals.begin(), journals.end(), [](const FoundJournal& j) {
+      return j.What == FoundJournal::Undo;
+    });
+    if (undo && !writable && mayWrite) {
+      writable = true;
+      continue;
+    }
+    if (!TreatJournals(files, path, image, std::move(journals), writable, untouched, reporter,
+                       failure))
+      return false;
+    break;
   }
   image.HaveTimes = files.GetTimes(image.Handle.Get(), &image.Times);
-  if (!files.Size(image.Handle.Get(), &image.Size)) return failure.FromSystem(files), false;
+  if (image.Journal) image.Size = image.Undone.SizeBefore;
+  else if (!files.Size(image.Handle.Get(), &image.Size)) return failure.FromSystem(files), false;
   if (image.Size == 0) return failure.Reason = MsgZeroLength, false;
-  return ReadContents(files, image, format, failure);
+  return ReadContents(files, image, options.Format, failure);
 }
 
 // A file's new contents as the pieces it is written from: the old bytes
 // before the change, the changed bytes, the old bytes after them. Old bytes
-// come from memory, or from the old file itself where it is not held whole.
+// come from memory, or from the old image itself (as it is read) where it
+// is not held whole.
 struct Pieces {
   struct Piece {
     const std::uint8_t* Bytes;  // nullptr: From's bytes at Offset
-    File* From;
+    const ImageFile* From;
     std::uint64_t Offset;
     std::uint64_t Length;
   } Part[3];
@@ -310,9 +455,9 @@ struct Pieces {
   static Pieces Of(const ImageFile& image, const ImageChange& change) {
     if (image.Whole()) return Of(image.Bytes.Get(), image.Length, change);
     const std::uint64_t after = change.Offset + change.Removed;
-    return {{{nullptr, image.Handle.Get(), 0, change.Offset},
+    return {{{nullptr, &image, 0, change.Offset},
              {change.Bytes.data(), nullptr, 0, change.Bytes.size()},
-             {nullptr, image.Handle.Get(), after, image.Size - after}}};
+             {nullptr, &image, after, image.Size - after}}};
   }
   static Pieces Whole(const void* bytes, std::size_t length) {
     return {{{static_cast<const std::uint8_t*>(bytes), nullptr, 0, length},
@@ -321,10 +466,11 @@ struct Pieces {
   }
 };
 
+// Writes the pieces first..last into file from offset on.
 bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Pieces& pieces,
-                 int first = 0) {
+                 int first = 0, int last = 2) {
   std::unique_ptr<std::uint8_t[]> buffer;
-  for (int i = first; i < 3; ++i) {
+  for (int i = first; i <= last; ++i) {
     const Pieces::Piece& piece = pieces.Part[i];
     if (piece.Bytes) {
       if (piece.Length &&
@@ -338,7 +484,8 @@ bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Piec
         const std::size_t length =
             static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, piece.Length - done));
         std::size_t got = 0;
-        if (!files.Read(piece.From, piece.Offset + done, buffer.get(), length, &got)) return false;
+        if (!ReadAt(files, *piece.From, piece.Offset + done, buffer.get(), length, &got))
+          return false;
         if (got != length || !files.Write(file, offset + done, buffer.get(), length)) return false;
         done += length;
       }
@@ -351,13 +498,16 @@ bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Piec
 // Writes the pieces into a new file beside path, puts it on the disk and
 // lets it take path's place: replacing `replaced` (path's file, opened and
 // locked by this save, whose attributes the new file keeps) or, when that
-// is nullptr, only where no file has the name yet. `times`, when given, are
-// the new file's times. Nothing is left of the new file when a step fails.
+// is nullptr, only where no file has the name yet; then puts the new name
+// on the disk. (Not Syncing, neither goes to the disk here.) `times`, when
+// given, are the new file's times. Nothing is left of the new file when a
+// step before the new name fails.
 bool ReplaceWith(FileSystem& files, const char* path, const Pieces& pieces, File* replaced,
                  const FileTimes* times, Failure& failure) {
   File* temporary = files.CreateTemporary(path);
   if (!temporary) return failure.FromSystem(files), false;
-  const bool done = WritePieces(files, temporary, 0, pieces) && files.Flush(temporary) &&
+  const bool done = WritePieces(files, temporary, 0, pieces) &&
+                    (!files.Syncing() || files.Flush(temporary)) &&
                     (!replaced || files.KeepAttributes(replaced, temporary)) &&
                     (!times || files.SetTimes(temporary, *times)) &&
                     files.Commit(temporary, path, replaced != nullptr, replaced);
@@ -367,6 +517,9 @@ bool ReplaceWith(FileSystem& files, const char* path, const Pieces& pieces, File
     return false;
   }
   files.Close(temporary);
+  // The file has its name; a failure to put the name on the disk is still
+  // told, as the save cannot be known to last.
+  if (files.Syncing() && !files.SyncFolder(path)) return failure.FromSystem(files), false;
   return true;
 }
 
@@ -383,7 +536,7 @@ bool RewriteInPlace(FileSystem& files, File* file, const std::uint8_t* old, std:
     return false;
   }
   if (WritePieces(files, file, change.Offset, pieces, 1) &&
-      (newSize == size || files.SetEnd(file, newSize)))
+      (newSize == size || files.SetEnd(file, newSize)) && (!files.Syncing() || files.Flush(file)))
     return true;
   failure.FromSystem(files);
   files.Write(file, change.Offset, old + change.Offset, size - change.Offset);
@@ -391,8 +544,81 @@ bool RewriteInPlace(FileSystem& files, File* file, const std::uint8_t* old, std:
   return false;
 }
 
+// Puts the change into the file itself after its journal (save_journal.h):
+// the journal of the old bytes on the disk first, in the file's folder or,
+// where that takes no new file, in the state folder; then the new bytes
+// (room for a longer file first), on the disk; then the journal removed.
+// A failure puts the old bytes and length back; where even that fails, the
+// journal stays for the next open to undo the save.
+bool JournaledChange(FileSystem& files, const char* path, const ImageFile& image,
+                     const ImageChange& change, Failure& failure) {
+  File* file = image.Handle.Get();
+  const std::uint64_t size = image.Size;
+  const std::uint64_t newSize = size - change.Removed + change.Bytes.size();
+  // The old bytes of the change are held: the whole file, or the block the
+  // change lies in (an image held in part only keeps its length).
+  const std::uint8_t* old = image.Bytes.Get() + (change.Offset - image.Base);
+  JournalEntry entry;
+  if (!files.Key(file, &entry.Key)) return failure.FromSystem(files), false;
+  entry.SizeBefore = size;
+  entry.SizeAfter = newSize;
+  entry.Offset = change.Offset;
+  entry.OldLength = change.KeepsLength() ? change.Bytes.size() : size - change.Offset;
+  entry.NewLength = change.KeepsLength() ? change.Bytes.size() : newSize - change.Offset;
+  JournalChecksum sum;
+  sum.Add(change.Bytes.data(), change.Bytes.size());
+  if (!change.KeepsLength())
+    sum.Add(old + change.Removed, static_cast<std::size_t>(size - change.Offset - change.Removed));
+  entry.NewChecksum = sum.Value();
+  std::string journal;
+  bool made = false;
+  if (!WriteJournal(files, files.FolderOf(path), entry, old, &journal, &made)) {
+    failure.FromSystem(files);
+    if (made) return false;
+    // The folder takes no new file: the journal goes into the state folder.
+    const std::string state = files.StateFolder(true);
+    if (state.empty() || !WriteJournal(files, state, entry, old, &journal, &made)) return false;
+    failure = Failure();
+  }
+  StopForTest("journal");
+  bool written;
+  if (change.KeepsLength()) {
+    const std::size_t half = change.Bytes.size() / 2;
+    written = files.Write(file, change.Offset, change.Bytes.data(), half);
+    StopForTest("image");
+    written = written && files.Write(file, change.Offset + half, change.Bytes.data() + half,
+                                     change.Bytes.size() - half);
+  } else {
+    const Pieces pieces = Pieces::Of(image.Bytes.Get(), image.Length, change);
+    written = (newSize <= size || files.Reserve(file, newSize)) &&
+              WritePieces(files, file, change.Offset, pieces, 1, 1);
+    StopForTest("image");
+    written = written && WritePieces(files, file, change.Offset + change.Bytes.size(), pieces, 2) &&
+              (newSize == size || files.SetEnd(file, newSize));
+  }
+  written = written && (!files.Syncing() || files.Flush(file));
+  if (written) {
+    StopForTest("written");
+    // The new bytes are on the disk: a journal that stays (the removal
+    // failed) is found complete by the next open and removed.
+    RemoveJournal(files, journal);
+    return true;
+  }
+  failure.FromSystem(files);
+  if (files.Write(file, change.Offset, old, static_cast<std::size_t>(entry.OldLength)) &&
+      files.SetEnd(file, size) && (!files.Syncing() || files.Flush(file)))
+    RemoveJournal(files, journal);
+  return false;
+}
+
 // Puts a worked-out change (at offsets of the file) into the open, locked
-// image at path. *replaced tells whether a new file took its place.
+// image at path, so that the file is the old one or the new one whatever
+// stops the save: a change within one page in place; anything larger
+// through a complete new file that replaces this one, where that loses
+// nothing (no other name, our own file, a folder that takes new files) and
+// the lock can be kept until it is in place, so that no other save reads
+// the old file meanwhile; else in place after a journal. *replaced tells
+// whether a new file took its place.
 bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
                  const ImageChange& change, const FileTimes& newTimes, bool* replaced,
                  Failure& failure) {
@@ -404,25 +630,23 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
   if (!files.Size(file, &now)) return failure.FromSystem(files), false;
   if (now != image.Size || !files.Names(file, path))
     return failure.Reason = MsgChangedWhileSaved, false;
-  if (change.KeepsLength()) {
+  if (change.KeepsLength() && WithinOnePage(change.Offset, change.Bytes.size())) {
     if (change.Bytes.empty()) return true;
-    if (files.Write(file, change.Offset, change.Bytes.data(), change.Bytes.size())) return true;
+    if (files.Write(file, change.Offset, change.Bytes.data(), change.Bytes.size()) &&
+        (!files.Syncing() || files.Flush(file)))
+      return true;
     failure.FromSystem(files);
     files.Write(file, change.Offset, image.Bytes.Get() + (change.Offset - image.Base),
                 change.Bytes.size());
     return false;
   }
-  // A new length: a complete new file replaces this one where that loses
-  // nothing (no other name, a folder that takes new files) and the lock
-  // can be kept until it is in place, so that no other save reads the old
-  // file meanwhile; else the file itself is rewritten.
   if (files.ReplacesWhileLocked() && files.CanReplace(file, path)) {
     *replaced = ReplaceWith(files, path, Pieces::Of(image, change), file, &newTimes, failure);
     return *replaced;
   }
-  if (!image.Whole())
+  if (!change.KeepsLength() && !image.Whole())
     return failure.Reason = MsgOutOfMemory, false;  // (only a rebuilt image changes length)
-  return RewriteInPlace(files, file, image.Bytes.Get(), image.Length, change, failure);
+  return JournaledChange(files, path, image, change, failure);
 }
 
 // The change of storing ctx's record into the image, at offsets of the file.
@@ -452,8 +676,8 @@ void RestoreTimes(FileSystem& files, const ImageFile& image) {
 // image goes) or for reading (locked shared). On a failure the times are
 // put back as they were.
 bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& image,
-               const ImageFormat* format, Failure& failure) {
-  if (OpenAndRead(files, path, forSaving, image, format, failure)) return true;
+               const FileOptions& options, Reporter& reporter, Failure& failure) {
+  if (OpenAndRead(files, path, forSaving, image, options, reporter, failure)) return true;
   if (forSaving) RestoreTimes(files, image);
   return false;
 }
@@ -538,7 +762,7 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, Fi
   } else {
     ImageFile image(files);
     FoundBlock found;
-    if (OpenAndRead(files, path, false, image, options.Format, failure))
+    if (OpenAndRead(files, path, false, image, options, reporter, failure))
       loaded = ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason,
                                 options.BigEndian ? &found : nullptr, options.Format);
     if (loaded && options.BigEndian) {
@@ -565,9 +789,9 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     failure.Reason = MsgTypeNotSupported;
   } else if (options.DryRun) {
     stored = (!inPlace || OpensForWriting(files, source, failure)) &&
-             ReadImage(files, source, false, image, format, failure) &&
+             ReadImage(files, source, false, image, options, reporter, failure) &&
              PreviewStore(ctx, image, preserve, nullptr, format, options.DryRun, failure);
-  } else if (!ReadImage(files, source, inPlace, image, format, failure)) {
+  } else if (!ReadImage(files, source, inPlace, image, options, reporter, failure)) {
     stored = false;
   } else if (inPlace) {
     stored = StoreInPlace(ctx, files, path, image, preserve, nullptr, format, failure);
@@ -602,7 +826,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   FoundBlock found;
   if (!IsAccepted(source, options)) {
     failure.Reason = MsgTypeNotSupported;
-  } else if (ReadImage(files, source, forSaving, image, format, failure) &&
+  } else if (ReadImage(files, source, forSaving, image, options, reporter, failure) &&
              ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason, &found, format)) {
     if (!edit(ctx)) {
       if (forSaving) RestoreTimes(files, image);
@@ -620,8 +844,10 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     return stored;
   }
   if (forSaving && image.Bytes) RestoreTimes(files, image);
-  // Waiting for another save is a step of this save, not of the open.
-  const bool waited = inPlace && failure.Reason == MsgFileLocked;
+  // Waiting for another save, or finding the file changed by one, is a
+  // step of this save, not of the open.
+  const bool waited =
+      inPlace && (failure.Reason == MsgFileLocked || failure.Reason == MsgChangedWhileSaved);
   Report(reporter, files, waited ? MsgSaveFailed : MsgOpenFailed, waited ? path : source, failure);
   return false;
 }

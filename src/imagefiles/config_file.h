@@ -5,9 +5,15 @@
 //
 // A file is read with ordinary reads under a shared lock; a save works out
 // the new bytes in memory first and only then touches the file, under an
-// exclusive lock: the changed bytes in place when the length stays, else a
-// complete new file beside it that replaces it in one step. A failed save
-// leaves the file's bytes, length and times as they were and no new file.
+// exclusive lock, so that whatever stops it (a failure, a kill, a power cut)
+// the file is the old one or the new one: a change within one 4 KiB page in
+// place; anything larger through a complete new file beside it that
+// replaces it in one step; where the file cannot be replaced, in place after
+// a journal of its old bytes (save_journal.h), which the next open of the
+// file puts back if the save was cut off. Every file written is on the disk
+// before the save reports success (unless the file system is not Syncing).
+// A failed save leaves the file's bytes, length and times as they were and
+// no new file.
 //
 // FileOptions say which names are taken, which formats are tried and
 // whether a save is only worked out; the default is the program's own way.
@@ -32,6 +38,11 @@ extern const char MsgNotRegularFile[];     // a folder, device or pipe where a f
 extern const char MsgChangedWhileRead[];   // the file got shorter while it was read
 extern const char MsgChangedWhileSaved[];  // the file was cut or replaced during the save
 extern const char MsgFileLocked[];         // another program kept the save lock
+// What opening did about a save of the file that was cut off (%s the file;
+// the second %s the journal's new name): Reporter::ReportRecovery's texts.
+extern const char MsgSaveUndone[];
+extern const char MsgSaveUndoneInMemory[];
+extern const char MsgJournalSetAside[];
 
 // Room for the system's text of an error.
 constexpr std::size_t ErrorTextSize = 4096;
@@ -72,6 +83,10 @@ struct FileOptions {
   // for writing; works out the change as a save would; and describes it
   // here. True then means the save would be made as described.
   SavePreview* DryRun = nullptr;
+  // True: an open changes nothing on the disk, not even to undo a save of
+  // the file that was cut off (the image is read as it was before that save
+  // instead), as with a dry run.
+  bool ReadOnly = false;
   // Given, OpenConfigFile tells here whether the image stores the record
   // big-endian (the configuration holds it in the machine's order, but for
   // the register address, which it keeps as the image stores it).
@@ -79,7 +94,9 @@ struct FileOptions {
 };
 
 // True when the block was loaded into ctx; else the reporter has had the
-// warning and ctx is unchanged.
+// warning and ctx is unchanged. A save of the file that was cut off is
+// undone first (the reporter told, with ReportRecovery), here as in every
+// function below that reads an image.
 bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter,
                     FileSystem& files = SystemFileSystem(), const FileOptions& options = {});
 

@@ -94,7 +94,8 @@ class FileSystem {
   // room, before a byte of it changes. May already set the length.
   virtual bool Reserve(File* file, std::uint64_t length) = 0;
   virtual bool SetEnd(File* file, std::uint64_t length) = 0;
-  // Puts what was written on the disk.
+  // Puts what was written on the disk (the bytes and what reading them
+  // back needs, such as the length).
   virtual bool Flush(File* file) = 0;
 
   virtual bool GetTimes(File* file, FileTimes* times) = 0;
@@ -113,7 +114,9 @@ class FileSystem {
   virtual bool ReplacesWhileLocked() = 0;
   // A new, empty, writable file in the folder of the file that `beside`
   // names (through symbolic links), where no other program sees it until
-  // Commit; temporaries left by an ended program are cleared away here.
+  // Commit. Temporaries that an ended program left there are cleared away
+  // here: only names of exactly the shape this side gives its temporaries,
+  // and only those no live save holds.
   virtual File* CreateTemporary(const char* beside) = 0;
   // Gives the temporary the attributes of `from` that outlive its contents
   // (mode and owner where the system allows, or the file attributes).
@@ -144,9 +147,47 @@ class FileSystem {
   // opened.
   virtual File* OpenOther(const char* path, bool* regular) = 0;
 
+  // The identity of an open file as it outlives a restart of the system: the
+  // volume's own serial where the system keeps one (not the number it gave
+  // the volume's device when it was mounted) and the file's index. Journals
+  // are named and checked by it.
+  virtual bool Key(File* file, FileIdentity* key) = 0;
+  // Whether `other` belongs to the owner of `file` or to this user (true
+  // where the system keeps no owners this way).
+  virtual bool OwnedAlike(File* file, File* other) = 0;
+  // The folder of the file path names (through symbolic links), as the
+  // beginning of a name beside it: with its separator, "" for the current
+  // folder.
+  virtual std::string FolderOf(const char* path) = 0;
+  // This user's folder for the program's own state, as FolderOf gives a
+  // folder; made first when `create` (false, or "" when there is none).
+  virtual std::string StateFolder(bool create) = 0;
+  // Puts the names of the folder that holds path on the disk (after a file
+  // was made, renamed or removed there). Where the system does that with
+  // every such change itself, nothing is done.
+  virtual bool SyncFolder(const char* path) = 0;
+  // Puts everything written to the file system that holds path on the disk.
+  virtual bool SyncVolume(const char* path) = 0;
+  // Removes the file at path. While Syncing, a system that does not put a
+  // removal on the disk at once has the file emptied on the disk first, so
+  // that a power cut can bring it back only empty.
+  virtual bool Remove(const char* path) = 0;
+  // Gives the file at `from` the name `to`, replacing a file there.
+  virtual bool Rename(const char* from, const char* to) = 0;
+
+  // Whether saves put every file they write on the disk (Flush, SyncFolder)
+  // before they report success; true unless a caller that syncs the disk
+  // itself turned it off. The order of a save's steps, which keeps a killed
+  // save from damaging a file, is the same either way.
+  bool Syncing() const { return Syncs; }
+  void SetSyncing(bool syncing) { Syncs = syncing; }
+
   virtual unsigned long LastError() = 0;
   // The system's text for an error code, cut to fit `size` bytes.
   virtual void ErrorText(unsigned long code, char* text, std::size_t size) = 0;
+
+ private:
+  bool Syncs = true;
 };
 
 // The file system of the platform the program runs on: the program's one

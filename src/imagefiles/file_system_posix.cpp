@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +31,27 @@ struct FileSystem::File {
 
 namespace {
 
-// Our temporaries while they have a name: made by mkstemp where the system
-// cannot make unnamed files, or an unnamed one named just before it replaces
-// the image. A live save holds the lock of its temporary, so a temporary of
-// ours that can be locked belongs to a save that ended without cleaning up
-// (killed, or the machine stopped).
+// Our temporaries while they have a name (made so where the system cannot
+// make unnamed files, or an unnamed one named just before it replaces the
+// image): the prefix, TemporaryDigits hexadecimal digits, the suffix. A live
+// save holds the lock of its temporary, so a temporary of ours that can be
+// locked belongs to a save that ended without cleaning up (killed, or the
+// machine stopped).
 constexpr char TemporaryPrefix[] = ".62811cfg-";
+constexpr char TemporarySuffix[] = ".tmp";
+constexpr std::size_t TemporaryDigits = 16;
+
+// Whether name has exactly the shape of our temporaries' names.
+bool IsTemporaryName(const char* name) {
+  const std::size_t prefix = sizeof TemporaryPrefix - 1, suffix = sizeof TemporarySuffix - 1;
+  if (std::strlen(name) != prefix + TemporaryDigits + suffix) return false;
+  if (std::strncmp(name, TemporaryPrefix, prefix) != 0) return false;
+  for (std::size_t i = prefix; i < prefix + TemporaryDigits; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) ||
+        std::isupper(static_cast<unsigned char>(name[i])))
+      return false;
+  return std::strcmp(name + prefix + TemporaryDigits, TemporarySuffix) == 0;
+}
 
 // The file a name stands for, through symbolic links, so that a file
 // replaced under a link's name is the linked file, as a write through the
@@ -48,9 +65,25 @@ std::string Resolved(const char* path) {
 }
 
 // The folder part of a name, with its slash ("" for a bare name).
-std::string FolderOf(const std::string& path) {
+std::string FolderPart(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Whether path is one of the names of this process's open files (the
+// standard streams, /dev/fd/N, /proc/self/fd/N).
+bool IsStreamName(const char* path) {
+  static const char* const streams[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+  for (const char* name : streams)
+    if (std::strcmp(path, name) == 0) return true;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::size_t n = std::strlen(prefix);
+    if (std::strncmp(path, prefix, n) != 0 || path[n] == 0) continue;
+    const char* digit = path + n;
+    while (std::isdigit(static_cast<unsigned char>(*digit))) ++digit;
+    if (*digit == 0) return true;
+  }
+  return false;
 }
 
 // The mode of a file this process makes, 0666 less the process's mask. The
@@ -200,7 +233,7 @@ class PosixFileSystem final : public FileSystem {
 
   bool Flush(File* file) override {
     if (file->Sequential) return true;
-    if (::fsync(file->Descriptor) != 0) return Fail();
+    if (::fdatasync(file->Descriptor) != 0) return Fail();
     return true;
   }
 
@@ -240,7 +273,7 @@ class PosixFileSystem final : public FileSystem {
     // Another name would keep the old contents; another owner would lose
     // the file to us.
     if (st.st_nlink != 1 || (st.st_uid != ::geteuid() && ::geteuid() != 0)) return false;
-    const std::string folder = FolderOf(Resolved(path));
+    const std::string folder = FolderPart(Resolved(path));
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
   }
 
@@ -248,7 +281,7 @@ class PosixFileSystem final : public FileSystem {
   bool ReplacesWhileLocked() override { return true; }
 
   File* CreateTemporary(const char* beside) override {
-    std::string folder = FolderOf(Resolved(beside));
+    std::string folder = FolderPart(Resolved(beside));
     RemoveStaleTemporaries(folder);
 #ifdef O_TMPFILE
     const int unnamed =
@@ -262,15 +295,20 @@ class PosixFileSystem final : public FileSystem {
     }
     // Not every file system makes unnamed files; a named one then.
 #endif
-    std::string name = folder + TemporaryPrefix + "XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return Fail(), nullptr;
-    HoldTemporary(fd);
-    ::fchmod(fd, CreationMode());
-    File* file = Wrap(fd);
-    file->Name = name;
-    file->Folder = folder;
-    return file;
+    for (int tries = 0;; ++tries) {
+      const std::string name = folder + TemporaryName();
+      const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) {
+        if (errno != EEXIST || tries == 100) return Fail(), nullptr;
+        continue;
+      }
+      HoldTemporary(fd);
+      ::fchmod(fd, CreationMode());
+      File* file = Wrap(fd);
+      file->Name = name;
+      file->Folder = folder;
+      return file;
+    }
   }
 
   bool KeepAttributes(File* from, File* temporary) override {
@@ -298,7 +336,7 @@ class PosixFileSystem final : public FileSystem {
         return true;
       }
       for (int tries = 0;; ++tries) {
-        std::string name = temporary->Folder + TemporaryPrefix + RandomSuffix();
+        std::string name = temporary->Folder + TemporaryName();
         if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
           temporary->Name = name;
           temporary->Unnamed = false;
@@ -360,13 +398,19 @@ class PosixFileSystem final : public FileSystem {
 
   File* OpenOther(const char* path, bool* regular) override {
     *regular = false;
+    // What the name stands for decides; the names of the standard streams
+    // are written directly whatever they lead to (replacing the file behind
+    // one would leave the stream on the old file).
     struct stat st;
-    const bool device = std::strncmp(path, "/dev/", 5) == 0;
-    if (!device && (::stat(path, &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode))) {
-      *regular = true;
-      return nullptr;
+    if (!IsStreamName(path)) {
+      if (::stat(path, &st) != 0) {
+        if (errno != ENOENT) return Fail(), nullptr;
+        *regular = true;
+        return nullptr;
+      }
+      if (S_ISREG(st.st_mode)) return *regular = true, nullptr;
+      if (S_ISDIR(st.st_mode)) return Error = EISDIR, nullptr;
     }
-    if (!device && S_ISDIR(st.st_mode)) return Error = EISDIR, nullptr;
     // A FIFO without a reader fails at once (ENXIO) instead of waiting.
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return Fail(), nullptr;
@@ -374,6 +418,82 @@ class PosixFileSystem final : public FileSystem {
     File* file = Wrap(fd);
     file->Sequential = true;
     return file;
+  }
+
+  bool Key(File* file, FileIdentity* key) override {
+    struct stat st;
+    struct statfs volume;
+    if (::fstat(file->Descriptor, &st) != 0 || ::fstatfs(file->Descriptor, &volume) != 0)
+      return Fail();
+    // The file system's own id (from its serial where it keeps one); the
+    // device number where it gives none.
+    std::uint64_t id = 0;
+    std::memcpy(&id, &volume.f_fsid,
+                sizeof id < sizeof volume.f_fsid ? sizeof id : sizeof volume.f_fsid);
+    key->Volume = id != 0 ? id : static_cast<std::uint64_t>(st.st_dev);
+    key->Index = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+  }
+
+  bool OwnedAlike(File* file, File* other) override {
+    struct stat a, b;
+    if (::fstat(file->Descriptor, &a) != 0 || ::fstat(other->Descriptor, &b) != 0) return Fail();
+    return b.st_uid == a.st_uid || b.st_uid == ::geteuid();
+  }
+
+  std::string FolderOf(const char* path) override { return FolderPart(Resolved(path)); }
+
+  std::string StateFolder(bool create) override {
+    std::string base;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') {
+      base = state;
+    } else {
+      const char* home = std::getenv("HOME");
+      if (!home || home[0] != '/') return "";
+      base = std::string(home) + "/.local/state";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string folder = base + "/62811cfg";
+    if (create) {
+      // The folders on the way as the user's own.
+      for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/') continue;
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Fail(), "";
+      }
+    }
+    return folder + "/";
+  }
+
+  bool SyncFolder(const char* path) override {
+    const std::string folder = FolderOf(path);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail();
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // a folder that cannot be synced
+    if (!synced) Fail();
+    ::close(fd);
+    return synced;
+  }
+
+  bool SyncVolume(const char* path) override {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return Fail();
+    const bool synced = ::syncfs(fd) == 0;
+    if (!synced) Fail();
+    ::close(fd);
+    return synced;
+  }
+
+  bool Remove(const char* path) override {
+    if (::unlink(path) != 0) return Fail();
+    return true;
+  }
+
+  bool Rename(const char* from, const char* to) override {
+    if (::rename(from, to) != 0) return Fail();
+    return true;
   }
 
   unsigned long LastError() override { return Error; }
@@ -414,15 +534,23 @@ class PosixFileSystem final : public FileSystem {
     return ::fcntl(fd, F_SETLK, &lock) == 0;
   }
 
-  static std::string RandomSuffix() {
-    static std::atomic<unsigned> counter{0};  // shared by the objects of every thread
+  // A new name of our temporaries' shape: the process, the time and a count
+  // mixed into the digits, so that names of saves at once hardly meet (a
+  // name that is taken is tried again with the next).
+  static std::string TemporaryName() {
+    static std::atomic<std::uint64_t> counter{0};  // shared by the objects of every thread
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%05x%06lx%02x",
-                  static_cast<unsigned>(::getpid()) & 0xFFFFF,
-                  static_cast<unsigned long>(now.tv_nsec) & 0xFFFFFF, ++counter & 0xFF);
-    return suffix;
+    std::uint64_t mixed = (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                          (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                          static_cast<std::uint64_t>(now.tv_nsec) ^ (++counter << 52);
+    mixed ^= mixed >> 31;  // spread the parts over every digit
+    mixed *= 0x9E3779B97F4A7C15ull;
+    mixed ^= mixed >> 29;
+    char name[sizeof TemporaryPrefix + TemporaryDigits + sizeof TemporarySuffix];
+    std::snprintf(name, sizeof name, "%s%016llx%s", TemporaryPrefix,
+                  static_cast<unsigned long long>(mixed), TemporarySuffix);
+    return name;
   }
 
   // The lock a save holds on its temporary until it closes it (the save
@@ -447,7 +575,7 @@ class PosixFileSystem final : public FileSystem {
     DIR* dir = ::opendir(where.c_str());
     if (!dir) return;
     while (const struct dirent* entry = ::readdir(dir)) {
-      if (std::strncmp(entry->d_name, TemporaryPrefix, sizeof TemporaryPrefix - 1) != 0) continue;
+      if (!IsTemporaryName(entry->d_name)) continue;
       const int fd = ::openat(::dirfd(dir), entry->d_name,
                               O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (fd < 0) continue;

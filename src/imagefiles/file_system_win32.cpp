@@ -1,7 +1,9 @@
 // The file operations on Windows.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,11 +21,25 @@ struct FileSystem::File {
 
 namespace {
 
-// Our temporaries beside the files they replace. A live save keeps its
-// temporary open without delete sharing, so the system refuses to delete
-// it; one that can be deleted belongs to a save that ended without cleaning
-// up.
+// Our temporaries beside the files they replace: the prefix, eight
+// hexadecimal digits, the suffix. A live save keeps its temporary open
+// without delete sharing, so the system refuses to delete it; one that can
+// be deleted belongs to a save that ended without cleaning up.
 constexpr char TemporaryPattern[] = "~62811cfg-*.tmp";
+constexpr char TemporaryPrefix[] = "~62811cfg-";
+constexpr char TemporarySuffix[] = ".tmp";
+constexpr std::size_t TemporaryDigits = 8;
+
+// Whether name has exactly the shape of our temporaries' names (the
+// pattern above also finds other names).
+bool IsTemporaryName(const char* name) {
+  const std::size_t prefix = sizeof TemporaryPrefix - 1;
+  if (std::strlen(name) != prefix + TemporaryDigits + sizeof TemporarySuffix - 1) return false;
+  if (std::strncmp(name, TemporaryPrefix, prefix) != 0) return false;
+  for (std::size_t i = prefix; i < prefix + TemporaryDigits; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return _stricmp(name + prefix + TemporaryDigits, TemporarySuffix) == 0;
+}
 // Reads and writes go in pieces the system takes in one call.
 constexpr std::size_t PieceSize = 1u << 24;
 // Every handle of ours lets others read, write, and rename or delete the
@@ -49,7 +65,7 @@ OVERLAPPED At(std::uint64_t offset) {
 }
 
 // The folder part of a name, with its separator ("" for a bare name).
-std::string FolderOf(const char* path) {
+std::string FolderPart(const char* path) {
   std::string folder = path;
   const std::size_t end = folder.find_last_of("\\/:");
   folder.resize(end == std::string::npos ? 0 : end + 1);
@@ -246,7 +262,7 @@ class Win32FileSystem final : public FileSystem {
   bool ReplacesWhileLocked() override { return false; }
 
   File* CreateTemporary(const char* beside) override {
-    const std::string folder = FolderOf(beside);
+    const std::string folder = FolderPart(beside);
     RemoveStaleTemporaries(folder);
     // A new name on every try; a name taken by another file is skipped.
     DWORD seed = ::GetTickCount() ^ (::GetCurrentProcessId() << 16);
@@ -343,6 +359,75 @@ class Win32FileSystem final : public FileSystem {
     return file;
   }
 
+  bool Key(File* file, FileIdentity* key) override {
+    // The volume serial is the volume's own; it stays across restarts.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!IdentifyHandle(file->Handle, &info)) return Fail();
+    key->Volume = info.dwVolumeSerialNumber;
+    key->Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+  }
+
+  bool OwnedAlike(File* /*file*/, File* /*other*/) override { return true; }
+
+  std::string FolderOf(const char* path) override { return FolderPart(path); }
+
+  std::string StateFolder(bool create) override {
+    const char* local = std::getenv("LOCALAPPDATA");
+    if (!local || !local[0]) return "";
+    std::string folder = local;
+    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    folder += "62811cfg";
+    if (create && !::CreateDirectoryA(folder.c_str(), nullptr) &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS)
+      return Fail(), "";
+    return folder + "\\";
+  }
+
+  // A rename goes to the disk with the move itself (MOVEFILE_WRITE_THROUGH).
+  bool SyncFolder(const char* /*path*/) override { return true; }
+
+  bool SyncVolume(const char* path) override {
+    // The volume's own handle takes a flush of all its files; where this
+    // user may not open it, the system writes them back in its own time.
+    char root[MAX_PATH];
+    if (!::GetVolumePathNameA(path, root, sizeof root)) return Fail();
+    std::string device = root;
+    if (device.size() < 2 || device[1] != ':') return true;
+    device = "\\\\.\\" + device.substr(0, 2);
+    HANDLE volume =
+        ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (volume == INVALID_HANDLE_VALUE) return true;
+    ::FlushFileBuffers(volume);
+    ::CloseHandle(volume);
+    return true;
+  }
+
+  bool Remove(const char* path) override {
+    if (Syncing()) {
+      // A deletion may reach the disk later than the writes after it: the
+      // file is emptied on the disk first.
+      HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) return Fail();
+      FILE_END_OF_FILE_INFO end = {};
+      const bool emptied =
+          ::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) &&
+          ::FlushFileBuffers(handle);
+      if (!emptied) Fail();
+      ::CloseHandle(handle);
+      if (!emptied) return false;
+    }
+    if (!::DeleteFileA(path)) return Fail();
+    return true;
+  }
+
+  bool Rename(const char* from, const char* to) override {
+    if (!::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return Fail();
+    return true;
+  }
+
   unsigned long LastError() override { return Error; }
 
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
@@ -374,7 +459,7 @@ class Win32FileSystem final : public FileSystem {
     HANDLE search = ::FindFirstFileA((folder + TemporaryPattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryName(found.cFileName))
         ::DeleteFileA((folder + found.cFileName).c_str());
     } while (::FindNextFileA(search, &found));
     ::FindClose(search);

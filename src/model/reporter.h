@@ -21,6 +21,20 @@ class Reporter {
   virtual void ReportWriteFailure(const char* text, const char* /*reason*/) {
     Report(Kind::Warning, text);
   }
+
+  // What opening an image did about an earlier save of it that was cut off
+  // (its journal found): a notice, not a failure; the open goes on.
+  enum class Recovery {
+    Undone,          // the old bytes were put back into the file
+    UndoneInMemory,  // read as before that save; the file may not be written here
+    SetAside,        // a journal that does not fit the file was renamed, not applied
+  };
+  // text is the program's whole message; path the image as it was named;
+  // journal, for SetAside, the journal's new name.
+  virtual void ReportRecovery(Recovery /*what*/, const char* /*path*/, const char* /*journal*/,
+                              const char* text) {
+    Report(Kind::Warning, text);
+  }
 };
 
 }  // namespace qvd

@@ -55,6 +55,13 @@ class ConfigFile : public ::testing::Test {
            std::to_string(stamp));
     fs::remove_all(Dir);
     fs::create_directories(Dir);
+    // The user's state folder, where journals go when a folder takes no
+    // new file: one of the test's own.
+#ifdef _WIN32
+    _putenv_s("LOCALAPPDATA", Path("state").c_str());
+#else
+    setenv("XDG_STATE_HOME", Path("state").c_str(), 1);
+#endif
   }
   void TearDown() override {
     std::error_code ec;
@@ -469,7 +476,9 @@ class FailingFiles : public FileSystem {
     FailTemporary,
     FailAttributes,
     FailSetTimes,
-    FailCommit
+    FailCommit,
+    FailSyncFolder,
+    FailRemove
   } FailAt = FailNothing;
   int FailCall = 1;                      // which call of the step fails (1: the first)
   bool Replaceable = true;               // what CanReplace answers when the system says yes
@@ -538,6 +547,18 @@ class FailingFiles : public FileSystem {
   File* OpenOther(const char* path, bool* regular) override {
     return Real.OpenOther(path, regular);
   }
+  bool Key(File* file, FileIdentity* key) override { return Real.Key(file, key); }
+  bool OwnedAlike(File* file, File* other) override { return Real.OwnedAlike(file, other); }
+  std::string FolderOf(const char* path) override { return Real.FolderOf(path); }
+  std::string StateFolder(bool create) override { return Real.StateFolder(create); }
+  bool SyncFolder(const char* path) override {
+    return Hit(FailSyncFolder) ? Fail(false) : Real.SyncFolder(path);
+  }
+  bool SyncVolume(const char* path) override { return Real.SyncVolume(path); }
+  bool Remove(const char* path) override {
+    return Hit(FailRemove) ? Fail(false) : Real.Remove(path);
+  }
+  bool Rename(const char* from, const char* to) override { return Real.Rename(from, to); }
   unsigned long LastError() override { return Failed ? 0xBADu : Real.LastError(); }
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     std::snprintf(text, size, code == 0xBADu ? "injected failure" : "other failure");
@@ -598,9 +619,18 @@ TEST_F(ConfigFile, SystemFailuresLeaveTheFileAsItWas) {
       {"new file: attributes", srecord, true, true, F::FailAttributes, 1},
       {"new file: times", srecord, true, true, F::FailSetTimes, 1},
       {"new file: replace", srecord, true, true, F::FailCommit, 1},
+      {"raw: flush", raw, true, true, F::FailFlush, 1},
+      // In place after a journal (three writes: its numbers, the old
+      // bytes, its checksum).
+      {"journal: write", srecord, true, false, F::FailWrite, 1},
+      {"journal: checksum", srecord, true, false, F::FailWrite, 3},
+      {"journal: flush", srecord, true, false, F::FailFlush, 1},
+      {"journal: name", srecord, true, false, F::FailCommit, 1},
+      {"journal: folder", srecord, true, false, F::FailSyncFolder, 1},
       {"in place: room", srecord, true, false, F::FailReserve, 1},
-      {"in place: first write", srecord, true, false, F::FailWrite, 1},
+      {"in place: first write", srecord, true, false, F::FailWrite, 4},
       {"in place: length", srecord, true, false, F::FailSetEnd, 1},
+      {"in place: flush", srecord, true, false, F::FailFlush, 2},
   };
   for (const Case& c : cases) {
     // Where a file kept open cannot be replaced, a new length is always
@@ -660,7 +690,8 @@ TEST_F(ConfigFile, AWriteThatFailsHalfWayIsUndone) {
   FailingFiles files;
   files.Replaceable = false;  // rewritten in place, piece by piece
   files.FailAt = FailingFiles::FailWrite;
-  files.FailCall = 2;  // the changed records went in; the tail does not
+  files.FailCall =
+      5;  // the journal (three writes) and the changed records went in; the tail does not
   EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files));
   ExpectSameTimes(Times(path), before, "after the undo");
   EXPECT_EQ(Read(path), srecord);
@@ -1015,14 +1046,27 @@ TEST_F(ConfigFile, TemporariesOfEndedSavesGoAtTheNextSave) {
   ConfigContext ctx;
   Collect reporter;
   LoadEdited(ctx, reporter);
+  // The names of our temporaries, and names that only look alike: the
+  // user's own files, which stay.
 #ifdef _WIN32
-  const char* names[] = {"~62811cfg-0000LEFT.tmp", "~62811cfg-0000HELD.tmp", "~62811cfg.txt"};
+  const char* names[] = {"~62811cfg-0000BEEF.tmp", "~62811cfg-0000CAFE.tmp"};
+  const char* alike[] = {"~62811cfg.txt", "~62811cfg-notes.tmp", "~62811cfg-0000LEFT.tmp",
+                         "~62811cfg-0000BEEF0.tmp", "~62811cfg-0000BEEF.tmp.bak"};
 #else
-  const char* names[] = {".62811cfg-left1", ".62811cfg-held1", ".62811cfg.txt"};
+  const char* names[] = {".62811cfg-0123456789abcdef.tmp", ".62811cfg-fedcba9876543210.tmp"};
+  const char* alike[] = {".62811cfg.txt",
+                         ".62811cfg-notes",
+                         ".62811cfg-left1",
+                         ".62811cfg-AbCdEf",
+                         ".62811cfg-0123456789ABCDEF.tmp",
+                         ".62811cfg-0123456789abcde.tmp",
+                         ".62811cfg-0123456789abcdef.tmp~",
+                         ".62811cfg-0123456789abcdef0123456789abcdef.journal"};
 #endif
   const std::string left = Write(names[0], Filler(10, 1));
   const std::string held = Write(names[1], Filler(10, 2));
-  const std::string other = Write(names[2], Filler(10, 3));
+  std::vector<std::string> others;
+  for (const char* name : alike) others.push_back(Write(name, Filler(10, 3)));
   const LiveTemporary live(held);
   ASSERT_TRUE(live.Held());
   // A Save As makes a new file beside its target.
@@ -1030,7 +1074,7 @@ TEST_F(ConfigFile, TemporariesOfEndedSavesGoAtTheNextSave) {
                              Path("copy.exe").c_str(), false, reporter));
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(held));
-  EXPECT_TRUE(fs::exists(other));
+  for (const std::string& other : others) EXPECT_TRUE(fs::exists(other)) << other;
 }
 
 }  // namespace
