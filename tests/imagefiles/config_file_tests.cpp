@@ -483,6 +483,7 @@ class FailingFiles : public FileSystem {
   int FailCall = 1;                      // which call of the step fails (1: the first)
   bool Replaceable = true;               // what CanReplace answers when the system says yes
   std::vector<std::string> Temporaries;  // every temporary made
+  std::vector<std::string> Besides;      // what each CreateTemporary was asked to make one beside
 
   File* Open(const char* path, bool writable) override {
     return Hit(FailOpen) ? Fail<File*>(nullptr) : Real.Open(path, writable);
@@ -523,6 +524,7 @@ class FailingFiles : public FileSystem {
   }
   bool ReplacesWhileLocked() override { return Replaceable && Real.ReplacesWhileLocked(); }
   File* CreateTemporary(const char* beside) override {
+    Besides.push_back(beside);
     if (Hit(FailTemporary)) return Fail<File*>(nullptr);
     const auto before = Listed(beside);
     File* made = Real.CreateTemporary(beside);
@@ -668,6 +670,74 @@ TEST_F(ConfigFile, SystemFailuresLeaveTheFileAsItWas) {
     files.Replaceable = replaceable;
     ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << replaceable;
     EXPECT_EQ(Read(path), grown) << replaceable;
+  }
+}
+
+// Where each kind of change goes: within one 4 KiB page in place; larger
+// through a new file where the image can be replaced (its identity
+// changes), else in place after a journal, which a folder that takes no
+// new file has in the state folder. Whichever way, the file is the saved
+// one and no journal or temporary is left.
+TEST_F(ConfigFile, EachChangeGoesTheWayThatLeavesTheOldOrTheNewFile) {
+  ConfigContext ctx;
+  Collect reporter;
+  const Bytes edited = LoadEdited(ctx, reporter);
+  // The block within one page, and across the first page's end.
+  const Bytes inPage = RawImage(Block(0x11));
+  const Bytes acrossPages = Cat({Filler(4096 - 30, 1), Block(0x11), Filler(50, 7)});
+  const Bytes srecord = Text(SRecordText(Cat({Filler(20, 9), Block(0x11)})));
+  const Bytes grown = Text(SRecordText(Cat({Filler(20, 9), edited})) + "\n");
+  enum Way { InPlace, NewFile, Journal };
+  struct Case {
+    const char* Name;
+    Bytes Contents, Saved;
+    bool Replaceable;
+    bool FolderTakesNoFile;
+    Way Want;
+  } cases[] = {
+      {"one page", inPage, RawImage(edited), true, false, InPlace},
+      {"one page, not replaceable", inPage, RawImage(edited), false, false, InPlace},
+      {"two pages", acrossPages, Cat({Filler(4096 - 30, 1), edited, Filler(50, 7)}), true, false,
+       NewFile},
+      {"two pages, not replaceable", acrossPages,
+       Cat({Filler(4096 - 30, 1), edited, Filler(50, 7)}), false, false, Journal},
+      {"new length", srecord, grown, true, false, NewFile},
+      {"new length, not replaceable", srecord, grown, false, false, Journal},
+      {"new length, folder takes no file", srecord, grown, false, true, Journal},
+  };
+  const std::string state = Path("state") + "/62811cfg/";
+  fs::create_directories(state);
+  for (const Case& c : cases) {
+    // Where a file kept open cannot be replaced, a save that is not one
+    // page long always goes after a journal.
+    const Way want =
+        c.Want == NewFile && !SystemFileSystem().ReplacesWhileLocked() ? Journal : c.Want;
+    const std::string path = Write("target.exe", c.Contents);
+    FileIdentity before, after;
+    ASSERT_TRUE(SystemFileSystem().Identify(path.c_str(), &before));
+    const std::vector<std::string> listed = Listing();
+    FailingFiles files;
+    files.Replaceable = c.Replaceable;
+    if (c.FolderTakesNoFile) files.FailAt = FailingFiles::FailTemporary;
+    ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << c.Name;
+    EXPECT_EQ(Read(path), c.Saved) << c.Name;
+    ASSERT_TRUE(SystemFileSystem().Identify(path.c_str(), &after));
+    EXPECT_EQ(before == after, want != NewFile) << c.Name;
+    EXPECT_EQ(Listing(), listed) << c.Name;
+    // A journal is made as a temporary beside its name.
+    const std::size_t made = files.Besides.size();
+    if (want == InPlace) {
+      EXPECT_EQ(made, 0u) << c.Name;
+    } else if (want == NewFile) {
+      EXPECT_EQ(made, 1u) << c.Name;
+    } else {
+      ASSERT_EQ(made, c.FolderTakesNoFile ? 2u : 1u) << c.Name;
+      const std::string where = files.Besides.back();
+      EXPECT_EQ(where.rfind(c.FolderTakesNoFile ? state : Path(""), 0), 0u)
+          << c.Name << ": " << where;
+      EXPECT_NE(where.find(".journal"), std::string::npos) << c.Name << ": " << where;
+    }
+    EXPECT_TRUE(fs::is_empty(state)) << c.Name;
   }
 }
 
