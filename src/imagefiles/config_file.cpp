@@ -507,9 +507,9 @@ bool ReplaceWith(FileSystem& files, const char* path, const Pieces& pieces, File
   File* temporary = files.CreateTemporary(path);
   if (!temporary) return failure.FromSystem(files), false;
   const bool done = WritePieces(files, temporary, 0, pieces) &&
-                    (!files.Syncing() || files.Flush(temporary)) &&
                     (!replaced || files.KeepAttributes(replaced, temporary)) &&
                     (!times || files.SetTimes(temporary, *times)) &&
+                    (!files.Syncing() || files.Flush(temporary)) &&
                     files.Commit(temporary, path, replaced != nullptr, replaced);
   if (!done) {
     failure.FromSystem(files);
