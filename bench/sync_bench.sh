@@ -37,7 +37,7 @@ for size in 200000 100000000; do
     hyperfine -N --style basic -r "$runs" -w 1 \
       --prepare "sh -c 'cp $source $file && sync'" \
       --command-name "$kind $size B, synced" "$cli write --no-derive -i $file -s 34=640" \
-      --command-name "$kind $size B, --no-sync" "$cli write --no-derive --no-sync -i $file -s 34=640" |
+      --command-name "$kind $size B, --no-sync" "$cli write --no-derive --no-sync -i $file -s 34=640" 2>&1 |
       grep -E '^(Benchmark|  Time)'
   done
 done
