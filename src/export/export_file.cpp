@@ -5,7 +5,6 @@
 
 #include "export/line_ends.h"
 #include "imagefiles/config_file.h"
-#include "model/build_number.h"
 #include "model/config_context.h"
 
 namespace qvd {
@@ -106,13 +105,6 @@ bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length, R
   FileErrorText(error, reason, sizeof reason);
   reporter.ReportWriteFailure(message, reason);
   return false;
-}
-
-bool ExportToFile(ConfigContext& ctx, ExportKind kind, const char* path, unsigned mode,
-                  Reporter& reporter) {
-  std::string bytes;
-  if (!ComposeExport(ctx, kind, mode, BuildNumber, &bytes)) return false;
-  return WriteBytesToFile(path, bytes.data(), bytes.size(), reporter);
 }
 
 }  // namespace qvd

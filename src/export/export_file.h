@@ -63,9 +63,4 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
 // reports "Failed to create file %s" with the path and returns false.
 bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length, Reporter& reporter);
 
-// ComposeExport with the program's build number, then WriteBytesToFile to
-// path.
-bool ExportToFile(ConfigContext& ctx, ExportKind kind, const char* path, unsigned mode,
-                  Reporter& reporter);
-
 }  // namespace qvd

@@ -20,10 +20,7 @@ void TextOut::Put(const char* text) {
   if (!Buffer) return;
   const std::size_t room = Capacity - 1 - Written;
   std::size_t size = std::strlen(text);
-  if (size > room) {
-    size = room;
-    Cut = true;
-  }
+  if (size > room) size = room;
   std::memcpy(Buffer + Written, text, size);
   Written += size;
   Buffer[Written] = '\0';
@@ -38,10 +35,8 @@ void TextOut::Printf(const char* format, ...) {
   va_end(args);
   if (written < 0) {
     Buffer[Written] = '\0';
-    Cut = true;
   } else if (static_cast<std::size_t>(written) >= room) {
     Written = Capacity - 1;
-    Cut = true;
   } else {
     Written += static_cast<std::size_t>(written);
   }

@@ -16,15 +16,14 @@ class TextOut {
   // text and a line feed.
   void Line(const char* text);
 
+  // A text that did not fit is cut at the buffer's end: a caller tells by
+  // a length of capacity - 1.
   std::size_t Length() const { return Written; }
-  // True when a piece did not fit and was cut.
-  bool Overflowed() const { return Cut; }
 
  private:
   char* Buffer;
   std::size_t Capacity;
   std::size_t Written = 0;
-  bool Cut = false;
 };
 
 // The maker's notice that every export carries (two lines, no comment marks).

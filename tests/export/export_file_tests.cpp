@@ -4,6 +4,7 @@
 
 #include "export/export_file.h"
 #include "export_fixture.h"
+#include "model/build_number.h"
 
 namespace qvd {
 namespace {
@@ -56,7 +57,7 @@ class RecordingReporter : public Reporter {
   std::vector<std::string> Messages;
 };
 
-TEST(ExportToFile, WritesTheComposedBytesAndReplacesAnOldFile) {
+TEST(WriteBytesToFile, WritesTheComposedBytesAndReplacesAnOldFile) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / TestFolderName("qvd_export_write");
   std::filesystem::create_directories(dir);
@@ -70,7 +71,9 @@ TEST(ExportToFile, WritesTheComposedBytesAndReplacesAnOldFile) {
   ConfigContext ctx;
   StartDefault(ctx);
   RecordingReporter reporter;
-  ASSERT_TRUE(ExportToFile(ctx, ExportKind::ChipHeader, path.c_str(), 0, reporter));
+  std::string bytes;
+  ASSERT_TRUE(ComposeExport(ctx, ExportKind::ChipHeader, 0, BuildNumber, &bytes));
+  ASSERT_TRUE(WriteBytesToFile(path.c_str(), bytes.data(), bytes.size(), reporter));
   EXPECT_TRUE(reporter.Messages.empty());
   EXPECT_EQ(ReadFile(path), WithCrLf(Golden("chip.h")));
   std::filesystem::remove_all(dir);
