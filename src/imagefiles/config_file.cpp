@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "imagefiles/image_format.h"
-#include "imagefiles/prc_image.h"
 #include "imagefiles/raw_image.h"
 #include "imagefiles/save_journal.h"
 #include "model/hal_struct.h"
@@ -247,8 +246,8 @@ bool ReadAt(FileSystem& files, const ImageFile& image, std::uint64_t offset, voi
 
 // Reads the image's contents in pieces, searching them for a raw block as
 // they come. The pieces go straight into one buffer for the whole file as
-// long as the file may still be PRC or S-record text (the formats that need
-// all of it); once a byte shows that it can only be raw, the search goes on
+// long as the file may still be of a format that needs all of it (PRC,
+// S-record text); once the pieces rule all of those out, the search goes on
 // in a reused buffer and only the block is kept. False with the failure set
 // when the file cannot be read, or holds no usable raw block and could not
 // be held whole, or is not of the format that `format` (when given) forces.
@@ -268,8 +267,14 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   // Searched as the pieces come only once the file is not held whole (the
   // formats search a whole image themselves).
   RawBlockScan raw;
-  bool prc = false;
-  bool text = true;
+  // Whether the file may still be of each format that needs it whole.
+  bool may[ImageFormatCount];
+  for (std::size_t i = 0; i < ImageFormatCount; ++i) may[i] = ImageFormats[i].WholeImage;
+  auto mayAny = [&](bool decodesOverRaw) {
+    for (std::size_t i = 0; i < ImageFormatCount; ++i)
+      if (may[i] && (!decodesOverRaw || ImageFormats[i].DecodesOverRaw)) return true;
+    return false;
+  };
   for (std::uint64_t at = 0; at < size;) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
@@ -278,10 +283,12 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     if (!ReadAt(files, image, at, into, length, &got)) return failure.FromSystem(files), false;
     if (got != length)
       return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
-    if (at == 0) prc = HasPrcType(into, length);
-    // Text that starts as text is kept whole; the S-record format checks
-    // every byte of it anyway.
-    if (text && (at == 0 || !whole)) text = IsSRecordText(into, length);
+    // A file held whole is judged by its first piece (the formats check all
+    // of it themselves), one read in pieces by every piece.
+    if (at == 0 || !whole) {
+      for (std::size_t i = 0; i < ImageFormatCount; ++i)
+        if (may[i] && ImageFormats[i].MayBe) may[i] = ImageFormats[i].MayBe(into, length, at == 0);
+    }
     if (!whole) {
       // Each window reaches back over the end of the piece before.
       const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(at, Overlap));
@@ -289,7 +296,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     }
     at += length;
     if (at == size) break;
-    if (whole && !prc && !text) {
+    if (whole && !mayAny(false)) {
       // Only raw from here: the search goes on in a reused buffer.
       if (!inPieces()) return failure.Reason = MsgOutOfMemory, false;
       raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
@@ -306,12 +313,15 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     return true;
   }
   // Read piece by piece: the raw search decides, unless the file could
-  // still have been PRC or S-record text, which need it whole.
-  if (format && format->FindBlock != FindRawBlock) {
-    const bool could = format->FindBlock == FindPrcBlock ? prc : text;
+  // still have been of a format that needs it whole.
+  if (format && format->WholeImage) {
+    bool could = false;
+    for (std::size_t i = 0; i < ImageFormatCount; ++i)
+      could |= &ImageFormats[i] == format && may[i];
     return failure.Reason = could ? MsgOutOfMemory : format->NotInFormat, false;
   }
-  if ((raw.Result() == BLOCK_FOUND && prc) || (raw.Result() == BLOCK_NONE && (prc || text)))
+  if ((raw.Result() == BLOCK_FOUND && mayAny(true)) ||
+      (raw.Result() == BLOCK_NONE && mayAny(false)))
     return failure.Reason = MsgOutOfMemory, false;
   if (raw.Result() != BLOCK_FOUND) return failure.Reason = raw.Message(), false;
   image.Bytes = Memory(files, HalStructSize);

@@ -2,9 +2,6 @@
 #include <cstring>
 
 #include "imagefiles/image_format.h"
-#include "imagefiles/prc_image.h"
-#include "imagefiles/raw_image.h"
-#include "imagefiles/srecord_image.h"
 #include "model/config_context.h"
 
 namespace qvd {
@@ -22,12 +19,12 @@ void PreferDecodedPrcBlock(const std::uint8_t* image, std::size_t size, HAL_STRU
                            const char** message, const ImageFormat** format,
                            std::unique_ptr<BlockLocation>* location) {
   for (std::size_t i = 0; i < ImageFormatCount; ++i) {
-    if (ImageFormats[i].FindBlock != FindPrcBlock) continue;
+    if (!ImageFormats[i].DecodesOverRaw) continue;
     HAL_STRUCT decoded;
     const char* decodedMessage = nullptr;
     std::unique_ptr<BlockLocation> decodedLocation;
-    if (FindPrcBlock(image, size, reinterpret_cast<std::uint8_t*>(&decoded), &decodedMessage,
-                     &decodedLocation) == BLOCK_FOUND &&
+    if (ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&decoded),
+                                  &decodedMessage, &decodedLocation) == BLOCK_FOUND &&
         std::memcmp(&decoded, &record, HalStructSize) != 0) {
       record = decoded;
       *message = decodedMessage;
@@ -56,14 +53,18 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
   }
   // Text cannot hold a raw block: its byte-order mark (34 12 or 12 34) is a
   // control character no text has, so the raw search answers 0 for any
-  // image the S-record format takes as text. An image that cannot be PRC
-  // is therefore offered to the S-record format first, which spares the
-  // raw search of a large text; where that answers 0, the usual order.
+  // image a text format takes. An image that no other format needing the
+  // whole image may be is therefore offered to the text format first, which
+  // spares the raw search of a large text; where that answers 0, the usual
+  // order.
   const ImageFormat* text = nullptr;
-  if (!HasPrcType(image, size)) {
-    for (std::size_t i = 0; i < ImageFormatCount; ++i)
-      if (ImageFormats[i].FindBlock == FindSRecordBlock) text = &ImageFormats[i];
+  bool other = false;  // another format that needs the whole image may be this one
+  for (std::size_t i = 0; i < ImageFormatCount; ++i) {
+    const ImageFormat& f = ImageFormats[i];
+    if (f.Text && !text) text = &f;
+    else if (f.WholeImage && !f.Text && (!f.MayBe || f.MayBe(image, size, true))) other = true;
   }
+  if (other) text = nullptr;
   if (text) {
     result =
         text->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
@@ -81,7 +82,7 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
       break;
     }
   }
-  if (result == BLOCK_FOUND && (*format)->FindBlock == FindRawBlock)
+  if (result == BLOCK_FOUND && !(*format)->WholeImage)
     PreferDecodedPrcBlock(image, size, record, message, format, location);
   return result;
 }

@@ -47,6 +47,24 @@ struct ImageFormat {
   // Why an image read as this format alone (the format forced) is refused
   // where its search finds nothing.
   const char* NotInFormat;
+
+  // What the search and the file layer ask of a format, so that neither
+  // needs to know which one it is:
+  // Its search needs all of the image in memory. A format that does not
+  // (raw) is searched piece by piece as the image is read, so that an image
+  // that can only be of that format never has to fit in memory.
+  bool WholeImage;
+  // Whether a piece of an image may belong to this format (first: the
+  // image's first piece); nullptr where any piece may.
+  bool (*MayBe)(const std::uint8_t* bytes, std::size_t length, bool first);
+  // It reads printable text, in which no raw block can stand (the block's
+  // byte-order mark is a control character): an image that no other format
+  // needing the whole image may be is offered to it before the rest.
+  bool Text;
+  // Its blocks may show their first bytes plain, so that the raw search
+  // takes one for a raw block: where it decodes a block of its own that
+  // differs, its block is the image's.
+  bool DecodesOverRaw;
 };
 
 // The formats in the order they are tried: raw, PRC, S-record.

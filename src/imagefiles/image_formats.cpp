@@ -5,14 +5,48 @@
 
 namespace qvd {
 
+namespace {
+
+// A PRC file is told by its type in the header of its first piece.
+bool MayBePrc(const std::uint8_t* bytes, std::size_t length, bool first) {
+  return !first || HasPrcType(bytes, length);
+}
+
+bool MayBeSRecord(const std::uint8_t* bytes, std::size_t length, bool /*first*/) {
+  return IsSRecordText(bytes, length);
+}
+
+}  // namespace
+
 // Tried in this order; the first result other than 0 decides.
 const ImageFormat ImageFormats[] = {
-    {"raw", FindRawBlock, WriteRawBlock, PlanRawWrite,
-     "The file does not contain any configuration data in the raw format."},
-    {"PRC", FindPrcBlock, WritePrcBlock, PlanPrcWrite,
-     "The file does not contain any configuration data in the PRC format."},
-    {"S-record", FindSRecordBlock, WriteSRecordBlock, PlanSRecordWrite,
-     "The file does not contain any configuration data in the S-record format."},
+    {.Name = "raw",
+     .FindBlock = FindRawBlock,
+     .WriteBlock = WriteRawBlock,
+     .PlanWrite = PlanRawWrite,
+     .NotInFormat = "The file does not contain any configuration data in the raw format.",
+     .WholeImage = false,
+     .MayBe = nullptr,
+     .Text = false,
+     .DecodesOverRaw = false},
+    {.Name = "PRC",
+     .FindBlock = FindPrcBlock,
+     .WriteBlock = WritePrcBlock,
+     .PlanWrite = PlanPrcWrite,
+     .NotInFormat = "The file does not contain any configuration data in the PRC format.",
+     .WholeImage = true,
+     .MayBe = MayBePrc,
+     .Text = false,
+     .DecodesOverRaw = true},
+    {.Name = "S-record",
+     .FindBlock = FindSRecordBlock,
+     .WriteBlock = WriteSRecordBlock,
+     .PlanWrite = PlanSRecordWrite,
+     .NotInFormat = "The file does not contain any configuration data in the S-record format.",
+     .WholeImage = true,
+     .MayBe = MayBeSRecord,
+     .Text = true,
+     .DecodesOverRaw = false},
 };
 const std::size_t ImageFormatCount = sizeof(ImageFormats) / sizeof(ImageFormats[0]);
 
