@@ -65,15 +65,6 @@ struct KeepReport : Reporter {
   }
 };
 
-// form ("...%s...%s...") filled with path and reason, as the file layer
-// fills its warnings.
-std::string Filled(const char* form, const std::string& path, const char* reason) {
-  std::string text(std::snprintf(nullptr, 0, form, path.c_str(), reason) + 1, '\0');
-  std::snprintf(text.data(), text.size(), form, path.c_str(), reason);
-  text.pop_back();
-  return text;
-}
-
 // The warning on one line: the program's blank line after "because:" and
 // every other line end become one space.
 std::string OneLine(const std::string& text) {
@@ -91,7 +82,7 @@ std::string OneLine(const std::string& text) {
 // holds no image of ours at all (nothing found by any format asked, or an
 // empty file): a file of a folder that says so is passed over.
 bool NotAnImage(const std::string& text, const std::string& path, const FileOptions& options) {
-  const std::string head = Filled(MsgSaveFailed, path, "");
+  const std::string head = FillMessage(MsgSaveFailed, path.c_str());
   if (text.compare(0, head.size(), head) != 0) return false;
   const std::string reason = text.substr(head.size());
   return reason == MsgNoConfigData || reason == MsgZeroLength ||
@@ -122,7 +113,7 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
   } catch (const std::exception&) {
     // Memory ran out (a save works its change out in memory before it
     // writes a byte, and closes the file as it unwinds).
-    outcome.Message = OneLine(Filled(MsgSaveFailed, target.Path, MsgOutOfMemory));
+    outcome.Message = OneLine(FillMessage(MsgSaveFailed, target.Path.c_str(), MsgOutOfMemory));
   }
   return outcome;
 }

@@ -1,7 +1,6 @@
 #include "imagefiles/config_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "imagefiles/image_format.h"
 #include "imagefiles/raw_image.h"
 #include "imagefiles/save_journal.h"
+#include "model/ascii_text.h"
 #include "model/hal_struct.h"
 
 namespace qvd {
@@ -48,15 +48,6 @@ namespace {
 
 using File = FileSystem::File;
 
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) !=
-        std::toupper(static_cast<unsigned char>(*b)))
-      return false;
-  }
-  return *a == *b;
-}
-
 // Whether the name may be opened or saved: any name, or under the
 // program's rule one with an accepted extension.
 bool IsAccepted(const char* path, const FileOptions& options) {
@@ -86,14 +77,6 @@ struct Failure {
   }
 };
 
-// form ("...%s...%s...") filled with the two texts.
-std::string Filled(const char* form, const char* first, const char* second = "") {
-  std::string text(std::strlen(form) + std::strlen(first) + std::strlen(second) + 1, '\0');
-  const int n = std::snprintf(text.data(), text.size(), form, first, second);
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return text;
-}
-
 // Fills form ("...%s...%s...") with the path and the reason and hands it
 // to the reporter.
 void Report(Reporter& reporter, FileSystem& files, const char* form, const char* path,
@@ -104,7 +87,7 @@ void Report(Reporter& reporter, FileSystem& files, const char* form, const char*
     files.ErrorText(failure.Error, systemText, sizeof systemText);
     reason = systemText;
   }
-  reporter.Report(Reporter::Kind::Warning, Filled(form, path, reason).c_str());
+  reporter.Report(Reporter::Kind::Warning, FillMessage(form, path, reason).c_str());
 }
 
 // Tests make a save stop at one of its steps as a kill there would
@@ -359,7 +342,7 @@ bool TreatJournals(FileSystem& files, const char* path, ImageFile& image,
           const std::string aside = journal.Path + ".stale";
           if (!untouched && files.Rename(journal.Path.c_str(), aside.c_str()))
             reporter.ReportRecovery(Reporter::Recovery::SetAside, path, aside.c_str(),
-                                    Filled(MsgJournalSetAside, path, aside.c_str()).c_str());
+                                    FillMessage(MsgJournalSetAside, path, aside.c_str()).c_str());
           break;
         }
         case FoundJournal::Undo:
@@ -368,14 +351,14 @@ bool TreatJournals(FileSystem& files, const char* path, ImageFile& image,
             if (!UndoFromJournal(files, image.Handle.Get(), journal))
               return failure.FromSystem(files), false;
             reporter.ReportRecovery(Reporter::Recovery::Undone, path, nullptr,
-                                    Filled(MsgSaveUndone, path).c_str());
+                                    FillMessage(MsgSaveUndone, path).c_str());
             undone = true;
           } else {
             image.Journal.Reset(files.Open(journal.Path.c_str(), false));
             if (!image.Journal) return failure.FromSystem(files), false;
             image.Undone = journal.Entry;
             reporter.ReportRecovery(Reporter::Recovery::UndoneInMemory, path, nullptr,
-                                    Filled(MsgSaveUndoneInMemory, path).c_str());
+                                    FillMessage(MsgSaveUndoneInMemory, path).c_str());
           }
           break;
       }
@@ -757,10 +740,17 @@ bool OpensForWriting(FileSystem& files, const char* path, Failure& failure) {
 
 }  // namespace
 
+std::string FillMessage(const char* form, const char* first, const char* second) {
+  std::string text(std::strlen(form) + std::strlen(first) + std::strlen(second) + 1, '\0');
+  const int n = std::snprintf(text.data(), text.size(), form, first, second);
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return text;
+}
+
 bool HasExtension(const char* name, const char* extension) {
   const std::size_t n = std::strlen(name);
   const std::size_t e = std::strlen(extension);
-  return n >= e && SameIgnoringCase(name + n - e, extension);
+  return n >= e && EqualIgnoringCase(name + n - e, extension);
 }
 
 bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, FileSystem& files,

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "imagefiles/file_system.h"
 #include "model/config_context.h"
@@ -50,6 +51,9 @@ constexpr std::size_t ErrorTextSize = 4096;
 // The accepted extensions, in the order they are tested.
 extern const char* const ConfigFileExtensions[];
 extern const std::size_t ConfigFileExtensionCount;
+
+// form ("...%s...%s...", as MsgOpenFailed) filled with the two texts.
+std::string FillMessage(const char* form, const char* first, const char* second = "");
 
 // Whether name ends with extension (dot included), ignoring case.
 bool HasExtension(const char* name, const char* extension);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imagefiles/file_system.h"
+#include "model/ascii_text.h"
 
 namespace qvd {
 
@@ -38,7 +39,7 @@ bool IsTemporaryName(const char* name) {
   if (std::strncmp(name, TemporaryPrefix, prefix) != 0) return false;
   for (std::size_t i = prefix; i < prefix + TemporaryDigits; ++i)
     if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
-  return _stricmp(name + prefix + TemporaryDigits, TemporarySuffix) == 0;
+  return EqualIgnoringCase(name + prefix + TemporaryDigits, TemporarySuffix);
 }
 // Reads and writes go in pieces the system takes in one call.
 constexpr std::size_t PieceSize = 1u << 24;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/config_context.h"
+#include "model/ascii_text.h"
 #include "model/setting_ids.h"
 
 namespace qvd {
@@ -56,13 +57,6 @@ constexpr EntryRow EntryRows[] = {
 bool IsChoiceValue(SettingId id, std::uint32_t value) {
   if (id == setting::BitsPerPixel) return value == 1 || value == 2 || value == 4 || value == 8;
   return value <= 1;
-}
-
-char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const char* a, const char* b) {
-  while (*a != '\0' && LowerCase(*a) == LowerCase(*b)) ++a, ++b;
-  return *a == *b;
 }
 
 // The text value would show as, the rest of the configuration as it stands.
@@ -183,7 +177,7 @@ EntryOutcome TakeSettingEntry(ConfigContext& ctx, SettingId id, std::uint32_t va
 
 bool FindValueByName(ConfigContext& ctx, SettingId id, const char* name, std::uint32_t* value) {
   for (const NamedValue& named : NamedValues(ctx, id)) {
-    if (SameIgnoringCase(named.Name.c_str(), name)) {
+    if (EqualIgnoringCase(named.Name.c_str(), name)) {
       *value = named.Value;
       return true;
     }

@@ -3,12 +3,12 @@
 #include "model/setting_handlers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "model/config_context.h"
+#include "model/ascii_text.h"
 #include "model/setting_ids.h"
 
 namespace qvd {
@@ -55,14 +55,6 @@ const char* Pick(std::uint32_t value, const char* zero, const char* one, const c
 }
 
 constexpr const char* Reserved = "<RESERVED>";
-
-bool EqualIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) !=
-        std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
 
 }  // namespace
 
@@ -473,9 +465,8 @@ const char* ConfigContext::ToMixedCase(const char* source) {
     char* piece = cursor;
     while (*cursor && *cursor != '_') ++cursor;
     if (*cursor) *cursor++ = '\0';
-    for (char* c = piece; *c; ++c)
-      *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    if (*piece >= 'a' && *piece <= 'z') *piece = static_cast<char>(*piece - 'a' + 'A');
+    for (char* c = piece; *c; ++c) *c = LowerAscii(*c);
+    *piece = UpperAscii(*piece);
     const char* word = piece;
     for (const char* special : SpecialWords) {
       if (EqualIgnoringCase(piece, special)) {

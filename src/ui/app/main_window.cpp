@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imagefiles/config_file.h"
+#include "model/ascii_text.h"
 #include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/app/page_switching.h"
@@ -251,7 +252,7 @@ void MainDialog::OnSaveAs() {
   if (dot != nullptr && dot[1] != '\0') {
     extension = dot + 1;
     for (const SaveAsKind& kind : SaveAsKinds) {
-      if (lstrcmpiA(extension, kind.Extension) == 0) filters = kind.Filters;
+      if (EqualIgnoringCase(extension, kind.Extension)) filters = kind.Filters;
     }
   }
   OPENFILENAMEA dialog = {};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "model/ascii_text.h"
 #include "ui/framework/message_box.h"
 
 namespace qvd {
@@ -36,7 +37,7 @@ void LoadPanels(PanelList& panels) {
 bool HasWindowClass(HWND window, const char* name) {
   char cls[32] = "";
   GetClassNameA(window, cls, sizeof cls);
-  return lstrcmpiA(cls, name) == 0;
+  return EqualIgnoringCase(cls, name);
 }
 
 const char* GetProgramName() {
