@@ -6,6 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "imagefiles/file_system.h"
+#include "imagefiles/whole_file.h"
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
 

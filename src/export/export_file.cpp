@@ -5,6 +5,7 @@
 
 #include "export/line_ends.h"
 #include "imagefiles/config_file.h"
+#include "imagefiles/whole_file.h"
 #include "model/config_context.h"
 
 namespace qvd {

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "imagefiles/file_steps.h"
 #include "imagefiles/image_format.h"
 #include "imagefiles/raw_image.h"
 #include "imagefiles/save_journal.h"
@@ -58,25 +59,6 @@ bool IsAccepted(const char* path, const FileOptions& options) {
   return false;
 }
 
-// Our texts for the error codes of our own.
-const char* OwnReason(unsigned long error) {
-  if (error == ErrorNotRegularFile) return MsgNotRegularFile;
-  if (error == ErrorLockTimeout) return MsgFileLocked;
-  return nullptr;
-}
-
-// Why an operation failed: a fixed text, or else the system's error code
-// taken right when the failing step returned.
-struct Failure {
-  const char* Reason = nullptr;
-  unsigned long Error = 0;
-
-  void FromSystem(FileSystem& files) {
-    Error = files.LastError();
-    Reason = OwnReason(Error);
-  }
-};
-
 // Fills form ("...%s...%s...") with the path and the reason and hands it
 // to the reporter.
 void Report(Reporter& reporter, FileSystem& files, const char* form, const char* path,
@@ -104,50 +86,6 @@ void StopForTest(const char* step) {
 bool WithinOnePage(std::uint64_t offset, std::size_t length) {
   constexpr std::uint64_t Page = 4096;
   return length == 0 || offset / Page == (offset + length - 1) / Page;
-}
-
-// Closes a file when it goes out of scope.
-class OpenFile {
- public:
-  OpenFile(FileSystem& files, File* file) : Files(files), Opened(file) {}
-  ~OpenFile() { Reset(); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  File* Get() const { return Opened; }
-  explicit operator bool() const { return Opened != nullptr; }
-  void Reset(File* file = nullptr) {
-    if (Opened) Files.Close(Opened);
-    Opened = file;
-  }
-
- private:
-  FileSystem& Files;
-  File* Opened;
-};
-
-// The whole contents of a file of `size` bytes, read with ordinary reads.
-std::unique_ptr<std::uint8_t[]> ReadWhole(FileSystem& files, File* file, std::uint64_t size,
-                                          Failure& failure) {
-  if (size > SIZE_MAX) {
-    failure.Reason = MsgOutOfMemory;  // more than this process can hold
-    return nullptr;
-  }
-  std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow)
-                                            std::uint8_t[static_cast<std::size_t>(size)]);
-  if (!bytes) {
-    failure.Reason = MsgOutOfMemory;
-    return nullptr;
-  }
-  std::size_t got = 0;
-  if (!files.Read(file, 0, bytes.get(), static_cast<std::size_t>(size), &got)) {
-    failure.FromSystem(files);
-    return nullptr;
-  }
-  if (got != size) {
-    failure.Reason = MsgChangedWhileRead;  // cut by a program that takes no lock
-    return nullptr;
-  }
-  return bytes;
 }
 
 // Images are read in pieces of this size; an image that can only be raw
@@ -187,8 +125,10 @@ class Memory {
 
 // An image read under its lock: the whole file, or (for an image that can
 // only be raw: neither PRC nor text) just the 66 bytes of its block.
-struct ImageFile {
-  explicit ImageFile(FileSystem& files) : Handle(files, nullptr), Journal(files, nullptr) {}
+struct ImageFile final : PieceSource {
+  explicit ImageFile(FileSystem& files)
+      : Files(files), Handle(files, nullptr), Journal(files, nullptr) {}
+  FileSystem& Files;
   OpenFile Handle;
   std::uint64_t Size = 0;  // of the file (as it is read)
   Memory Bytes;            // the file's bytes from Base on
@@ -203,13 +143,17 @@ struct ImageFile {
   JournalEntry Undone;
 
   bool Whole() const { return Base == 0 && Length == Size; }
+  bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+              std::size_t* got) const override;
 };
 
 // Reads up to length bytes of the image at offset, as the image is read:
 // through its journal where it has one (*got less than length only at the
 // end of the image).
-bool ReadAt(FileSystem& files, const ImageFile& image, std::uint64_t offset, void* bytes,
-            std::size_t length, std::size_t* got) {
+bool ImageFile::ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+                       std::size_t* got) const {
+  FileSystem& files = Files;
+  const ImageFile& image = *this;
   if (!image.Journal) return files.Read(image.Handle.Get(), offset, bytes, length, got);
   std::size_t done = 0;
   if (offset < image.Undone.Offset) {
@@ -263,7 +207,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
         static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
     std::uint8_t* into = whole ? whole.Get() + at : piece.get() + Overlap;
     std::size_t got = 0;
-    if (!ReadAt(files, image, at, into, length, &got)) return failure.FromSystem(files), false;
+    if (!image.ReadAt(at, into, length, &got)) return failure.FromSystem(files), false;
     if (got != length)
       return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
     // A file held whole is judged by its first piece (the formats check all
@@ -310,7 +254,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   image.Bytes = Memory(files, HalStructSize);
   if (!image.Bytes) return failure.Reason = MsgOutOfMemory, false;
   std::size_t got = 0;
-  if (!ReadAt(files, image, raw.Offset(), image.Bytes.Get(), HalStructSize, &got))
+  if (!image.ReadAt(raw.Offset(), image.Bytes.Get(), HalStructSize, &got))
     return failure.FromSystem(files), false;
   if (got != HalStructSize) return failure.Reason = MsgChangedWhileRead, false;
   image.Base = raw.Offset();
@@ -426,115 +370,14 @@ bool OpenAndRead(FileSystem& files, const char* path, bool forSaving, ImageFile&
   return ReadContents(files, image, options.Format, failure);
 }
 
-// A file's new contents as the pieces it is written from: the old bytes
-// before the change, the changed bytes, the old bytes after them. Old bytes
-// come from memory, or from the old image itself (as it is read) where it
-// is not held whole.
-struct Pieces {
-  struct Piece {
-    const std::uint8_t* Bytes;  // nullptr: From's bytes at Offset
-    const ImageFile* From;
-    std::uint64_t Offset;
-    std::uint64_t Length;
-  } Part[3];
-
-  static Pieces Of(const std::uint8_t* old, std::size_t size, const ImageChange& change) {
-    const std::size_t after = static_cast<std::size_t>(change.Offset) + change.Removed;
-    return {{{old, nullptr, 0, change.Offset},
-             {change.Bytes.data(), nullptr, 0, change.Bytes.size()},
-             {old + after, nullptr, 0, size - after}}};
-  }
-  // change at offsets of the file.
-  static Pieces Of(const ImageFile& image, const ImageChange& change) {
-    if (image.Whole()) return Of(image.Bytes.Get(), image.Length, change);
-    const std::uint64_t after = change.Offset + change.Removed;
-    return {{{nullptr, &image, 0, change.Offset},
-             {change.Bytes.data(), nullptr, 0, change.Bytes.size()},
-             {nullptr, &image, after, image.Size - after}}};
-  }
-  static Pieces Whole(const void* bytes, std::size_t length) {
-    return {{{static_cast<const std::uint8_t*>(bytes), nullptr, 0, length},
-             {nullptr, nullptr, 0, 0},
-             {nullptr, nullptr, 0, 0}}};
-  }
-};
-
-// Writes the pieces first..last into file from offset on.
-bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Pieces& pieces,
-                 int first = 0, int last = 2) {
-  std::unique_ptr<std::uint8_t[]> buffer;
-  for (int i = first; i <= last; ++i) {
-    const Pieces::Piece& piece = pieces.Part[i];
-    if (piece.Bytes) {
-      if (piece.Length &&
-          !files.Write(file, offset, piece.Bytes, static_cast<std::size_t>(piece.Length)))
-        return false;
-    } else {
-      // Copied from the old file through one buffer.
-      if (piece.Length && !buffer) buffer.reset(new (std::nothrow) std::uint8_t[ReadPiece]);
-      for (std::uint64_t done = 0; done < piece.Length;) {
-        if (!buffer) return false;
-        const std::size_t length =
-            static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, piece.Length - done));
-        std::size_t got = 0;
-        if (!ReadAt(files, *piece.From, piece.Offset + done, buffer.get(), length, &got))
-          return false;
-        if (got != length || !files.Write(file, offset + done, buffer.get(), length)) return false;
-        done += length;
-      }
-    }
-    offset += piece.Length;
-  }
-  return true;
-}
-
-// Writes the pieces into a new file beside path, puts it on the disk and
-// lets it take path's place: replacing `replaced` (path's file, opened and
-// locked by this save, whose attributes the new file keeps) or, when that
-// is nullptr, only where no file has the name yet; then puts the new name
-// on the disk. (Not Syncing, neither goes to the disk here.) `times`, when
-// given, are the new file's times. Nothing is left of the new file when a
-// step before the new name fails.
-bool ReplaceWith(FileSystem& files, const char* path, const Pieces& pieces, File* replaced,
-                 const FileTimes* times, Failure& failure) {
-  File* temporary = files.CreateTemporary(path);
-  if (!temporary) return failure.FromSystem(files), false;
-  const bool done = WritePieces(files, temporary, 0, pieces) &&
-                    (!replaced || files.KeepAttributes(replaced, temporary)) &&
-                    (!times || files.SetTimes(temporary, *times)) &&
-                    (!files.Syncing() || files.Flush(temporary)) &&
-                    files.Commit(temporary, path, replaced != nullptr, replaced);
-  if (!done) {
-    failure.FromSystem(files);
-    files.Discard(temporary);
-    return false;
-  }
-  files.Close(temporary);
-  // The file has its name; a failure to put the name on the disk is still
-  // told, as the save cannot be known to last.
-  if (files.Syncing() && !files.SyncFolder(path)) return failure.FromSystem(files), false;
-  return true;
-}
-
-// Writes the change into the file itself: room for a longer file first, so
-// that a full disk stops the save before a byte changes; on a failure the
-// old bytes and length are put back.
-bool RewriteInPlace(FileSystem& files, File* file, const std::uint8_t* old, std::size_t size,
-                    const ImageChange& change, Failure& failure) {
-  const Pieces pieces = Pieces::Of(old, size, change);
-  const std::uint64_t newSize = change.NewSize(size);
-  if (newSize > size && !files.Reserve(file, newSize)) {
-    failure.FromSystem(files);
-    files.SetEnd(file, size);
-    return false;
-  }
-  if (WritePieces(files, file, change.Offset, pieces, 1) &&
-      (newSize == size || files.SetEnd(file, newSize)) && (!files.Syncing() || files.Flush(file)))
-    return true;
-  failure.FromSystem(files);
-  files.Write(file, change.Offset, old + change.Offset, size - change.Offset);
-  files.SetEnd(file, size);
-  return false;
+// The new contents of the image: the change (at offsets of the file) with
+// the old bytes around it, from memory or from the image as it is read.
+Pieces PiecesOf(const ImageFile& image, const ImageChange& change) {
+  if (image.Whole()) return Pieces::Of(image.Bytes.Get(), image.Length, change);
+  const std::uint64_t after = change.Offset + change.Removed;
+  return {{{nullptr, &image, 0, change.Offset},
+           {change.Bytes.data(), nullptr, 0, change.Bytes.size()},
+           {nullptr, &image, after, image.Size - after}}};
 }
 
 // Puts the change into the file itself after its journal (save_journal.h):
@@ -634,7 +477,7 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
     return false;
   }
   if (files.ReplacesWhileLocked() && files.CanReplace(file, path)) {
-    *replaced = ReplaceWith(files, path, Pieces::Of(image, change), file, &newTimes, failure);
+    *replaced = ReplaceWith(files, path, PiecesOf(image, change), file, &newTimes, failure);
     return *replaced;
   }
   if (!change.KeepsLength() && !image.Whole())
@@ -706,7 +549,7 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
       return failure.FromSystem(files), false;
   }
   // The copy is a new file: its times are those of its writing.
-  return ReplaceWith(files, target, Pieces::Of(source, change), existing.Get(), nullptr, failure);
+  return ReplaceWith(files, target, PiecesOf(source, change), existing.Get(), nullptr, failure);
 }
 
 // A dry run of a save: the change of storing ctx's record into the image
@@ -850,53 +693,6 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
       inPlace && (failure.Reason == MsgFileLocked || failure.Reason == MsgChangedWhileSaved);
   Report(reporter, files, waited ? MsgSaveFailed : MsgOpenFailed, waited ? path : source, failure);
   return false;
-}
-
-bool WriteWholeFile(const char* path, const void* bytes, std::size_t length, unsigned long* error,
-                    FileSystem& files) {
-  bool regular = false;
-  if (File* other = files.OpenOther(path, &regular)) {
-    const bool written = files.Write(other, 0, bytes, length);
-    if (!written) *error = files.LastError();
-    files.Close(other);
-    return written;
-  }
-  if (!regular) return *error = files.LastError(), false;
-  Failure failure;
-  OpenFile existing(files, nullptr);
-  bool written = false;
-  if (files.Exists(path)) {
-    existing.Reset(files.Open(path, true));
-    if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds)) {
-      *error = files.LastError();
-      return false;
-    }
-  }
-  const Pieces pieces = Pieces::Whole(bytes, length);
-  if (!existing || files.CanReplace(existing.Get(), path)) {
-    written = ReplaceWith(files, path, pieces, existing.Get(), nullptr, failure);
-  } else {
-    // A file that cannot be replaced (another name shares it) is rewritten
-    // in place, its old contents kept to be put back.
-    std::uint64_t size = 0;
-    std::unique_ptr<std::uint8_t[]> old;
-    if (!files.Size(existing.Get(), &size)) failure.FromSystem(files);
-    else if (size == 0 || (old = ReadWhole(files, existing.Get(), size, failure))) {
-      ImageChange change;
-      change.Removed = static_cast<std::size_t>(size);
-      change.Bytes.assign(static_cast<const std::uint8_t*>(bytes),
-                          static_cast<const std::uint8_t*>(bytes) + length);
-      written = RewriteInPlace(files, existing.Get(), old.get(), static_cast<std::size_t>(size),
-                               change, failure);
-    }
-  }
-  if (!written) *error = failure.Error;
-  return written;
-}
-
-void FileErrorText(unsigned long error, char* text, std::size_t size, FileSystem& files) {
-  if (const char* own = OwnReason(error)) std::snprintf(text, size, "%s", own);
-  else files.ErrorText(error, text, size);
 }
 
 }  // namespace qvd

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imagefiles/config_file.h"
+#include "imagefiles/whole_file.h"
 #include "model/ascii_text.h"
 #include "pages/pages.h"
 #include "resource_ids.h"

@@ -1,0 +1,100 @@
+// The steps that the saves of program images and the writer of whole files
+// share: why a step failed, an open file closed when it goes, a file's new
+// contents as pieces, and a new file that replaces the old one complete.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imagefiles/file_system.h"
+#include "imagefiles/image_format.h"
+
+namespace qvd {
+
+// Our text for an error code of our own (ErrorNotRegularFile,
+// ErrorLockTimeout), else nullptr.
+const char* OwnReason(unsigned long error);
+
+// Why an operation failed: a fixed text, or else the system's error code
+// taken right when the failing step returned.
+struct Failure {
+  const char* Reason = nullptr;
+  unsigned long Error = 0;
+
+  void FromSystem(FileSystem& files) {
+    Error = files.LastError();
+    Reason = OwnReason(Error);
+  }
+};
+
+// Closes a file when it goes out of scope.
+class OpenFile {
+ public:
+  OpenFile(FileSystem& files, FileSystem::File* file) : Files(files), Opened(file) {}
+  ~OpenFile() { Reset(); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  FileSystem::File* Get() const { return Opened; }
+  explicit operator bool() const { return Opened != nullptr; }
+  void Reset(FileSystem::File* file = nullptr) {
+    if (Opened) Files.Close(Opened);
+    Opened = file;
+  }
+
+ private:
+  FileSystem& Files;
+  FileSystem::File* Opened;
+};
+
+// Where old bytes that are not held in memory are read from (the old file,
+// as it is read).
+class PieceSource {
+ public:
+  virtual ~PieceSource() = default;
+  // Up to length bytes at offset; *got is less only at the end.
+  virtual bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+                      std::size_t* got) const = 0;
+};
+
+// A file's new contents as the pieces it is written from: the old bytes
+// before the change, the changed bytes, the old bytes after them. Old bytes
+// come from memory, or from the old file itself (as it is read) where it
+// is not held whole.
+struct Pieces {
+  struct Piece {
+    const std::uint8_t* Bytes;  // nullptr: From's bytes at Offset
+    const PieceSource* From;
+    std::uint64_t Offset;
+    std::uint64_t Length;
+  } Part[3];
+
+  static Pieces Of(const std::uint8_t* old, std::size_t size, const ImageChange& change) {
+    const std::size_t after = static_cast<std::size_t>(change.Offset) + change.Removed;
+    return {{{old, nullptr, 0, change.Offset},
+             {change.Bytes.data(), nullptr, 0, change.Bytes.size()},
+             {old + after, nullptr, 0, size - after}}};
+  }
+  static Pieces Whole(const void* bytes, std::size_t length) {
+    return {{{static_cast<const std::uint8_t*>(bytes), nullptr, 0, length},
+             {nullptr, nullptr, 0, 0},
+             {nullptr, nullptr, 0, 0}}};
+  }
+};
+
+// Writes the pieces first..last into file from offset on; old bytes from
+// their source are copied through one buffer of PieceCopySize bytes.
+bool WritePieces(FileSystem& files, FileSystem::File* file, std::uint64_t offset,
+                 const Pieces& pieces, int first = 0, int last = 2);
+constexpr std::size_t PieceCopySize = std::size_t{1} << 20;
+
+// Writes the pieces into a new file beside path, puts it on the disk and
+// lets it take path's place: replacing `replaced` (path's file, opened and
+// locked by this save, whose attributes the new file keeps) or, when that
+// is nullptr, only where no file has the name yet; then puts the new name
+// on the disk. (Not Syncing, neither goes to the disk here.) `times`, when
+// given, are the new file's times. Nothing is left of the new file when a
+// step before the new name fails.
+bool ReplaceWith(FileSystem& files, const char* path, const Pieces& pieces,
+                 FileSystem::File* replaced, const FileTimes* times, Failure& failure);
+
+}  // namespace qvd
