@@ -255,10 +255,7 @@ std::string ValueComment(ConfigContext& ctx, SettingId id) {
 // configuration being built must change only as its lines change it.
 std::uint32_t ValueOf(const ConfigContext& ctx, SettingId id) {
   ConfigContext copy;
-  copy.Record = ctx.Record;
-  copy.LcdPowerOffDelay = ctx.LcdPowerOffDelay;
-  copy.LcdPowerOnDelay = ctx.LcdPowerOnDelay;
-  copy.Format2Requested = ctx.Format2Requested;
+  copy.State() = ctx.State();
   return copy.GetSetting(id);
 }
 

@@ -1,3 +1,4 @@
+#include "export/export_builders.h"
 #include "export/export_file.h"
 
 #include <cstdio>
@@ -71,22 +72,22 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
   std::size_t length = 0;
   switch (kind) {
     case ExportKind::AppConfigHeader:
-      length = ctx.BuildAppConfigHeader(buffer.get(), capacity, build);
+      length = BuildAppConfigHeader(ctx, buffer.get(), capacity, build);
       break;
     case ExportKind::ChipHeader:
-      length = ctx.BuildChipHeader(buffer.get(), capacity, build);
+      length = BuildChipHeader(ctx, buffer.get(), capacity, build);
       break;
     case ExportKind::WinCeHeader:
-      length = ctx.BuildWinCeHeader(buffer.get(), capacity, mode, build);
+      length = BuildWinCeHeader(ctx, buffer.get(), capacity, mode, build);
       break;
     case ExportKind::GenericHeader:
-      length = ctx.BuildGenericHeader(buffer.get(), capacity, build);
+      length = BuildGenericHeader(ctx, buffer.get(), capacity, build);
       break;
     case ExportKind::Csv:
-      length = ctx.BuildCsv(buffer.get(), capacity, build);
+      length = BuildCsv(ctx, buffer.get(), capacity, build);
       break;
     case ExportKind::HtmlReference:
-      length = ctx.BuildHtmlReference(buffer.get(), capacity, build);
+      length = BuildHtmlReference(ctx, buffer.get(), capacity, build);
       break;
   }
   // A text that filled the buffer to its last byte was cut: never write it.

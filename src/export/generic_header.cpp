@@ -1,4 +1,5 @@
 // qvd%s.h: geometry, clocks, addresses and every register for any driver.
+#include "export/export_builders.h"
 #include "export/banner.h"
 #include "model/config_context.h"
 #include "model/register_table.h"
@@ -6,14 +7,15 @@
 
 namespace qvd {
 
-std::size_t ConfigContext::BuildGenericHeader(char* buffer, std::size_t capacity, unsigned build) {
+std::size_t BuildGenericHeader(ConfigContext& ctx, char* buffer, std::size_t capacity,
+                               unsigned build) {
   if (!buffer) return 0;
-  const std::uint32_t w = GetSetting(setting::PanelWidth);
-  const std::uint32_t h = GetSetting(setting::PanelHeight);
-  const std::uint32_t d = GetSetting(setting::BitsPerPixel);
-  const bool rotated = GetSetting(setting::PivotScanEnable) != 0;
+  const std::uint32_t w = ctx.GetSetting(setting::PanelWidth);
+  const std::uint32_t h = ctx.GetSetting(setting::PanelHeight);
+  const std::uint32_t d = ctx.GetSetting(setting::BitsPerPixel);
+  const bool rotated = ctx.GetSetting(setting::PivotScanEnable) != 0;
   // Rotated, a scan line is what the line byte count says.
-  const std::uint32_t scanline = rotated ? GetSetting(setting::LineByteCount) : w * d / 8;
+  const std::uint32_t scanline = rotated ? ctx.GetSetting(setting::LineByteCount) : w * d / 8;
 
   TextOut out(buffer, capacity);
   static const char* const purpose[] = {
@@ -24,9 +26,9 @@ std::size_t ConfigContext::BuildGenericHeader(char* buffer, std::size_t capacity
       "//               sure you transfer this file using ASCII, not BINARY",
       "//               mode.",
   };
-  WriteHeaderBanner(out, *this, "Generic Header", true, purpose, 6, build);
+  WriteHeaderBanner(out, ctx, "Generic Header", true, purpose, 6, build);
   out.Line("");
-  auto value = [this](SettingId id) { return unsigned{GetSetting(id)}; };
+  auto value = [&ctx](SettingId id) { return unsigned{ctx.GetSetting(id)}; };
   out.Printf("#define QVD_DISPLAY_WIDTH               %u\n", unsigned{rotated ? h : w});
   out.Printf("#define QVD_DISPLAY_HEIGHT              %u\n", unsigned{rotated ? w : h});
   out.Printf("#define QVD_DISPLAY_BPP                 %u\n", unsigned{d});
@@ -75,8 +77,8 @@ std::size_t ConfigContext::BuildGenericHeader(char* buffer, std::size_t capacity
   // Every register, unused and reserved ones included; no delay markers.
   for (std::size_t index = 0; index < RegisterCount; ++index) {
     out.Printf("    { %s0x%02X },       // %s\n",
-               FormatPadded(18, "0x%02X", static_cast<unsigned>(index)),
-               unsigned{Record.Regs[index]}, GetRegisterName(static_cast<int>(index)));
+               ctx.FormatPadded(18, "0x%02X", static_cast<unsigned>(index)),
+               unsigned{ctx.Record.Regs[index]}, GetRegisterName(static_cast<int>(index)));
   }
   out.Line("};");
   return out.Length();

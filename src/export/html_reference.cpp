@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "export/export_builders.h"
 #include "export/text_out.h"
 #include "model/config_context.h"
 #include "model/register_table.h"
@@ -120,10 +121,11 @@ void WriteSection(TextOut& out, ConfigContext& ctx, const RegisterDesc& reg) {
 
 }  // namespace
 
-std::size_t ConfigContext::BuildHtmlReference(char* buffer, std::size_t capacity, unsigned build) {
+std::size_t BuildHtmlReference(ConfigContext& ctx, char* buffer, std::size_t capacity,
+                               unsigned build) {
   if (!buffer) return 0;
   TextOut out(buffer, capacity);
-  const char* chip = GetSettingText(setting::Controller);
+  const char* chip = ctx.GetSettingText(setting::Controller);
   out.Put("<HTML>\n");
   out.Put("<HEAD>\n");
   out.Printf("<TITLE>ORVEL QVD%s Register Quick Reference</TITLE>", chip);
@@ -143,7 +145,7 @@ std::size_t ConfigContext::BuildHtmlReference(char* buffer, std::size_t capacity
   out.Put("\n\n<P>");
   out.Put("<FONT FACE=Verdana,Arial,Helvetica SIZE=-1>");
   for (const RegisterDesc& reg : RegisterTable)
-    if (HasFields(reg.Index)) WriteSection(out, *this, reg);
+    if (HasFields(reg.Index)) WriteSection(out, ctx, reg);
   out.Put("</FONT>");
   out.Put("<P><HR><FONT FACE=Verdana,Arial,Helvetica SIZE=-2 POINT-SIZE=7 STYLE=font-size:7pt><I>");
   out.Put("Copyright (c) Orvel. All rights reserved.");

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "imagefiles/file_steps.h"
+#include "imagefiles/hal_block.h"
 #include "imagefiles/image_format.h"
 #include "imagefiles/raw_image.h"
 #include "imagefiles/save_journal.h"
@@ -488,8 +489,8 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
 // The change of storing ctx's record into the image, at offsets of the file.
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
                const ImageFormat* format, ImageChange* change, Failure& failure) {
-  if (!ctx.PlanHalStore(image.Bytes.Get(), image.Length, preserve, change, &failure.Reason, found,
-                        format))
+  if (!PlanHalStore(ctx, image.Bytes.Get(), image.Length, preserve, change, &failure.Reason, found,
+                    format))
     return false;
   change->Offset += image.Base;
   return true;
@@ -606,8 +607,8 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, Fi
     ImageFile image(files);
     FoundBlock found;
     if (OpenAndRead(files, path, false, image, options, reporter, failure))
-      loaded = ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason,
-                                options.BigEndian ? &found : nullptr, options.Format);
+      loaded = LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &failure.Reason,
+                            options.BigEndian ? &found : nullptr, options.Format);
     if (loaded && options.BigEndian) {
       HAL_STRUCT stored;
       std::memcpy(&stored, found.Stored, HalStructSize);
@@ -670,7 +671,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   if (!IsAccepted(source, options)) {
     failure.Reason = MsgTypeNotSupported;
   } else if (ReadImage(files, source, forSaving, image, options, reporter, failure) &&
-             ctx.LoadHalBlock(image.Bytes.Get(), image.Length, &failure.Reason, &found, format)) {
+             LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &failure.Reason, &found, format)) {
     if (!edit(ctx)) {
       if (forSaving) RestoreTimes(files, image);
       return false;

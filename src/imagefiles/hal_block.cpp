@@ -1,8 +1,7 @@
 // Moving the record between an image and the configuration.
-#include <cstring>
+#include "imagefiles/hal_block.h"
 
-#include "imagefiles/image_format.h"
-#include "model/config_context.h"
+#include <cstring>
 
 namespace qvd {
 
@@ -101,13 +100,13 @@ HAL_STRUCT StoredRecord(const HAL_STRUCT& configured, const HAL_STRUCT& found, b
 
 }  // namespace
 
-bool ConfigContext::LoadHalBlock(const std::uint8_t* image, std::size_t size,
-                                 const char** message) {
-  return LoadHalBlock(image, size, message, nullptr);
+bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
+                  const char** message) {
+  return LoadHalBlock(ctx, image, size, message, nullptr);
 }
 
-bool ConfigContext::LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message,
-                                 FoundBlock* found, const ImageFormat* only) {
+bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
+                  const char** message, FoundBlock* found, const ImageFormat* only) {
   const char* text = nullptr;
   HAL_STRUCT local;
   const ImageFormat* format = nullptr;
@@ -121,20 +120,20 @@ bool ConfigContext::LoadHalBlock(const std::uint8_t* image, std::size_t size, co
       std::memcpy(found->Stored, &local, HalStructSize);
     }
     if (IsBigEndianRecord(local)) SwapRecordOrder(local);
-    std::memcpy(&Record, &local, HalStructSize);
+    std::memcpy(&ctx.Record, &local, HalStructSize);
   }
   if (message) *message = text;
   return result == BLOCK_FOUND;
 }
 
-bool ConfigContext::StoreHalBlock(std::uint8_t* image, std::size_t* size, std::size_t capacity,
-                                  bool preserve, const char** message) {
+bool StoreHalBlock(const ConfigContext& ctx, std::uint8_t* image, std::size_t* size,
+                   std::size_t capacity, bool preserve, const char** message) {
   const char* text = nullptr;
   HAL_STRUCT local;
   const ImageFormat* format = nullptr;
   int result = FindInFormats(image, *size, local, &text, &format, nullptr);
   if (result == BLOCK_FOUND) {
-    local = StoredRecord(Record, local, preserve);
+    local = StoredRecord(ctx.Record, local, preserve);
     result = format->WriteBlock(reinterpret_cast<const std::uint8_t*>(&local), image, size,
                                 capacity, &text);
   }
@@ -142,9 +141,9 @@ bool ConfigContext::StoreHalBlock(std::uint8_t* image, std::size_t* size, std::s
   return result == BLOCK_FOUND;
 }
 
-bool ConfigContext::PlanHalStore(const std::uint8_t* image, std::size_t size, bool preserve,
-                                 ImageChange* change, const char** message, const FoundBlock* found,
-                                 const ImageFormat* only) {
+bool PlanHalStore(const ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
+                  bool preserve, ImageChange* change, const char** message, const FoundBlock* found,
+                  const ImageFormat* only) {
   const char* text = nullptr;
   FoundBlock searched;
   if (!found || !found->Format || !found->Location) {
@@ -158,7 +157,7 @@ bool ConfigContext::PlanHalStore(const std::uint8_t* image, std::size_t size, bo
   }
   HAL_STRUCT stored;
   std::memcpy(&stored, found->Stored, HalStructSize);
-  stored = StoredRecord(Record, stored, preserve);
+  stored = StoredRecord(ctx.Record, stored, preserve);
   const int result = found->Format->PlanWrite(reinterpret_cast<const std::uint8_t*>(&stored), image,
                                               size, *found->Location, change, &text);
   if (message) *message = text;

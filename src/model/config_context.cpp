@@ -4,8 +4,7 @@
 
 namespace qvd {
 
-ConfigContext::ConfigContext()
-    : Record(DefaultRecord), LcdPowerOffDelay(500), LcdPowerOnDelay(0), Format2Requested(false) {}
+ConfigContext::ConfigContext() : ConfigState{DefaultRecord, 500, 0, false} {}
 
 ConfigContext::~ConfigContext() = default;
 

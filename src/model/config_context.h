@@ -17,10 +17,6 @@
 
 namespace qvd {
 
-struct ImageChange;  // imagefiles/image_format.h
-struct FoundBlock;   // imagefiles/image_format.h
-struct ImageFormat;  // imagefiles/image_format.h
-
 constexpr std::size_t ScratchTextSize = 1024;
 constexpr std::size_t ScratchTextCount = 16;
 constexpr std::size_t TextBufferSize = 4096;
@@ -34,18 +30,27 @@ constexpr unsigned LABEL_SHORT = 8;
 // The controller number shown as the Controller setting's text and in "%s" of tip texts.
 inline constexpr char ControllerNumber[] = "62811";
 
-class ConfigContext {
+// The configuration itself, as it can be copied and put back: the record
+// and the values that go with it (fields in this order).
+struct ConfigState {
+  HAL_STRUCT Record;               // little-endian in memory
+  std::uint32_t LcdPowerOffDelay;  // ms, LcdPowerOffDelay; never loaded or saved
+  std::uint32_t LcdPowerOnDelay;   // ms, LcdPowerOnDelay; never loaded or saved
+  bool Format2Requested;           // panel data format 2 waiting for a width
+};
+
+// The configuration with the model's operations on it. Copying one is
+// copying its State (the text buffers and the control bindings are the
+// object's own).
+class ConfigContext : public ConfigState {
  public:
   ConfigContext();
   ~ConfigContext();
   ConfigContext(const ConfigContext&) = delete;
   ConfigContext& operator=(const ConfigContext&) = delete;
 
-  // --- State (fields in this order) ---------------------------------------
-  HAL_STRUCT Record;               // little-endian in memory
-  std::uint32_t LcdPowerOffDelay;  // ms, LcdPowerOffDelay; never loaded or saved
-  std::uint32_t LcdPowerOnDelay;   // ms, LcdPowerOnDelay; never loaded or saved
-  bool Format2Requested;           // panel data format 2 waiting for a width
+  ConfigState& State() { return *this; }
+  const ConfigState& State() const { return *this; }
 
   // Next buffer of the ring (advanced before use, so the first call hands
   // out buffer 1), emptied; ScratchTextSize bytes, borrowed.
@@ -91,40 +96,6 @@ class ConfigContext {
   // --- Checks: append lines ending in "\n"; return the characters written --
   std::size_t CheckErrors(char* buffer, std::size_t capacity);
   std::size_t CheckWarnings(char* buffer, std::size_t capacity);
-
-  // --- Moving the record in and out of an image (file layer) --------------
-  // message: a fixed text explaining a result (may be nullptr to ignore).
-  bool LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message);
-  // The same, keeping what was found in *found (may be nullptr) for a store
-  // into these bytes. format: the one format to read the image as (its
-  // NotInFormat where it finds nothing), or nullptr for every format in order.
-  bool LoadHalBlock(const std::uint8_t* image, std::size_t size, const char** message,
-                    FoundBlock* found, const ImageFormat* format = nullptr);
-  // The image buffer has room for capacity bytes (the file layer gives
-  // size + 65,536); *size is updated when a format rebuilds the image.
-  bool StoreHalBlock(std::uint8_t* image, std::size_t* size, std::size_t capacity, bool preserve,
-                     const char** message);
-  // What StoreHalBlock would change in the image, without changing it: the
-  // file layer writes only that. False with the message when it would fail.
-  // found: what LoadHalBlock found in these very bytes, or nullptr to search
-  // (as format alone where that is given, as LoadHalBlock does).
-  bool PlanHalStore(const std::uint8_t* image, std::size_t size, bool preserve, ImageChange* change,
-                    const char** message, const FoundBlock* found = nullptr,
-                    const ImageFormat* format = nullptr);
-
-  // --- Export builders (defined in src/export) ----------------------------
-  // Each composes one export file with "\n" line ends into buffer (capacity
-  // bytes, zero-terminated, never past its end) and returns its length; 0
-  // without writing when buffer is nullptr. build fills "(Build %u)".
-  std::size_t BuildAppConfigHeader(char* buffer, std::size_t capacity, unsigned build);
-  std::size_t BuildChipHeader(char* buffer, std::size_t capacity, unsigned build);
-  // mode: the WinCE mode number of the file name, guard and mode line.
-  std::size_t BuildWinCeHeader(char* buffer, std::size_t capacity, unsigned mode, unsigned build);
-  std::size_t BuildGenericHeader(char* buffer, std::size_t capacity, unsigned build);
-  std::size_t BuildCsv(char* buffer, std::size_t capacity, unsigned build);
-  std::size_t BuildHtmlReference(char* buffer, std::size_t capacity, unsigned build);
-
-  // --- end of export builders ---------------------------------------------
 
  private:
   struct ControlRange {

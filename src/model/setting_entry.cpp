@@ -62,10 +62,7 @@ bool IsChoiceValue(SettingId id, std::uint32_t value) {
 // The text value would show as, the rest of the configuration as it stands.
 std::string TextWith(ConfigContext& ctx, SettingId id, std::uint32_t value) {
   ConfigContext trial;
-  trial.Record = ctx.Record;
-  trial.LcdPowerOffDelay = ctx.LcdPowerOffDelay;
-  trial.LcdPowerOnDelay = ctx.LcdPowerOnDelay;
-  trial.Format2Requested = ctx.Format2Requested;
+  trial.State() = ctx.State();
   trial.SetSetting(id, value);
   if (trial.GetSetting(id) != value) return std::string();
   return trial.GetSettingText(id);

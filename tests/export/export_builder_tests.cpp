@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 
+#include "export/export_builders.h"
 #include "export/export_file.h"
 #include "export/line_ends.h"
 #include "export_fixture.h"
@@ -34,22 +35,22 @@ std::string Build(ConfigContext& ctx, ExportKind kind, unsigned mode) {
   std::size_t length = 0;
   switch (kind) {
     case ExportKind::AppConfigHeader:
-      length = ctx.BuildAppConfigHeader(buffer.get(), capacity, 10);
+      length = BuildAppConfigHeader(ctx, buffer.get(), capacity, 10);
       break;
     case ExportKind::ChipHeader:
-      length = ctx.BuildChipHeader(buffer.get(), capacity, 10);
+      length = BuildChipHeader(ctx, buffer.get(), capacity, 10);
       break;
     case ExportKind::WinCeHeader:
-      length = ctx.BuildWinCeHeader(buffer.get(), capacity, mode, 10);
+      length = BuildWinCeHeader(ctx, buffer.get(), capacity, mode, 10);
       break;
     case ExportKind::GenericHeader:
-      length = ctx.BuildGenericHeader(buffer.get(), capacity, 10);
+      length = BuildGenericHeader(ctx, buffer.get(), capacity, 10);
       break;
     case ExportKind::Csv:
-      length = ctx.BuildCsv(buffer.get(), capacity, 10);
+      length = BuildCsv(ctx, buffer.get(), capacity, 10);
       break;
     case ExportKind::HtmlReference:
-      length = ctx.BuildHtmlReference(buffer.get(), capacity, 10);
+      length = BuildHtmlReference(ctx, buffer.get(), capacity, 10);
       break;
   }
   EXPECT_EQ(length, std::strlen(buffer.get()));
@@ -312,12 +313,12 @@ TEST(ExportLines, HtmlSectionsOfRegisters04And1B) {
 TEST(ExportBuilders, NoBufferWritesNothingAndASmallOneIsNeverOverrun) {
   ConfigContext ctx;
   StartDefault(ctx);
-  EXPECT_EQ(ctx.BuildAppConfigHeader(nullptr, 100, 10), 0u);
-  EXPECT_EQ(ctx.BuildChipHeader(nullptr, 100, 10), 0u);
-  EXPECT_EQ(ctx.BuildWinCeHeader(nullptr, 100, 0, 10), 0u);
-  EXPECT_EQ(ctx.BuildGenericHeader(nullptr, 100, 10), 0u);
-  EXPECT_EQ(ctx.BuildCsv(nullptr, 100, 10), 0u);
-  EXPECT_EQ(ctx.BuildHtmlReference(nullptr, 100, 10), 0u);
+  EXPECT_EQ(BuildAppConfigHeader(ctx, nullptr, 100, 10), 0u);
+  EXPECT_EQ(BuildChipHeader(ctx, nullptr, 100, 10), 0u);
+  EXPECT_EQ(BuildWinCeHeader(ctx, nullptr, 100, 0, 10), 0u);
+  EXPECT_EQ(BuildGenericHeader(ctx, nullptr, 100, 10), 0u);
+  EXPECT_EQ(BuildCsv(ctx, nullptr, 100, 10), 0u);
+  EXPECT_EQ(BuildHtmlReference(ctx, nullptr, 100, 10), 0u);
 
   for (int kind = 0; kind < ExportKindCount; ++kind) {
     for (const std::size_t capacity : {std::size_t{1}, std::size_t{70}, std::size_t{700}}) {
@@ -326,22 +327,22 @@ TEST(ExportBuilders, NoBufferWritesNothingAndASmallOneIsNeverOverrun) {
       char* b = buffer.data();
       switch (static_cast<ExportKind>(kind)) {
         case ExportKind::AppConfigHeader:
-          length = ctx.BuildAppConfigHeader(b, capacity, 10);
+          length = BuildAppConfigHeader(ctx, b, capacity, 10);
           break;
         case ExportKind::ChipHeader:
-          length = ctx.BuildChipHeader(b, capacity, 10);
+          length = BuildChipHeader(ctx, b, capacity, 10);
           break;
         case ExportKind::WinCeHeader:
-          length = ctx.BuildWinCeHeader(b, capacity, 0, 10);
+          length = BuildWinCeHeader(ctx, b, capacity, 0, 10);
           break;
         case ExportKind::GenericHeader:
-          length = ctx.BuildGenericHeader(b, capacity, 10);
+          length = BuildGenericHeader(ctx, b, capacity, 10);
           break;
         case ExportKind::Csv:
-          length = ctx.BuildCsv(b, capacity, 10);
+          length = BuildCsv(ctx, b, capacity, 10);
           break;
         case ExportKind::HtmlReference:
-          length = ctx.BuildHtmlReference(b, capacity, 10);
+          length = BuildHtmlReference(ctx, b, capacity, 10);
           break;
       }
       EXPECT_EQ(length, capacity - 1) << kind;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imagefiles/hal_block.h"
 #include "model/config_context.h"
 
 namespace qvd::testing {
@@ -52,7 +53,7 @@ inline std::vector<std::uint8_t> BigEndianTftImage() {
 
 inline bool StartTftBigEndian(ConfigContext& ctx) {
   const std::vector<std::uint8_t> image = BigEndianTftImage();
-  return ctx.LoadHalBlock(image.data(), image.size(), nullptr);
+  return LoadHalBlock(ctx, image.data(), image.size(), nullptr);
 }
 
 // A folder name of its own for the running test: test cases run in

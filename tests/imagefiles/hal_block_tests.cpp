@@ -6,6 +6,7 @@
 #include "imagefiles/prc_image.h"
 #include "imagefiles/raw_image.h"
 #include "raw_fixture.h"
+#include "imagefiles/hal_block.h"
 #include "imagefiles/image_format.h"
 #include "model/config_context.h"
 
@@ -35,7 +36,7 @@ bool Store(ConfigContext& ctx, std::vector<std::uint8_t>& image, bool preserve,
   std::size_t size = image.size();
   image.resize(size + SaveHeadroom);
   const char* text = nullptr;
-  const bool stored = ctx.StoreHalBlock(image.data(), &size, image.size(), preserve, &text);
+  const bool stored = StoreHalBlock(ctx, image.data(), &size, image.size(), preserve, &text);
   image.resize(size);
   if (message) *message = text ? text : "(none)";
   return stored;
@@ -45,7 +46,7 @@ TEST(HalBlock, LoadsABigEndianImageByteSwapped) {
   ConfigContext ctx;
   const std::vector<std::uint8_t> image = BigEndianImage();
   const char* message = nullptr;
-  ASSERT_TRUE(ctx.LoadHalBlock(image.data(), image.size(), &message));
+  ASSERT_TRUE(LoadHalBlock(ctx, image.data(), image.size(), &message));
   EXPECT_EQ(25000u, ctx.Record.ClkiKhz);
   EXPECT_EQ(25000000u, ctx.GetSetting(2));
   EXPECT_EQ(0xE0FF0D00u, ctx.GetSetting(3));  // kept in the image's order
@@ -54,13 +55,13 @@ TEST(HalBlock, LoadsABigEndianImageByteSwapped) {
   EXPECT_EQ(640u, ctx.GetSetting(34));
   EXPECT_EQ(EndianLittle, ctx.Record.EndianDetect);
   EXPECT_EQ(66, ctx.Record.StructSize);
-  EXPECT_TRUE(ctx.LoadHalBlock(image.data(), image.size(), nullptr));  // message may be left out
+  EXPECT_TRUE(LoadHalBlock(ctx, image.data(), image.size(), nullptr));  // message may be left out
 }
 
 TEST(HalBlock, BigEndianRoundTrip) {
   ConfigContext ctx;
   std::vector<std::uint8_t> image = BigEndianImage();
-  ASSERT_TRUE(ctx.LoadHalBlock(image.data(), image.size(), nullptr));
+  ASSERT_TRUE(LoadHalBlock(ctx, image.data(), image.size(), nullptr));
   ctx.SetSetting(2, 33333000);  // 8235h kHz
   ctx.SetSetting(4, 0x00123456);
   ctx.SetSetting(3, 0x11223344);  // stored as it is: the image reads 44 33 22 11
@@ -83,7 +84,7 @@ TEST(HalBlock, BigEndianRoundTrip) {
   }
   // Loaded again it gives back what was edited.
   ConfigContext again;
-  ASSERT_TRUE(again.LoadHalBlock(image.data(), image.size(), nullptr));
+  ASSERT_TRUE(LoadHalBlock(again, image.data(), image.size(), nullptr));
   EXPECT_EQ(0, std::memcmp(&again.Record, &ctx.Record, sizeof ctx.Record));
 }
 
@@ -140,7 +141,7 @@ TEST(HalBlock, FailuresChangeNothing) {
     c.Build(image);
     const std::vector<std::uint8_t> original = image;
     const char* message = nullptr;
-    EXPECT_FALSE(ctx.LoadHalBlock(image.data(), image.size(), &message)) << c.What;
+    EXPECT_FALSE(LoadHalBlock(ctx, image.data(), image.size(), &message)) << c.What;
     EXPECT_EQ(c.Message, message ? message : "(none)") << c.What;
     EXPECT_EQ(0, std::memcmp(&before, &ctx.Record, sizeof before)) << c.What;
     std::string stored;
@@ -176,7 +177,7 @@ TEST(HalBlock, RawLookAlikeInCompressedPrcDataIsNotTheBlock) {
   test::Bytes file = PrcWithBlockAt(88, block);
   ASSERT_EQ(BLOCK_FOUND, FindRawBlock(file.data(), file.size(), nullptr, nullptr, nullptr));
   ConfigContext ctx;
-  ASSERT_TRUE(ctx.LoadHalBlock(file.data(), file.size(), nullptr));
+  ASSERT_TRUE(LoadHalBlock(ctx, file.data(), file.size(), nullptr));
   EXPECT_EQ(0, std::memcmp(&ctx.Record, block.data(), 66));
   ctx.SetSetting(34, 640);
   ASSERT_TRUE(Store(ctx, file, false, nullptr));
@@ -189,7 +190,7 @@ TEST(HalBlock, PlainBlockInsidePrcDataStaysRaw) {
   test::Bytes file = PrcWithBlockAt(10, block);
   const test::Bytes before = file;
   ConfigContext ctx;
-  ASSERT_TRUE(ctx.LoadHalBlock(file.data(), file.size(), nullptr));
+  ASSERT_TRUE(LoadHalBlock(ctx, file.data(), file.size(), nullptr));
   ctx.SetSetting(34, 640);
   ASSERT_TRUE(Store(ctx, file, false, nullptr));
   ASSERT_EQ(before.size(), file.size());
