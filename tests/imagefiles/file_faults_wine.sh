@@ -4,7 +4,8 @@
 # (tmpfs), a file another program keeps locked (a native process, another
 # Wine process), saves of a Windows and a native program meeting at one
 # file, an immutable file, FIFOs, devices and folders in place of images,
-# and an image with a second name.
+# an image with a second name, a save cut off at each of its steps and
+# kill -9 in the middle of a save, and what the next open does then.
 # Usage: file_faults_wine.sh WORKDIR NATIVE_CLI LOCK_HOLDER CLI [ARGS...]
 #   NATIVE_CLI   the native 62811cli; where it is not built, the cases that
 #                need it are skipped with a message
@@ -231,28 +232,20 @@ LIST
 
 # --- a full disk -------------------------------------------------------------------
 # The Windows program cannot move a new file onto one it keeps locked, so
-# an in-place save that changes the length rewrites the file itself, the
-# room reserved first: a file that grows past the free room is refused and
-# keeps its bytes and its time; one that shrinks needs no room and is saved.
-# No temporary is left either way.
-if full_disk full-paged.s9; then
-  cp "$img/paged.s9" "$disk/paged.s9"
-  touch -d '2001-02-03 04:05:06.789' "$disk/paged.s9"
+# an in-place save that changes the length rewrites the file itself, after
+# a journal of the old bytes beside it: on a full disk the journal finds no
+# room, whether the file would grow or shrink, and the save is refused; the
+# file keeps its bytes and its time, and no temporary or journal is left.
+for name in paged.s9 plain.prc; do
+  full_disk "full-$name" || continue
+  cp "$img/$name" "$disk/$name"
+  touch -d '2001-02-03 04:05:06.789' "$disk/$name"
   fill_disk
-  snapshot "$disk/paged.s9"
-  run 20 write --no-derive -i "$disk/paged.s9" -s 34=640
-  expect_refused "full disk, in-place write of paged.s9" saved "$disk/paged.s9" ""
-  unchanged "full disk, in-place write of paged.s9" "$disk/paged.s9"
-fi
-if full_disk full-plain.prc; then
-  cp "$img/plain.prc" "$disk/plain.prc"
-  fill_disk
-  ls -a "$disk" >"$work/snap/full-prc.names"
-  run 20 write --no-derive -i "$disk/plain.prc" -s 34=640
-  expect_saved "full disk, in-place write of plain.prc (shorter)" "$disk/plain.prc" &&
-    same_bytes "full disk, in-place write of plain.prc (shorter)" "$disk/plain.prc" "$img/plain-640.prc"
-  same_names "full disk, in-place write of plain.prc (shorter)" "$disk" "$work/snap/full-prc.names"
-fi
+  snapshot "$disk/$name"
+  run 20 write --no-derive -i "$disk/$name" -s 34=640
+  expect_refused "full disk, in-place write of $name" saved "$disk/$name" ""
+  unchanged "full disk, in-place write of $name" "$disk/$name"
+done
 err_file="$o.err"
 full_disk_common_cases
 
@@ -316,6 +309,179 @@ run 20 write --no-derive -i "$work/kept/link.prc" -s 34=640
 expect_saved "in-place write through a symbolic link" "$work/kept/link.prc" &&
   same_bytes "in-place write through a symbolic link" "$work/kept/real.prc" "$img/plain-640.prc"
 [ -L "$work/kept/link.prc" ] || fail "in-place write through a symbolic link: the link was replaced"
+
+# --- a save cut off: its journal, and the next open -------------------------------------
+# A save that changes the length rewrites the image in place after a
+# journal of the old bytes (.62811cfg-, 32 hexadecimal digits, .journal)
+# beside the image, or in the state folder (%LOCALAPPDATA%\62811cfg) where
+# the image's folder takes no new file. QVD_SAVE_STOP_AT ends the save at
+# once at a step, as a kill there would: journal (made, the image not yet
+# touched), image (part of the new bytes written: the file torn), written
+# (all new bytes on the disk, the journal not yet removed). The next open,
+# by any verb, puts the old bytes back where the save had not finished and
+# says so on standard error; the journal of a finished save goes silently.
+journal_shape='^\.62811cfg-[0-9a-f]{32}\.journal$'
+# journals_in FOLDER: the names of journal shape in FOLDER, one a line.
+journals_in() { ls -A "$1" | grep -E "$journal_shape"; }
+state_folder="$(timeout 20 "${emulator[@]}" cmd /c 'echo %LOCALAPPDATA%' </dev/null 2>/dev/null | tr -d '\r')"
+state_folder="$(timeout 20 "${emulator[@]}" winepath -u "$state_folder" </dev/null 2>/dev/null)/62811cfg"
+[ "$state_folder" != /62811cfg ] || fail "setup: Wine does not name the state folder"
+cp "$img/plain.prc" "$img/plain-320.prc"
+run 20 write --no-derive -i "$img/plain-320.prc" -s 34=320
+expect_saved "setup: write of the PRC with 320 pixels" "$img/plain-320.prc"
+# step, where the journal goes (beside|state), what the next open says on
+# standard error (undone|-) and on standard output (saved: the save's line),
+# the file after it (old, or saved with that width), the verb and its words
+while read -r step place said output after verb words; do
+  dir="$work/cut/$step-$place-$verb"
+  f="$dir/image.prc"
+  what="a save cut off at '$step' (journal $place), then $verb"
+  mkdir -p "$dir"
+  cp "$img/plain.prc" "$f"
+  journals="$dir"
+  if [ "$place" = state ]; then
+    journals="$state_folder"
+    chattr +i "$dir" 2>"$work/chattr.err" ||
+      { echo "SKIP: $what: chattr +i does not work in $dir ($(head -1 "$work/chattr.err"))"; continue; }
+    immutable+=("$dir")
+  fi
+  journals_in "$journals" 2>/dev/null >"$dir.before"
+  run_with 20 env QVD_SAVE_STOP_AT="$step" "${cli[@]}" write --no-derive -i "$f" -s 34=640
+  [ "$rc" = 137 ] || fail "$what: the stopped save: $(how "$rc"), wanted exit 137; $(said)"
+  case "$step" in
+    journal) cmp -s "$f" "$img/plain.prc" || fail "$what: the image changed before its journal was done" ;;
+    image) cmp -s "$f" "$img/plain.prc" || cmp -s "$f" "$img/plain-640.prc" &&
+             fail "$what: the image is not torn ($(stat -c %s "$f") bytes)" ;;
+    written) same_bytes "$what: the stopped save" "$f" "$img/plain-640.prc" ;;
+  esac
+  journal="$(journals_in "$journals" 2>/dev/null | grep -vxF -f "$dir.before")"
+  [ "$(echo "$journal" | grep -c .)" = 1 ] || fail "$what: journals after the stop: '$(echo $journal)' in $journals"
+  [ "$place" = state ] && [ -n "$(journals_in "$dir")" ] && fail "$what: a journal beside the image too"
+  # shellcheck disable=SC2086
+  run 20 $verb -i "$f" $words
+  want_err=""
+  [ "$said" = undone ] && want_err="62811cli: $f: an interrupted save was undone"
+  want_out="$output"
+  [ "$output" = saved ] && want_out="Configuration data saved in file \"$f\"."
+  [ "$rc" = 0 ] && [ "$(cat "$o.err")" = "$want_err" ] && [ "$(cat "$o.out")" = "$want_out" ] ||
+    fail "$what: $(how "$rc"), wanted exit 0 with stdout '$want_out' and stderr '$want_err'; $(said)"
+  case "$after" in
+    old) same_bytes "$what" "$f" "$img/plain.prc" ;;
+    *) same_bytes "$what" "$f" "$img/plain-$after.prc" ;;
+  esac
+  [ -n "$journal" ] && [ -e "$journals/$journal" ] && fail "$what: the journal $journal is still there"
+  [ "$place" = state ] && chattr -i "$dir"
+  same_names "$what" "$dir" <(printf '%s\n' . .. image.prc)
+done <<'LIST'
+journal beside undone 480   old get 34
+image   beside undone 480   old get 34
+image   beside undone saved 320 write --no-derive -s 34=320
+written beside -      640   640 get 34
+image   state  undone 480   old get 34
+LIST
+
+# --- kill -9 in the middle of a save ------------------------------------------------------
+# An S-record file of 20 MB (50 MB with QVD_FULL=1) with its record near
+# the start, whose rewrite is one byte longer: 62811cli.exe rewrites nearly
+# all of it in place after a journal. The Wine process is killed, in half
+# of the rounds at a moment spread over the time an unkilled save takes, in
+# the other half a random 0 to 8 ms after the journal got its name, when the
+# rewrite begins (a few milliseconds of the save's time). Then one get: the
+# file is the old one or the saved one, byte for byte, as the width it says
+# (the interrupted save undone only where it is the old one), and no
+# journal is left; nor is the file ever torn while no journal lies beside
+# it. One save at the end clears what the kills left of their temporaries.
+kill_bytes=$((heavy == 1 ? 20000000 : 8000000))
+kill_rounds=$((heavy == 1 ? 48 : 16))
+make srec "$img/kill.s9" $kill_bytes 3000
+make srec "$img/kill-640.s9" $kill_bytes 3000 640 1
+kd="$work/kill"
+mkdir -p "$kd"
+kf="$kd/kill.s9"
+# The shortest of three unkilled saves (a save that meets the disk writing
+# back takes many times as long).
+took=""
+for _ in 1 2 3; do
+  cp "$img/kill.s9" "$kf"
+  start=$(now_ms)
+  run 60 write --no-derive -i "$kf" -s 34=640
+  span=$(($(now_ms) - start))
+  expect_saved "write of the big S-record file" "$kf" &&
+    same_bytes "write of the big S-record file" "$kf" "$img/kill-640.s9" || { took=""; break; }
+  [ -z "$took" ] || [ $span -lt $took ] && took=$span
+done
+# kill_at_journal PID: kills PID a random 0 to 8 ms after a journal is
+# seen in $kd; false when none appears within the time of three saves.
+kill_at_journal() {
+  local pid="$1" start=${EPOCHREALTIME/[.,]/} deadline
+  until compgen -G "$kd/.62811cfg-*.journal" >/dev/null; do
+    [ $((${EPOCHREALTIME/[.,]/} - start)) -lt $((3000 * took + 2000000)) ] || return 1
+  done
+  deadline=$((${EPOCHREALTIME/[.,]/} + RANDOM % 8000))
+  while [ "${EPOCHREALTIME/[.,]/}" -lt $deadline ]; do :; done
+  kill -9 "$pid" 2>/dev/null
+}
+if [ -n "$took" ]; then
+  killed=0 journaled=0 undone=0 missed=0 bad=0
+  for round in $(seq 0 $((kill_rounds - 1))); do
+    cp "$img/kill.s9" "$kf"
+    problem="" how_killed=""
+    timeout -s KILL 60 "${cli[@]}" write --no-derive -i "$kf" -s 34=640 >/dev/null 2>&1 &
+    pid=$!
+    # The Wine process is timeout's child (the emulator's script execs Wine).
+    save=""
+    for _ in $(seq 1 200); do save="$(pgrep -P "$pid")" && break; sleep 0.01; done
+    if [ -z "$save" ]; then
+      problem+="no process of the save was seen; "
+    elif [ $((round % 2)) = 0 ]; then
+      # 0 to 120% of the save's time, in steps, and a little at random
+      step=$((took * 12 / (10 * (kill_rounds / 2)) + 1))
+      delay=$((step * (round / 2) + RANDOM % step))
+      how_killed="after $delay ms"
+      sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+      kill -9 "$save" 2>/dev/null
+    else
+      how_killed="just after the journal was named"
+      kill_at_journal "$save" ||
+        { missed=$((missed + 1)); how_killed="(no journal seen)"; kill -9 "$save" 2>/dev/null; }
+    fi
+    wait "$pid" 2>/dev/null
+    status=$?
+    case "$status" in
+      137) killed=$((killed + 1)) ;;
+      0) ;;
+      *) problem+="the save: $(how "$status"); " ;;
+    esac
+    journal="$(journals_in "$kd")"
+    if [ -n "$journal" ]; then
+      journaled=$((journaled + 1))
+    elif ! cmp -s "$kf" "$img/kill.s9" && ! cmp -s "$kf" "$img/kill-640.s9"; then
+      problem+="torn with no journal beside it ($(stat -c %s "$kf") bytes); "
+    fi
+    run 30 get -i "$kf" 34
+    case "$rc:$(cat "$o.out"):$(cat "$o.err")" in
+      "0:480:62811cli: $kf: an interrupted save was undone")
+        undone=$((undone + 1)); want="$img/kill.s9" ;;
+      0:480:) want="$img/kill.s9" ;;
+      0:640:) want="$img/kill-640.s9" ;;
+      *) want=""; problem+="the get: $(how "$rc"); $(said); " ;;
+    esac
+    [ -n "$want" ] && ! cmp -s "$kf" "$want" &&
+      problem+="the file is not the one of width $(cat "$o.out") ($(stat -c %s "$kf") bytes; $(cmp "$kf" "$want" 2>&1 | head -1)); "
+    [ -n "$(journals_in "$kd")" ] && problem+="a journal is left after the get: $(journals_in "$kd" | tr '\n' ' '); "
+    if [ -n "$problem" ]; then
+      bad=$((bad + 1))
+      [ $bad -le 3 ] && fail "kill -9 $how_killed, round $round ($(how "$status")): $problem"
+    fi
+  done
+  [ $bad -gt 3 ] && fail "kill -9 during a save: $bad of $kill_rounds rounds went wrong (first 3 shown)"
+  cp "$img/kill.s9" "$kf"
+  run 60 write --no-derive -i "$kf" -s 34=640
+  expect_saved "the save after the kills" "$kf" && same_bytes "the save after the kills" "$kf" "$img/kill-640.s9"
+  same_names "the save after the kills" "$kd" <(printf '%s\n' . .. kill.s9)
+  echo "kill -9 of 62811cli.exe during a save of $(stat -c %s "$img/kill.s9") bytes (an unkilled save $took ms): $kill_rounds rounds, $killed killed, $journaled left a journal, $undone undone by the next open; no journal seen in $missed"
+fi
+rm -rf "$kd" "$img/kill.s9" "$img/kill-640.s9"
 
 # --- FIFOs, devices and folders in place of images ---------------------------------------
 odd="$work/odd"
