@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # The images of the file-fault tests (file_faults.sh, file_faults_wine.sh,
-# gui_full_disk.sh): raw, S-record and PRC images with a record whose
-# results after an edit are worked out here.
+# gui_full_disk.sh, durable_saves.sh): raw, S-record and PRC images with a
+# record whose results after an edit are worked out here.
 import random
 import struct
 import sys
@@ -22,15 +22,17 @@ def raw(size, at, width):
     return bytes(b)
 
 
-def srecord(data, header=b"qvd", end_line=False):
+def srecord(data, header=b"qvd", end_line=False, lower=False):
     """S0, S3 lines of 32 bytes, S7; LF line ends, none after the last line
-    unless end_line (which is what a rewrite adds)."""
+    unless end_line (which is what a rewrite adds); lower: the hex digits in
+    lower case (a rewrite puts them in upper case)."""
     def line(kind, address, payload):
         if kind == "S0":
             body = bytes([len(payload) + 3]) + b"\0\0" + payload
         else:
             body = bytes([len(payload) + 5]) + struct.pack(">I", address) + payload
-        return kind + (body + bytes([0xFF - sum(body) & 0xFF])).hex().upper()
+        digits = (body + bytes([0xFF - sum(body) & 0xFF])).hex()
+        return kind + (digits if lower else digits.upper())
     lines = [line("S0", 0, header)]
     lines += [line("S3", a, data[a:a + 32]) for a in range(0, len(data), 32)]
     lines.append(line("S7", 0, b""))
@@ -58,10 +60,11 @@ def literal_pieces(plain, n):
     return bytes(out) + b"\0"
 
 
-def prc(misordered):
+def prc(misordered, big=0):
     """Code 0, code 1, DATA (the big-endian record in section 0), pref 0.
     misordered: the table keeps that order, but code 1's bytes lie behind
-    the DATA resource's."""
+    the DATA resource's. big: a resource of that many pseudo-random bytes
+    between DATA and pref, for a rewrite that moves them all."""
     section0 = b"QVD62811 globals" + record(True, 480) + b"tail of globals!"
     data = struct.pack(">I", 0x100)
     data += struct.pack(">I", 0xFFFFFF70) + literal_pieces(section0, 4)
@@ -72,7 +75,9 @@ def prc(misordered):
              (b"code", 1, bytes.fromhex("4e560000487a000a4e4f4e5e4e75") * 4),
              (b"data", 0, data),
              (b"pref", 0, bytes.fromhex("001e0000100000001000"))]
-    placed = [table[0], table[2], table[1], table[3]] if misordered else table
+    if big:
+        table.insert(3, (b"tbmp", 1000, random.Random(big).randbytes(big)))
+    placed = [table[0], table[2], table[1]] + table[3:] if misordered else table
     header = bytearray(78)
     header[0:10] = b"FaultTests"
     header[60:68] = b"applQvdF"
@@ -86,19 +91,19 @@ def prc(misordered):
     return bytes(header) + entries + b"\0\0" + b"".join(c for _, _, c in placed)
 
 
-# KIND PATH ARGS: raw SIZE AT [WIDTH] | srec SIZE AT [WIDTH [END_LINE]] |
-# paged-srec SIZE AT [WIDTH [END_LINE]] | prc [MISORDERED]
+# KIND PATH ARGS: raw SIZE AT [WIDTH] | srec SIZE AT [WIDTH [END_LINE [LOWER]]] |
+# paged-srec SIZE AT [WIDTH [END_LINE]] | prc [MISORDERED [BIG]]
 kind, path = sys.argv[1], sys.argv[2]
-a = [int(x, 0) for x in sys.argv[3:]] + [0] * 4
+a = [int(x, 0) for x in sys.argv[3:]] + [0] * 5
 width = a[2] or 480
 if kind == "raw":
     out = raw(a[0], a[1], width)
 elif kind == "srec":
-    out = srecord(raw(a[0], a[1], width), end_line=a[3] == 1)
+    out = srecord(raw(a[0], a[1], width), end_line=a[3] == 1, lower=a[4] == 1)
 elif kind == "paged-srec":
     out = paged_srecord(a[0], a[1], width, a[3] == 1)
 elif kind == "prc":
-    out = prc(a[0] == 1)
+    out = prc(a[0] == 1, a[1])
 else:
     raise SystemExit("unknown image kind " + kind)
 with open(path, "wb") as f:
