@@ -396,7 +396,7 @@ bool JournaledChange(FileSystem& files, const char* path, const ImageFile& image
   // change lies in (an image held in part only keeps its length).
   const std::uint8_t* old = image.Bytes.Get() + (change.Offset - image.Base);
   JournalEntry entry;
-  if (!files.Key(file, &entry.Key)) return failure.FromSystem(files), false;
+  if (!files.Key(file, &entry.Key, &entry.Birth)) return failure.FromSystem(files), false;
   entry.SizeBefore = size;
   entry.SizeAfter = newSize;
   entry.Offset = change.Offset;
@@ -409,12 +409,13 @@ bool JournaledChange(FileSystem& files, const char* path, const ImageFile& image
   entry.NewChecksum = sum.Value();
   std::string journal;
   bool made = false;
-  if (!WriteJournal(files, files.FolderOf(path), entry, old, &journal, &made)) {
+  if (!WriteJournal(files, files.FolderOf(path), true, entry, old, &journal, &made)) {
     failure.FromSystem(files);
     if (made) return false;
     // The folder takes no new file: the journal goes into the state folder.
     const std::string state = files.StateFolder(true);
-    if (state.empty() || !WriteJournal(files, state, entry, old, &journal, &made)) return false;
+    if (state.empty() || !WriteJournal(files, state, false, entry, old, &journal, &made))
+      return false;
     failure = Failure();
   }
   StopForTest("journal");

@@ -150,8 +150,10 @@ class FileSystem {
   // The identity of an open file as it outlives a restart of the system: the
   // volume's own serial where the system keeps one (not the number it gave
   // the volume's device when it was mounted) and the file's index. Journals
-  // are named and checked by it.
-  virtual bool Key(File* file, FileIdentity* key) = 0;
+  // are named and checked by it. *birth: when the file was made, where the
+  // system keeps that (else 0), which tells the file from a later one that
+  // was given the same index.
+  virtual bool Key(File* file, FileIdentity* key, std::uint64_t* birth) = 0;
   // Whether `other` belongs to the owner of `file` or to this user (true
   // where the system keeps no owners this way).
   virtual bool OwnedAlike(File* file, File* other) = 0;

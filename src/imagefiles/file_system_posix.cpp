@@ -420,11 +420,19 @@ class PosixFileSystem final : public FileSystem {
     return file;
   }
 
-  bool Key(File* file, FileIdentity* key) override {
+  bool Key(File* file, FileIdentity* key, std::uint64_t* birth) override {
     struct stat st;
     struct statfs volume;
     if (::fstat(file->Descriptor, &st) != 0 || ::fstatfs(file->Descriptor, &volume) != 0)
       return Fail();
+    *birth = 0;
+#ifdef STATX_BTIME
+    struct statx made;
+    if (::statx(file->Descriptor, "", AT_EMPTY_PATH, STATX_BTIME, &made) == 0 &&
+        (made.stx_mask & STATX_BTIME))
+      *birth =
+          static_cast<std::uint64_t>(made.stx_btime.tv_sec) * 1000000000u + made.stx_btime.tv_nsec;
+#endif
     // The file system's own id (from its serial where it keeps one); the
     // device number where it gives none.
     std::uint64_t id = 0;

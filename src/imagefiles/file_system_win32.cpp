@@ -360,10 +360,12 @@ class Win32FileSystem final : public FileSystem {
     return file;
   }
 
-  bool Key(File* file, FileIdentity* key) override {
-    // The volume serial is the volume's own; it stays across restarts.
+  bool Key(File* file, FileIdentity* key, std::uint64_t* birth) override {
+    // The volume serial is the volume's own; it stays across restarts. The
+    // file index carries a count of the index's reuses of its own.
     BY_HANDLE_FILE_INFORMATION info;
     if (!IdentifyHandle(file->Handle, &info)) return Fail();
+    *birth = 0;
     key->Volume = info.dwVolumeSerialNumber;
     key->Index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return true;

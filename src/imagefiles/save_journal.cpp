@@ -14,7 +14,7 @@ using File = FileSystem::File;
 
 constexpr char JournalMagic[16] = {'6', '2', '8', '1', '1', 'C', 'F', 'G',
                                    ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l'};
-constexpr std::size_t JournalNumbers = 8;
+constexpr std::size_t JournalNumbers = 9;
 constexpr std::size_t Piece = std::size_t{1} << 20;
 
 std::uint64_t Rotated(std::uint64_t value, unsigned by) {
@@ -38,8 +38,8 @@ std::uint64_t GetNumber(const std::uint8_t* at) {
 void PutHeader(std::uint8_t* header, const JournalEntry& entry) {
   std::memcpy(header, JournalMagic, sizeof JournalMagic);
   const std::uint64_t numbers[JournalNumbers] = {
-      entry.Key.Volume, entry.Key.Index, entry.SizeBefore, entry.SizeAfter,
-      entry.Offset,     entry.OldLength, entry.NewLength,  entry.NewChecksum};
+      entry.Key.Volume, entry.Key.Index, entry.Birth,     entry.SizeBefore, entry.SizeAfter,
+      entry.Offset,     entry.OldLength, entry.NewLength, entry.NewChecksum};
   for (std::size_t i = 0; i < JournalNumbers; ++i)
     PutNumber(header + sizeof JournalMagic + 8 * i, numbers[i]);
 }
@@ -61,7 +61,8 @@ bool ReadEntry(FileSystem& files, File* journal, std::uint64_t size, JournalEntr
             numbers[4],
             numbers[5],
             numbers[6],
-            numbers[7]};
+            numbers[7],
+            numbers[8]};
   if (entry->OldLength != size - JournalHeaderSize - 8) return false;
   // The checksum of everything before the last eight bytes.
   JournalChecksum sum;
@@ -82,9 +83,13 @@ bool ReadEntry(FileSystem& files, File* journal, std::uint64_t size, JournalEntr
 }
 
 // Whether the numbers of a whole journal describe a change that the file,
-// as it is now (`size` bytes), can be in the middle of.
-bool Fits(const JournalEntry& entry, const FileIdentity& key, std::uint64_t size) {
-  if (!(entry.Key == key)) return false;
+// as it is now (`size` bytes, made at `birth`), can be in the middle of.
+// Beside the file the volume is the folder's (each system names it its own
+// way); in the state folder it must be the file's.
+bool Fits(const JournalEntry& entry, const FileIdentity& key, std::uint64_t birth,
+          std::uint64_t size, bool besideFile) {
+  if (entry.Key.Index != key.Index || (!besideFile && entry.Key.Volume != key.Volume)) return false;
+  if (entry.Birth != 0 && birth != 0 && entry.Birth != birth) return false;  // a later file
   if (entry.Offset > entry.SizeBefore || entry.OldLength > entry.SizeBefore - entry.Offset ||
       entry.Offset > entry.SizeAfter || entry.NewLength > entry.SizeAfter - entry.Offset)
     return false;
@@ -115,8 +120,8 @@ bool HoldsNewBytes(FileSystem& files, File* file, const JournalEntry& entry, std
 }
 
 // Judges the journal at path for the file of identity key.
-bool Judge(FileSystem& files, File* file, const FileIdentity& key, const std::string& path,
-           FoundJournal* found) {
+bool Judge(FileSystem& files, File* file, const FileIdentity& key, std::uint64_t birth,
+           bool besideFile, const std::string& path, FoundJournal* found) {
   found->Path = path;
   File* journal = files.Open(path.c_str(), false);
   if (!journal) return false;  // gone meanwhile, or not ours to read
@@ -126,7 +131,7 @@ bool Judge(FileSystem& files, File* file, const FileIdentity& key, const std::st
     if (journalSize == 0) found->What = FoundJournal::Empty;
     else if (!files.OwnedAlike(file, journal)) found->What = FoundJournal::Foreign;
     else if (!ReadEntry(files, journal, journalSize, &found->Entry) ||
-             !Fits(found->Entry, key, size))
+             !Fits(found->Entry, key, birth, size, besideFile))
       found->What = FoundJournal::Stale;
     else if (HoldsNewBytes(files, file, found->Entry, size)) found->What = FoundJournal::Completed;
     else found->What = FoundJournal::Undo;
@@ -167,17 +172,18 @@ std::uint64_t JournalChecksum::Value() const {
   return value ^ (value >> 33);
 }
 
-std::string JournalName(const FileIdentity& key) {
+std::string JournalName(const FileIdentity& key, bool besideFile) {
   char name[64];
   std::snprintf(name, sizeof name, ".62811cfg-%016llx%016llx.journal",
-                static_cast<unsigned long long>(key.Volume),
+                static_cast<unsigned long long>(besideFile ? 0 : key.Volume),
                 static_cast<unsigned long long>(key.Index));
   return name;
 }
 
-bool WriteJournal(FileSystem& files, const std::string& folder, const JournalEntry& entry,
-                  const std::uint8_t* oldBytes, std::string* path, bool* made) {
-  *path = folder + JournalName(entry.Key);
+bool WriteJournal(FileSystem& files, const std::string& folder, bool besideFile,
+                  const JournalEntry& entry, const std::uint8_t* oldBytes, std::string* path,
+                  bool* made) {
+  *path = folder + JournalName(entry.Key, besideFile);
   // A name in the folder for the temporary to be made beside.
   File* journal = files.CreateTemporary(path->c_str());
   *made = journal != nullptr;
@@ -216,15 +222,15 @@ bool FindJournals(FileSystem& files, const char* path, File* file,
                   std::vector<FoundJournal>* found) {
   found->clear();
   FileIdentity key;
-  if (!files.Key(file, &key)) return false;
-  const std::string name = JournalName(key);
+  std::uint64_t birth = 0;
+  if (!files.Key(file, &key, &birth)) return false;
   const std::string folders[2] = {files.FolderOf(path), files.StateFolder(false)};
   for (int i = 0; i < 2; ++i) {
     if (i == 1 && (folders[1].empty() || folders[1] == folders[0])) continue;
-    const std::string candidate = folders[i] + name;
+    const std::string candidate = folders[i] + JournalName(key, i == 0);
     if (!files.Exists(candidate.c_str())) continue;
     FoundJournal journal;
-    if (Judge(files, file, key, candidate, &journal)) found->push_back(journal);
+    if (Judge(files, file, key, birth, i == 0, candidate, &journal)) found->push_back(journal);
   }
   return true;
 }

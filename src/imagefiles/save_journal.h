@@ -10,14 +10,19 @@
 //
 // A journal is named after the file's identity (FileSystem::Key), so that
 // every name of the file finds it: ".62811cfg-" and 32 hexadecimal digits
-// and ".journal", in the file's folder or, where that folder takes no new
-// file, in the user's state folder (FileSystem::StateFolder).
+// (the volume's 16, the index's 16) and ".journal", in the file's folder or,
+// where that folder takes no new file, in the user's state folder
+// (FileSystem::StateFolder). Beside the file, the volume is the folder's own
+// and its digits are 0: the programs of both systems (the Windows program
+// under Wine and the POSIX one) name a volume differently, the file's index
+// alike, and each finds the other's journal there.
 //
-// Layout: 16 bytes "62811CFG journal", then eight numbers of 8 bytes,
-// little-endian (the identity's volume and index, the sizes before and
-// after, the offset of the first changed byte, the length of the old bytes
-// kept and of the new bytes written from there, the checksum of the new
-// bytes), then the old bytes, then the checksum of everything before it.
+// Layout: 16 bytes "62811CFG journal", then nine numbers of 8 bytes,
+// little-endian (the identity's volume and index, the file's birth, the
+// sizes before and after, the offset of the first changed byte, the length
+// of the old bytes kept and of the new bytes written from there, the
+// checksum of the new bytes), then the old bytes, then the checksum of
+// everything before it.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +50,8 @@ class JournalChecksum {
 
 // What a journal records of its save.
 struct JournalEntry {
-  FileIdentity Key;  // of the file (FileSystem::Key)
+  FileIdentity Key;         // of the file (FileSystem::Key)
+  std::uint64_t Birth = 0;  // of the file, where the system keeps it
   std::uint64_t SizeBefore = 0;
   std::uint64_t SizeAfter = 0;
   std::uint64_t Offset = 0;     // of the first byte the save changes
@@ -54,10 +60,11 @@ struct JournalEntry {
   std::uint64_t NewChecksum = 0;
 };
 
-constexpr std::uint64_t JournalHeaderSize = 80;  // the old bytes begin here
+constexpr std::uint64_t JournalHeaderSize = 88;  // the old bytes begin here
 
-// The journal's name for a file of that identity (without a folder).
-std::string JournalName(const FileIdentity& key);
+// The journal's name for a file of that identity (without a folder):
+// besideFile for the file's own folder, else for the state folder.
+std::string JournalName(const FileIdentity& key, bool besideFile);
 
 // Writes the journal of entry, with the old bytes, into folder (as
 // FileSystem::FolderOf gives one): made complete under no name, put on the
@@ -65,8 +72,9 @@ std::string JournalName(const FileIdentity& key);
 // not be taken) and the folder synced. *path receives its whole name. False
 // with the file system's error when a step fails; nothing is left then, and
 // *made tells whether the folder took the new file at all.
-bool WriteJournal(FileSystem& files, const std::string& folder, const JournalEntry& entry,
-                  const std::uint8_t* oldBytes, std::string* path, bool* made);
+bool WriteJournal(FileSystem& files, const std::string& folder, bool besideFile,
+                  const JournalEntry& entry, const std::uint8_t* oldBytes, std::string* path,
+                  bool* made);
 
 // Removes a journal whose save is over (its file holds the new bytes on the
 // disk, or the old ones again), the removal put on the disk while Syncing.

@@ -549,7 +549,9 @@ class FailingFiles : public FileSystem {
   File* OpenOther(const char* path, bool* regular) override {
     return Real.OpenOther(path, regular);
   }
-  bool Key(File* file, FileIdentity* key) override { return Real.Key(file, key); }
+  bool Key(File* file, FileIdentity* key, std::uint64_t* birth) override {
+    return Real.Key(file, key, birth);
+  }
   bool OwnedAlike(File* file, File* other) override { return Real.OwnedAlike(file, other); }
   std::string FolderOf(const char* path) override { return Real.FolderOf(path); }
   std::string StateFolder(bool create) override { return Real.StateFolder(create); }

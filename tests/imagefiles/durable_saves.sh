@@ -195,8 +195,10 @@ LIST
 fi
 
 # A journal that no longer fits the file is set aside, never applied: the
-# file rebuilt since (other bytes at another size, one byte more, the same
-# bytes in another file) or the journal itself cut short.
+# file rebuilt in place since (other bytes at another size, one byte more)
+# or the journal itself cut short. A file rebuilt as a new file (another
+# identity) is not the journal's: it is read as it is and the journal is
+# left where it is.
 stale="$shm/stale"
 mkdir -p "$stale"
 old="$img/plain.prc" new="$img/plain-640.prc"
@@ -215,6 +217,13 @@ while read -r step change value; do
   run 30 get -i "$f" 34
   [ "$value" = - ] || { [ "$rc" = 0 ] && [ "$(cat "$work/out")" = "$value" ]; } || fail "$what, then get: $(how "$rc"), wanted $value; $(said)"
   [ "$rc" -le 3 ] || fail "$what, then get: $(how "$rc")"
+  if [ "$change" = other-file ]; then
+    [ -s "$work/err" ] && fail "$what, then get: stderr '$(cat "$work/err")'"
+    [ -f "$journal" ] || fail "$what: the journal of the replaced file is gone: $(journals "$stale" | tr '\n' ' ')"
+    same_bytes "$what, then get" "$f" "$work/before"
+    rm -f "$stale"/.62811cfg-*
+    continue
+  fi
   # (a torn file then fails to open, and says so after that line)
   [ "$(if [ "$value" = - ]; then head -1 "$work/err"; else cat "$work/err"; fi)" = "$(aside_line "$f" "$journal")" ] ||
     fail "$what, then get: stderr '$(cat "$work/err")'"
@@ -360,9 +369,9 @@ for verb in write export; do
 done
 
 # --- two length-changing saves at once ---------------------------------------------
-# Two processes save one PRC 50 times each, A the width, B register 04h. Each
-# waits for the other's lock: none fails; the file ends as the last of A's
-# and the last of B's saves, in either order, make it.
+# Four processes save one PRC 50 times each, two the width, two register
+# 04h. Each waits for the others' locks: none fails; the file ends as the
+# last width and the last register value (each writer's last) make it.
 pair="$shm/pair"
 mkdir -p "$pair"
 serial "$img/mid.prc" "$img/mid-b-a.prc" -r 4=0x56 && serial "$img/mid-b-a.prc" "$img/mid-b-a.prc" -s 34=640
@@ -379,7 +388,9 @@ writer() {
 }
 writer a "-s 34=320" "-s 34=640" & pa=$!
 writer b "-r 4=0x55" "-r 4=0x56" & pb=$!
-wait $pa $pb
+writer c "-s 34=320" "-s 34=640" & pc=$!
+writer d "-r 4=0x55" "-r 4=0x56" & pd=$!
+wait $pa $pb $pc $pd
 failed="$(awk '$2 != 0 { print $1 }' "$pair/rc")"
 opened="$(for w in $failed; do grep -q "could not be saved because" "$pair/$w.err" && ! grep -q opened "$pair/$w.err" || echo "$w"; done)"
 echo "two saves at once: $(grep -c . "$pair/rc") saves, $(echo "$failed" | grep -c .) failed, $(echo "$opened" | grep -c .) of them not saying 'could not be saved because'"
@@ -480,7 +491,8 @@ LIST
   [ "$(grep -cE '(fsync|fdatasync)\(' "$work/c.log")" = 0 ] || fail "write --no-sync synced: $(calls "$work/c.log")"
   mkdir -p "$tr/conf" "$shm/conf"
   for f in "$tr/conf/x.elf" "$tr/conf/y.elf" "$shm/conf/z.elf"; do cp "$img/raw.elf" "$f"; done
-  trace "$work/e.log" configure --no-sync --no-derive -s 34=640 "$tr/conf/x.elf" "$tr/conf/y.elf" "$shm/conf/z.elf"
+  # (configure writes the source's record: raw-640's into copies of raw.elf)
+  trace "$work/e.log" configure --no-sync -i "$img/raw-640.elf" "$tr/conf/x.elf" "$tr/conf/y.elf" "$shm/conf/z.elf"
   systems=$(stat -c %d "$tr/conf" "$shm/conf" | sort -u | grep -c .)
   p=$(grep -nE 'pwrite64\(' "$work/e.log" | tail -1 | cut -d: -f1) s=$(at "$work/e.log" 0 'syncfs\(')
   l=$(grep -nE 'syncfs\(' "$work/e.log" | tail -1 | cut -d: -f1) o=$(grep -nE 'writev?\(1<' "$work/e.log" | tail -1 | cut -d: -f1)

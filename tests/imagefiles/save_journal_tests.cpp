@@ -118,13 +118,15 @@ class Journal : public ::testing::Test {
   // The journal a save from old to new leaves, written into folder (the
   // image's own, or the state folder); its name.
   static std::string JournalOf(const std::string& image, const Bytes& old, const Bytes& now,
-                               const std::string& folder) {
+                               const std::string& folder, bool laterFile = false) {
     FileSystem& files = SystemFileSystem();
     FileSystem::File* file = files.Open(image.c_str(), false);
     EXPECT_NE(file, nullptr);
     JournalEntry entry;
-    EXPECT_TRUE(files.Key(file, &entry.Key));
+    EXPECT_TRUE(files.Key(file, &entry.Key, &entry.Birth));
     files.Close(file);
+    // As if written for a file that had the same index before this one.
+    if (laterFile) entry.Birth -= 1000;
     std::size_t first = 0;
     while (first < old.size() && first < now.size() && old[first] == now[first]) ++first;
     entry.SizeBefore = old.size();
@@ -140,8 +142,20 @@ class Journal : public ::testing::Test {
     entry.NewChecksum = sum.Value();
     std::string path;
     bool made = false;
-    EXPECT_TRUE(WriteJournal(files, folder, entry, old.data() + first, &path, &made));
+    const bool beside = folder.find("62811cfg") == std::string::npos;
+    EXPECT_TRUE(WriteJournal(files, folder, beside, entry, old.data() + first, &path, &made));
     return path;
+  }
+  // Whether the system keeps when the file was made (what tells a file from
+  // an earlier one that had its index).
+  static bool KeepsBirth(const std::string& image) {
+    FileSystem& files = SystemFileSystem();
+    FileSystem::File* file = files.Open(image.c_str(), false);
+    FileIdentity key;
+    std::uint64_t birth = 0;
+    const bool known = file && files.Key(file, &key, &birth) && birth != 0;
+    files.Close(file);
+    return known;
   }
   fs::path Dir;
 };
@@ -171,6 +185,7 @@ TEST_F(Journal, OpeningDealsWithWhatACutOffSaveLeft) {
     bool InState;  // the journal in the state folder
     bool CutJournal;
     Outcome Want;
+    bool LaterFile = false;  // the journal of an earlier file with the same index
   } cases[] = {
       {"torn, same length", same, torn(same, 340, old.size()), false, false, Undone},
       {"torn, growing, partly longer", longer, torn(longer, 9400, 9500), false, false, Undone},
@@ -184,12 +199,15 @@ TEST_F(Journal, OpeningDealsWithWhatACutOffSaveLeft) {
       {"all new bytes in", longer, longer, false, false, Kept},
       {"rebuilt since: another length", same, Cat({old, Filler(10, 1)}), false, false, SetAside},
       {"journal not complete", same, torn(same, 340, old.size()), false, true, SetAside},
+      {"an earlier file's journal", same, torn(same, 340, old.size()), false, false, SetAside,
+       true},
   };
   for (const Case& c : cases) {
     const std::string image = Path("image.exe");
     Write(image, old);
-    const std::string journal =
-        JournalOf(image, old, c.Saved, c.InState ? Path("state") + "/62811cfg/" : Path(""));
+    if (c.LaterFile && !KeepsBirth(image)) continue;
+    const std::string journal = JournalOf(
+        image, old, c.Saved, c.InState ? Path("state") + "/62811cfg/" : Path(""), c.LaterFile);
     ASSERT_FALSE(journal.empty());
     if (c.CutJournal) fs::resize_file(journal, fs::file_size(journal) - 3);
     // In place, as a save that cannot replace the file writes it.
