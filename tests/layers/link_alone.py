@@ -199,14 +199,15 @@ def libraries(build, layer):
     return sorted(glob.glob(os.path.join(build, "src", folder, "lib*.a")))
 
 
-def check(src, build, quiet=False):
-    """The faults: one text per library that does not link alone."""
+def check(src, build, quiet=False, only=None):
+    """The faults: one text per library that does not link alone (of the
+    layer `only`, where that is given)."""
     faults = []
     work = tempfile.mkdtemp(prefix="qvd-link-alone-")
     try:
         for name, folder, free, uses in layers_check.RULES:
             own = libraries(build, name)
-            if not free or not own:
+            if not free or not own or (only and name != only):
                 continue
             headers = layer_headers(src, folder)
             declarations = promised(src, build, headers)
@@ -263,7 +264,7 @@ def self_test(root, build):
             shutil.copytree(src, os.path.join(copy, "src"))
             with open(os.path.join(copy, "src", header), "a") as out:
                 out.write(text)
-            faults = check(os.path.join(copy, "src"), build, quiet=True)
+            faults = check(os.path.join(copy, "src"), build, quiet=True, only=layer)
             if not any(f.startswith(layer + ":") for f in faults):
                 print("link_alone self test: FAIL: %s with %r was not caught for %s"
                       % (header, text.strip(), layer))
