@@ -393,157 +393,218 @@ bool IsPlainLineEnd(const char* end, std::size_t length) {
 // no S-record file at all (0); else the first malformed record refuses the
 // file (-1); else the search decides. So after a malformed record the rest
 // of the text is still checked and counted.
+class SRecordScanner {
+ public:
+  // bytes stays borrowed for the scanner's life; chunk as for
+  // FindSRecordBlockInWindows.
+  SRecordScanner(const std::uint8_t* bytes, std::size_t size, std::size_t chunk)
+      : Bytes(bytes),
+        Size(size),
+        // (The stream is never longer than the text: one window will do for
+        // a text shorter than a window.)
+        Stream(std::min(chunk, std::max<std::size_t>(size, 1))) {}
+
+  // The result of FindSRecordBlock. *message keeps what the caller put there
+  // (MsgNoConfigData) unless the result brings its own; record and location
+  // are filled only when a block is found. Called once per scanner.
+  int Run(std::uint8_t* record, const char** message, std::unique_ptr<BlockLocation>* location) {
+    if (!Stream.Start()) {
+      if (!AllTextBytes(Bytes, Size) || CountSLines(Bytes, 0, Size, true, 3) < 3) return BLOCK_NONE;
+      *message = MsgOutOfMemory;
+      return BLOCK_INVALID;
+    }
+    if (!Pass()) return BLOCK_NONE;
+    if (Failure) return Refuse(message);
+    if (SLines < 3) return BLOCK_NONE;
+    return HandOver(record, message, location);
+  }
+
+ private:
+  // Reads the text up to its end or up to its first malformed record
+  // (Failure set then); false when a text line holds a byte that is no text.
+  bool Pass() {
+    while (At < Size) {
+      const std::uint8_t c = Bytes[At];
+      if (IsLineEnd(c)) {
+        TakeLineEnds();
+        continue;
+      }
+      // A line starts here unless it follows a line on the same line.
+      if (LineOpen) Canonical = false;
+      else SLines += (SLines < 3 && c == 'S');
+
+      if (c == 'S' && At + 1 < Size && AddressBytes[Bytes[At + 1]] != 0) {
+        if (!TakeRecord()) break;
+      } else {
+        const std::size_t end = TextLineEnd(Bytes, At, Size);
+        if (end < Size && !IsLineEnd(Bytes[end])) return false;  // no text
+        if (!TakeTextLine(end)) break;
+      }
+      LineOpen = true;
+    }
+    return true;
+  }
+
+  // The run of line ends at At. The first run becomes the terminator; the
+  // text stays canonical only while each run follows a line and is the
+  // terminator exactly.
+  void TakeLineEnds() {
+    const std::uint8_t c = Bytes[At];
+    std::size_t run = 1;
+    while (At + run < Size && IsLineEnd(Bytes[At + run])) ++run;
+    if (!TerminatorSeen) {
+      TerminatorSeen = true;
+      // A run too long to keep (several blank lines after the first
+      // line) yields just its first line end.
+      std::size_t keep = run;
+      if (run > SRecordLocation::MaxTerminator) keep = (c == '\r' && Bytes[At + 1] == '\n') ? 2 : 1;
+      std::memcpy(Terminator, Bytes + At, keep);
+      TerminatorLength = keep;
+      Canonical = Canonical && LineOpen && keep == run && IsPlainLineEnd(Terminator, keep);
+    } else if (Canonical) {
+      Canonical = LineOpen && run == TerminatorLength;
+      for (std::size_t k = 0; Canonical && k < run; ++k)
+        Canonical = Bytes[At + k] == static_cast<std::uint8_t>(Terminator[k]);
+    }
+    LineOpen = false;
+    At += run;
+  }
+
+  // The record at At ('S' and a record type): checked, its data put into
+  // the stream, At past its checksum. False with Failure set when it is
+  // malformed or there is no memory to keep its line.
+  bool TakeRecord() {
+    const unsigned type = Bytes[At + 1];
+    const std::size_t addressBytes = AddressBytes[type];
+    if (Size - At < 4) return Fail(MsgSRecordCorrupted);
+    unsigned flags = Pair(Bytes + At + 2);
+    const std::size_t count = flags & 0xFF;
+    // The count covers address, data and checksum; records without data
+    // carry exactly address and checksum.
+    if ((flags & NotHex) || count < addressBytes + 1 ||
+        (!HasData(type) && count != addressBytes + 1) || (Size - At - 4) / 2 < count)
+      return Fail(MsgSRecordCorrupted);
+    const std::size_t dataBytes = count - addressBytes - 1;
+    if (dataBytes && !Stream.AddLine(At, dataBytes, static_cast<char>(type)))
+      return Fail(MsgOutOfMemory);
+    std::uint32_t address = 0;
+    const unsigned sum = DecodeFields(count, addressBytes, flags, address);
+    // With the checksum the bytes add up to 0xFF.
+    if ((flags & NotHex) || (sum & 0xFF) != 0xFF) return Fail(MsgSRecordCorrupted);
+    if (type == '5' && address != DataRecords) return Fail(MsgSRecordCount);
+    if (type >= '1' && type <= '3') ++DataRecords;
+    SeenFlags |= flags;
+    if (dataBytes) Stream.Added(dataBytes);
+    ++Lines;
+    LineText += 4 + 2 * count;
+    At += 4 + 2 * count;
+    return true;
+  }
+
+  // Decodes the address, data and checksum of the record at At (count bytes)
+  // in one run to just before the stream's free room, so that the data land
+  // in place, and puts back the stream bytes the address covers. Returns the
+  // sum of the count and those bytes (its low byte counts) and the address;
+  // flags collects as in DecodePairs. The data join the stream only with
+  // Stream.Added.
+  unsigned DecodeFields(std::size_t count, std::size_t addressBytes, unsigned& flags,
+                        std::uint32_t& address) {
+    std::uint8_t* const borrowed = Stream.Room() - MaxAddress;
+    std::uint8_t covered[MaxAddress];
+    std::memcpy(covered, borrowed, MaxAddress);
+    std::uint8_t* const fields = Stream.Room() - addressBytes;
+    const unsigned sum =
+        static_cast<unsigned>(count) + DecodePairs(Bytes + At + 4, count, fields, flags);
+    for (std::size_t k = 0; k < addressBytes; ++k) address = (address << 8) | fields[k];
+    std::memcpy(borrowed, covered, MaxAddress);
+    return sum;
+  }
+
+  // The text line from At to end (a line end or the end of the text): its
+  // characters go into the stream as they stand, At moves to end. False
+  // with Failure set when the line is too long or there is no memory to
+  // keep it.
+  bool TakeTextLine(std::size_t end) {
+    const std::size_t length = end - At;
+    if (TooLongATextLine(length) || !Stream.AddLine(At, length, '?')) return Fail(MsgOutOfMemory);
+    for (std::size_t at = At; at < end;) {
+      const std::size_t n = std::min(end - at, Stream.RoomLeft());
+      std::memcpy(Stream.Room(), Bytes + at, n);
+      Stream.Added(n);
+      at += n;
+    }
+    Canonical = false;
+    ++Lines;
+    LineText += length;
+    At = end;
+    return true;
+  }
+
+  // Keeps the failure of the line at At; always false.
+  bool Fail(const char* failure) {
+    Failure = failure;
+    FailedAt = At;
+    return false;
+  }
+
+  // The result for a text whose pass stopped at a failure: the rest of the
+  // text is checked and its lines counted as if the pass had gone on, and
+  // only an S-record text is refused with the failure.
+  int Refuse(const char** message) {
+    // Bytes[FailedAt] starts a line's text, so Bytes[FailedAt + 1] starts no line.
+    if (!AllTextBytes(Bytes + FailedAt, Size - FailedAt)) return BLOCK_NONE;
+    if (SLines < 3) SLines += CountSLines(Bytes, FailedAt + 1, Size, false, 3 - SLines);
+    if (SLines < 3) return BLOCK_NONE;
+    *message = Failure;
+    return BLOCK_INVALID;
+  }
+
+  // The search's result for a text read to its end; on BLOCK_FOUND the
+  // block goes to record and where it lies to location (either may be null).
+  int HandOver(std::uint8_t* record, const char** message,
+               std::unique_ptr<BlockLocation>* location) {
+    const int result = Stream.Finish(message);
+    if (result != BLOCK_FOUND) return result;
+    if (record) std::memcpy(record, Stream.Record(), HalStructSize);
+    if (location) {
+      auto found = std::make_unique<SRecordLocation>();
+      found->BlockOffset = static_cast<std::size_t>(Stream.BlockOffset());
+      found->PieceCount = Stream.PieceCount();
+      std::copy(Stream.Pieces(), Stream.Pieces() + Stream.PieceCount(), found->Pieces);
+      std::memcpy(found->Terminator, Terminator, TerminatorLength);
+      found->TerminatorLength = TerminatorLength;
+      found->RewrittenLength = LineText + Lines * TerminatorLength;
+      found->Canonical = Canonical && !LineOpen && !(SeenFlags & LowerCase);
+      found->Message = *message;
+      *location = std::move(found);
+    }
+    return BLOCK_FOUND;
+  }
+
+  const std::uint8_t* const Bytes;
+  const std::size_t Size;
+  StreamSearch Stream;
+  std::size_t At = 0;             // where the pass stands
+  unsigned SLines = 0;            // lines starting with 'S', counted up to 3
+  std::uint32_t DataRecords = 0;  // S1 to S3 records so far, for an S5 count
+  char Terminator[SRecordLocation::MaxTerminator] = {};
+  std::size_t TerminatorLength = 0;
+  bool TerminatorSeen = false;
+  bool Canonical = true;
+  bool LineOpen = false;   // a line has been read and no line end yet
+  unsigned SeenFlags = 0;  // flags of the records' digits
+  std::uint64_t Lines = 0;
+  std::uint64_t LineText = 0;     // characters of the rewritten lines, without line ends
+  const char* Failure = nullptr;  // the first failure; the pass stops there
+  std::size_t FailedAt = 0;
+};
+
 int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, const char** message,
            std::unique_ptr<BlockLocation>* location, std::size_t chunk) {
   *message = MsgNoConfigData;
   if (!bytes) return BLOCK_NONE;
-  // (The stream is never longer than the text: one window will do for a
-  // text shorter than a window.)
-  StreamSearch search(std::min(chunk, std::max<std::size_t>(size, 1)));
-  if (!search.Start()) {
-    if (!AllTextBytes(bytes, size) || CountSLines(bytes, 0, size, true, 3) < 3) return BLOCK_NONE;
-    *message = MsgOutOfMemory;
-    return BLOCK_INVALID;
-  }
-
-  unsigned sLines = 0;
-  std::uint32_t dataRecords = 0;
-  char terminator[SRecordLocation::MaxTerminator] = {};
-  std::size_t terminatorLength = 0;
-  bool terminatorSeen = false;
-  bool canonical = true;
-  bool lineOpen = false;  // a line has been read and no line end yet
-  unsigned seenFlags = 0;
-  std::uint64_t lines = 0;
-  std::uint64_t lineText = 0;  // characters of the rewritten lines, without line ends
-  const char* failure = nullptr;
-  std::size_t failedAt = 0;
-
-  std::size_t i = 0;
-  while (i < size) {
-    const std::uint8_t c = bytes[i];
-    if (IsLineEnd(c)) {
-      std::size_t run = 1;
-      while (i + run < size && IsLineEnd(bytes[i + run])) ++run;
-      if (!terminatorSeen) {
-        terminatorSeen = true;
-        // A run too long to keep (several blank lines after the first
-        // line) yields just its first line end.
-        std::size_t keep = run;
-        if (run > SRecordLocation::MaxTerminator)
-          keep = (c == '\r' && bytes[i + 1] == '\n') ? 2 : 1;
-        std::memcpy(terminator, bytes + i, keep);
-        terminatorLength = keep;
-        canonical = canonical && lineOpen && keep == run && IsPlainLineEnd(terminator, keep);
-      } else if (canonical) {
-        canonical = lineOpen && run == terminatorLength;
-        for (std::size_t k = 0; canonical && k < run; ++k)
-          canonical = bytes[i + k] == static_cast<std::uint8_t>(terminator[k]);
-      }
-      lineOpen = false;
-      i += run;
-      continue;
-    }
-    // A line starts here unless it follows a line on the same line.
-    if (lineOpen) canonical = false;
-    else sLines += (sLines < 3 && c == 'S');
-
-    if (c == 'S' && i + 1 < size && AddressBytes[bytes[i + 1]] != 0) {
-      const unsigned type = bytes[i + 1];
-      const std::size_t addressBytes = AddressBytes[type];
-      if (size - i < 4) {
-        failure = MsgSRecordCorrupted, failedAt = i;
-        break;
-      }
-      unsigned flags = Pair(bytes + i + 2);
-      const std::size_t count = flags & 0xFF;
-      // The count covers address, data and checksum; records without data
-      // carry exactly address and checksum.
-      if ((flags & NotHex) || count < addressBytes + 1 ||
-          (!HasData(type) && count != addressBytes + 1) || (size - i - 4) / 2 < count) {
-        failure = MsgSRecordCorrupted, failedAt = i;
-        break;
-      }
-      // Address, data and checksum decode in one run to just before the
-      // stream's free room, so that the data land in place; the stream
-      // bytes the address covers are put back after.
-      const std::size_t dataBytes = count - addressBytes - 1;
-      if (dataBytes && !search.AddLine(i, dataBytes, static_cast<char>(type))) {
-        failure = MsgOutOfMemory, failedAt = i;
-        break;
-      }
-      std::uint8_t* const borrowed = search.Room() - MaxAddress;
-      std::uint8_t covered[MaxAddress];
-      std::memcpy(covered, borrowed, MaxAddress);
-      std::uint8_t* const fields = search.Room() - addressBytes;
-      const unsigned sum =
-          static_cast<unsigned>(count) + DecodePairs(bytes + i + 4, count, fields, flags);
-      std::uint32_t address = 0;
-      for (std::size_t k = 0; k < addressBytes; ++k) address = (address << 8) | fields[k];
-      std::memcpy(borrowed, covered, MaxAddress);
-      // With the checksum the bytes add up to 0xFF.
-      if ((flags & NotHex) || (sum & 0xFF) != 0xFF) {
-        failure = MsgSRecordCorrupted, failedAt = i;
-        break;
-      }
-      if (type == '5' && address != dataRecords) {
-        failure = MsgSRecordCount, failedAt = i;
-        break;
-      }
-      if (type >= '1' && type <= '3') ++dataRecords;
-      seenFlags |= flags;
-      if (dataBytes) search.Added(dataBytes);
-      ++lines;
-      lineText += 4 + 2 * count;
-      i += 4 + 2 * count;
-    } else {
-      const std::size_t end = TextLineEnd(bytes, i, size);
-      if (end < size && !IsLineEnd(bytes[end])) return BLOCK_NONE;  // no text
-      const std::size_t length = end - i;
-      if (TooLongATextLine(length) || !search.AddLine(i, length, '?')) {
-        failure = MsgOutOfMemory, failedAt = i;
-        break;
-      }
-      for (std::size_t at = i; at < end;) {
-        const std::size_t n = std::min(end - at, search.RoomLeft());
-        std::memcpy(search.Room(), bytes + at, n);
-        search.Added(n);
-        at += n;
-      }
-      canonical = false;
-      ++lines;
-      lineText += length;
-      i = end;
-    }
-    lineOpen = true;
-  }
-
-  if (failure) {
-    // bytes[failedAt] starts a line's text, so bytes[failedAt + 1] starts no line.
-    if (!AllTextBytes(bytes + failedAt, size - failedAt)) return BLOCK_NONE;
-    if (sLines < 3) sLines += CountSLines(bytes, failedAt + 1, size, false, 3 - sLines);
-    if (sLines < 3) return BLOCK_NONE;
-    *message = failure;
-    return BLOCK_INVALID;
-  }
-  if (sLines < 3) return BLOCK_NONE;
-
-  const int result = search.Finish(message);
-  if (result != BLOCK_FOUND) return result;
-  if (record) std::memcpy(record, search.Record(), HalStructSize);
-  if (location) {
-    auto found = std::make_unique<SRecordLocation>();
-    found->BlockOffset = static_cast<std::size_t>(search.BlockOffset());
-    found->PieceCount = search.PieceCount();
-    std::copy(search.Pieces(), search.Pieces() + search.PieceCount(), found->Pieces);
-    std::memcpy(found->Terminator, terminator, terminatorLength);
-    found->TerminatorLength = terminatorLength;
-    found->RewrittenLength = lineText + lines * terminatorLength;
-    found->Canonical = canonical && !lineOpen && !(seenFlags & LowerCase);
-    found->Message = *message;
-    *location = std::move(found);
-  }
-  return BLOCK_FOUND;
+  SRecordScanner scanner(bytes, size, chunk);
+  return scanner.Run(record, message, location);
 }
 
 // Collects the rewritten text as the part that differs from the old one:
