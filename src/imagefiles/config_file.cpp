@@ -280,6 +280,7 @@ bool TreatJournals(FileSystem& files, const char* path, ImageFile& image,
         case FoundJournal::Foreign:
           break;
         case FoundJournal::Empty:
+        case FoundJournal::Unnamed:
         case FoundJournal::Completed:
           if (!untouched) RemoveJournal(files, journal.Path);
           break;

@@ -176,6 +176,10 @@ class FileSystem {
   virtual bool Remove(const char* path) = 0;
   // Gives the file at `from` the name `to`, replacing a file there.
   virtual bool Rename(const char* from, const char* to) = 0;
+  // A new, empty, writable file at path, replacing a file of that name, for
+  // names the caller owns (under a lock of its own); not through a symbolic
+  // link. The clean-up of CreateTemporary never takes it.
+  virtual File* Create(const char* path) = 0;
 
   // Whether saves put every file they write on the disk (Flush, SyncFolder)
   // before they report success; true unless a caller that syncs the disk

@@ -504,6 +504,14 @@ class PosixFileSystem final : public FileSystem {
     return true;
   }
 
+  File* Create(const char* path) override {
+    // The mode every file this process makes has (0666 less the mask).
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                          CreationMode());
+    if (fd < 0) return Fail(), nullptr;
+    return Wrap(fd);
+  }
+
   unsigned long LastError() override { return Error; }
 
   void ErrorText(unsigned long code, char* text, std::size_t size) override {

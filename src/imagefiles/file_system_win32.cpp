@@ -410,17 +410,15 @@ class Win32FileSystem final : public FileSystem {
   bool Remove(const char* path) override {
     if (Syncing()) {
       // A deletion may reach the disk later than the writes after it: the
-      // file is emptied on the disk first.
+      // file is emptied on the disk first, where that can be done.
       HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE) return Fail();
-      FILE_END_OF_FILE_INFO end = {};
-      const bool emptied =
-          ::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end) &&
+      if (handle != INVALID_HANDLE_VALUE) {
+        FILE_END_OF_FILE_INFO end = {};
+        if (::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end))
           ::FlushFileBuffers(handle);
-      if (!emptied) Fail();
-      ::CloseHandle(handle);
-      if (!emptied) return false;
+        ::CloseHandle(handle);
+      }
     }
     if (!::DeleteFileA(path)) return Fail();
     return true;
@@ -429,6 +427,13 @@ class Win32FileSystem final : public FileSystem {
   bool Rename(const char* from, const char* to) override {
     if (!::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return Fail();
     return true;
+  }
+
+  File* Create(const char* path) override {
+    HANDLE handle = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return Fail(), nullptr;
+    return Wrap(handle);
   }
 
   unsigned long LastError() override { return Error; }

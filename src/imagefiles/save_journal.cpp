@@ -184,8 +184,8 @@ bool WriteJournal(FileSystem& files, const std::string& folder, bool besideFile,
                   const JournalEntry& entry, const std::uint8_t* oldBytes, std::string* path,
                   bool* made) {
   *path = folder + JournalName(entry.Key, besideFile);
-  // A name in the folder for the temporary to be made beside.
-  File* journal = files.CreateTemporary(path->c_str());
+  const std::string unnamed = *path + ".tmp";
+  File* journal = files.Create(unnamed.c_str());
   *made = journal != nullptr;
   if (!journal) return false;
   std::uint8_t header[JournalHeaderSize];
@@ -196,17 +196,18 @@ bool WriteJournal(FileSystem& files, const std::string& folder, bool besideFile,
   std::uint8_t trailer[8];
   PutNumber(trailer, sum.Value());
   const std::uint64_t end = JournalHeaderSize + entry.OldLength;
-  const bool written = files.Write(journal, 0, header, sizeof header) &&
-                       files.Write(journal, JournalHeaderSize, oldBytes,
-                                   static_cast<std::size_t>(entry.OldLength)) &&
-                       files.Write(journal, end, trailer, sizeof trailer) &&
-                       (!files.Syncing() || files.Flush(journal)) &&
-                       files.Commit(journal, path->c_str(), false, nullptr);
+  bool written = files.Write(journal, 0, header, sizeof header) &&
+                 files.Write(journal, JournalHeaderSize, oldBytes,
+                             static_cast<std::size_t>(entry.OldLength)) &&
+                 files.Write(journal, end, trailer, sizeof trailer) &&
+                 (!files.Syncing() || files.Flush(journal));
+  files.Close(journal);
+  written = written && files.Rename(unnamed.c_str(), path->c_str());
+  // (A removal that works leaves the error of the step that failed.)
   if (!written) {
-    files.Discard(journal);
+    files.Remove(unnamed.c_str());
     return false;
   }
-  files.Close(journal);
   if (files.Syncing() && !files.SyncFolder(path->c_str())) {
     files.Remove(path->c_str());
     return false;
@@ -228,6 +229,14 @@ bool FindJournals(FileSystem& files, const char* path, File* file,
   for (int i = 0; i < 2; ++i) {
     if (i == 1 && (folders[1].empty() || folders[1] == folders[0])) continue;
     const std::string candidate = folders[i] + JournalName(key, i == 0);
+    // One that a killed save left before it got its name.
+    const std::string unnamed = candidate + ".tmp";
+    if (files.Exists(unnamed.c_str())) {
+      FoundJournal leftover;
+      leftover.What = FoundJournal::Unnamed;
+      leftover.Path = unnamed;
+      found->push_back(leftover);
+    }
     if (!files.Exists(candidate.c_str())) continue;
     FoundJournal journal;
     if (Judge(files, file, key, birth, i == 0, candidate, &journal)) found->push_back(journal);

@@ -67,11 +67,12 @@ constexpr std::uint64_t JournalHeaderSize = 88;  // the old bytes begin here
 std::string JournalName(const FileIdentity& key, bool besideFile);
 
 // Writes the journal of entry, with the old bytes, into folder (as
-// FileSystem::FolderOf gives one): made complete under no name, put on the
-// disk while the file system is Syncing, then given its name (which must
-// not be taken) and the folder synced. *path receives its whole name. False
-// with the file system's error when a step fails; nothing is left then, and
-// *made tells whether the folder took the new file at all.
+// FileSystem::FolderOf gives one): made complete under its name with
+// ".tmp" added (written only under the file's exclusive lock), put on the
+// disk while the file system is Syncing, then given its name and the folder
+// synced. *path receives its whole name. False with the file system's error
+// when a step fails; nothing is left then, and *made tells whether the
+// folder took the new file at all.
 bool WriteJournal(FileSystem& files, const std::string& folder, bool besideFile,
                   const JournalEntry& entry, const std::uint8_t* oldBytes, std::string* path,
                   bool* made);
@@ -84,6 +85,7 @@ bool RemoveJournal(FileSystem& files, const std::string& path);
 struct FoundJournal {
   enum Fit {
     Empty,      // nothing in it (a removal that a power cut undid): removed
+    Unnamed,    // one that never got its name (its save never touched the file): removed
     Foreign,    // belongs to neither the file's owner nor this user: left alone
     Stale,      // incomplete, or made for a file that has been rebuilt since
     Completed,  // its save had put all its new bytes in: nothing to undo

@@ -478,12 +478,15 @@ class FailingFiles : public FileSystem {
     FailSetTimes,
     FailCommit,
     FailSyncFolder,
-    FailRemove
+    FailRemove,
+    FailCreate,
+    FailRename
   } FailAt = FailNothing;
   int FailCall = 1;                      // which call of the step fails (1: the first)
   bool Replaceable = true;               // what CanReplace answers when the system says yes
   std::vector<std::string> Temporaries;  // every temporary made
   std::vector<std::string> Besides;      // what each CreateTemporary was asked to make one beside
+  std::vector<std::string> Created;      // the names Create made
 
   File* Open(const char* path, bool writable) override {
     return Hit(FailOpen) ? Fail<File*>(nullptr) : Real.Open(path, writable);
@@ -562,7 +565,13 @@ class FailingFiles : public FileSystem {
   bool Remove(const char* path) override {
     return Hit(FailRemove) ? Fail(false) : Real.Remove(path);
   }
-  bool Rename(const char* from, const char* to) override { return Real.Rename(from, to); }
+  bool Rename(const char* from, const char* to) override {
+    return Hit(FailRename) ? Fail(false) : Real.Rename(from, to);
+  }
+  File* Create(const char* path) override {
+    Created.push_back(path);
+    return Hit(FailCreate) ? Fail<File*>(nullptr) : Real.Create(path);
+  }
   unsigned long LastError() override { return Failed ? 0xBADu : Real.LastError(); }
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     std::snprintf(text, size, code == 0xBADu ? "injected failure" : "other failure");
@@ -629,7 +638,7 @@ TEST_F(ConfigFile, SystemFailuresLeaveTheFileAsItWas) {
       {"journal: write", srecord, true, false, F::FailWrite, 1},
       {"journal: checksum", srecord, true, false, F::FailWrite, 3},
       {"journal: flush", srecord, true, false, F::FailFlush, 1},
-      {"journal: name", srecord, true, false, F::FailCommit, 1},
+      {"journal: name", srecord, true, false, F::FailRename, 1},
       {"journal: folder", srecord, true, false, F::FailSyncFolder, 1},
       {"in place: room", srecord, true, false, F::FailReserve, 1},
       {"in place: first write", srecord, true, false, F::FailWrite, 4},
@@ -720,24 +729,24 @@ TEST_F(ConfigFile, EachChangeGoesTheWayThatLeavesTheOldOrTheNewFile) {
     const std::vector<std::string> listed = Listing();
     FailingFiles files;
     files.Replaceable = c.Replaceable;
-    if (c.FolderTakesNoFile) files.FailAt = FailingFiles::FailTemporary;
+    if (c.FolderTakesNoFile) files.FailAt = FailingFiles::FailCreate;
     ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << c.Name;
     EXPECT_EQ(Read(path), c.Saved) << c.Name;
     ASSERT_TRUE(SystemFileSystem().Identify(path.c_str(), &after));
     EXPECT_EQ(before == after, want != NewFile) << c.Name;
     EXPECT_EQ(Listing(), listed) << c.Name;
-    // A journal is made as a temporary beside its name.
-    const std::size_t made = files.Besides.size();
-    if (want == InPlace) {
-      EXPECT_EQ(made, 0u) << c.Name;
-    } else if (want == NewFile) {
-      EXPECT_EQ(made, 1u) << c.Name;
+    // A new file is made as a temporary beside the image; a journal under
+    // its own name with ".tmp", in the image's folder or the state folder.
+    EXPECT_EQ(files.Besides.size(), want == NewFile ? 1u : 0u) << c.Name;
+    if (want != Journal) {
+      EXPECT_TRUE(files.Created.empty()) << c.Name;
     } else {
-      ASSERT_EQ(made, c.FolderTakesNoFile ? 2u : 1u) << c.Name;
-      const std::string where = files.Besides.back();
-      EXPECT_EQ(where.rfind(c.FolderTakesNoFile ? state : Path(""), 0), 0u)
-          << c.Name << ": " << where;
-      EXPECT_NE(where.find(".journal"), std::string::npos) << c.Name << ": " << where;
+      ASSERT_EQ(files.Created.size(), c.FolderTakesNoFile ? 2u : 1u) << c.Name;
+      const std::string where = files.Created.back();
+      const std::string folder = c.FolderTakesNoFile ? SystemFileSystem().StateFolder(false)
+                                                     : SystemFileSystem().FolderOf(path.c_str());
+      EXPECT_EQ(where.rfind(folder, 0), 0u) << c.Name << ": " << where << " not in " << folder;
+      EXPECT_NE(where.find(".journal.tmp"), std::string::npos) << c.Name << ": " << where;
     }
     EXPECT_TRUE(fs::is_empty(state)) << c.Name;
   }
