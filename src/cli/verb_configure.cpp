@@ -261,6 +261,89 @@ const char* ResultName(Outcome::Result what, bool json) {
   return json ? "error" : "Error";
 }
 
+// What configure says of each file as it is done (in the order of the
+// files), and of all of them at the end.
+class Results {
+ public:
+  Results(const Task& task, bool json) : Files(task), AsJson(json) {}
+
+  void Take(std::size_t index, const Outcome& outcome) {
+    const std::string& path = Files.Targets[index].Path;
+    const bool dryRun = Files.DryRun;
+    ++Counts[outcome.What];
+    const bool changes = outcome.What == Outcome::Configured && !outcome.Preview.Unchanged();
+    if (dryRun && changes) ++Changing;
+    if (!outcome.Notices.empty()) {
+      if (!AsJson) std::fflush(stdout);
+      for (const std::string& notice : outcome.Notices)
+        std::fprintf(stderr, "%s\n", notice.c_str());
+    }
+    if (outcome.What == Outcome::Configured && !dryRun) Configured.push_back(path);
+    if (outcome.What == Outcome::Failed) {
+      // The lines before are out before the message.
+      if (!AsJson) std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", outcome.Message.c_str());
+    }
+    if (AsJson) {
+      Json file{{"path", path}, {"result", ResultName(outcome.What, true)}};
+      if (outcome.What != Outcome::Configured) file["message"] = outcome.Message;
+      if (dryRun && outcome.What == Outcome::Configured) {
+        file["unchanged"] = outcome.Preview.Unchanged();
+        file["differing_bytes"] = outcome.Preview.Differing;
+        file["size"] = outcome.Preview.OldSize;
+        file["new_size"] = outcome.Preview.NewSize;
+      }
+      Documents.push_back(std::move(file));
+      return;
+    }
+    if (dryRun && outcome.What == Outcome::Configured)
+      Print("%s\t%s\t%s\n", ResultName(outcome.What, false), path.c_str(),
+            DescribePreview(outcome.Preview).c_str());
+    else Print("%s\t%s\n", ResultName(outcome.What, false), path.c_str());
+  }
+
+  // The files configured (not in a dry run).
+  const std::vector<std::string>& ConfiguredPaths() const { return Configured; }
+
+  // The summary; the exit status (ExitOpenFailed when a file failed or the
+  // files could not be synced).
+  int Finish(const std::vector<SameFile>& dropped, bool synced) {
+    const std::size_t configured = Counts[Outcome::Configured];
+    const std::size_t failed = Counts[Outcome::Failed];
+    const std::size_t skipped = Counts[Outcome::Skipped];
+    if (AsJson) {
+      Json document = JsonDocument("configure", JsonVersion);
+      document["dry_run"] = Files.DryRun;
+      document["files"] = std::move(Documents);
+      Json same = Json::array();
+      for (const SameFile& file : dropped)
+        same.push_back({{"path", file.Path}, {"same_as", file.SameAs}});
+      document["same_files"] = std::move(same);
+      document["configured"] = configured;
+      document["failed"] = failed;
+      document["skipped"] = skipped;
+      PrintJson(document);
+    } else if (Files.DryRun) {
+      Print(
+          "Dry run: %zu of %zu files would be configured (%zu would change), %zu would fail, "
+          "%zu skipped; nothing was written.\n",
+          configured, Files.Targets.size(), Changing, failed, skipped);
+    } else {
+      Print("%zu of %zu files configured, %zu failed, %zu skipped.\n", configured,
+            Files.Targets.size(), failed, skipped);
+    }
+    return failed != 0 || !synced ? ExitOpenFailed : ExitOk;
+  }
+
+ private:
+  const Task& Files;
+  bool AsJson;
+  std::size_t Counts[3] = {};  // by Outcome::Result
+  std::size_t Changing = 0;    // dry run: files whose bytes would change
+  std::vector<std::string> Configured;
+  Json Documents = Json::array();
+};
+
 }  // namespace
 
 int RunConfigure(Args& args) {
@@ -310,72 +393,13 @@ int RunConfigure(Args& args) {
   std::vector<SameFile> dropped;
   task.Targets = CollectTargets(operands, &dropped);
 
-  std::size_t counts[3] = {};  // by Outcome::Result
-  std::vector<std::string> configuredPaths;
-  std::size_t changing = 0;  // dry run: files whose bytes would change
-  Json files = Json::array();
-  RunJobs(task, jobs, [&](std::size_t index, const Outcome& outcome) {
-    const std::string& path = task.Targets[index].Path;
-    ++counts[outcome.What];
-    const bool changes = outcome.What == Outcome::Configured && !outcome.Preview.Unchanged();
-    if (dryRun && changes) ++changing;
-    if (!outcome.Notices.empty()) {
-      if (!json) std::fflush(stdout);
-      for (const std::string& notice : outcome.Notices)
-        std::fprintf(stderr, "%s\n", notice.c_str());
-    }
-    if (outcome.What == Outcome::Configured && !dryRun) configuredPaths.push_back(path);
-    if (outcome.What == Outcome::Failed) {
-      // The lines before are out before the message.
-      if (!json) std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", outcome.Message.c_str());
-    }
-    if (json) {
-      Json file{{"path", path}, {"result", ResultName(outcome.What, true)}};
-      if (outcome.What != Outcome::Configured) file["message"] = outcome.Message;
-      if (dryRun && outcome.What == Outcome::Configured) {
-        file["unchanged"] = outcome.Preview.Unchanged();
-        file["differing_bytes"] = outcome.Preview.Differing;
-        file["size"] = outcome.Preview.OldSize;
-        file["new_size"] = outcome.Preview.NewSize;
-      }
-      files.push_back(std::move(file));
-      return;
-    }
-    if (dryRun && outcome.What == Outcome::Configured)
-      Print("%s\t%s\t%s\n", ResultName(outcome.What, false), path.c_str(),
-            DescribePreview(outcome.Preview).c_str());
-    else Print("%s\t%s\n", ResultName(outcome.What, false), path.c_str());
-  });
-
+  Results results(task, json);
+  RunJobs(task, jobs,
+          [&](std::size_t index, const Outcome& outcome) { results.Take(index, outcome); });
   // Without a sync of each file: one of each file system, before the
   // summary says the files are configured.
-  const bool synced = task.Sync || SyncFileSystems(configuredPaths);
-  const std::size_t configured = counts[Outcome::Configured];
-  const std::size_t failed = counts[Outcome::Failed];
-  const std::size_t skipped = counts[Outcome::Skipped];
-  if (json) {
-    Json document = JsonDocument("configure", JsonVersion);
-    document["dry_run"] = dryRun;
-    document["files"] = std::move(files);
-    Json same = Json::array();
-    for (const SameFile& file : dropped)
-      same.push_back({{"path", file.Path}, {"same_as", file.SameAs}});
-    document["same_files"] = std::move(same);
-    document["configured"] = configured;
-    document["failed"] = failed;
-    document["skipped"] = skipped;
-    PrintJson(document);
-  } else if (dryRun) {
-    Print(
-        "Dry run: %zu of %zu files would be configured (%zu would change), %zu would fail, "
-        "%zu skipped; nothing was written.\n",
-        configured, task.Targets.size(), changing, failed, skipped);
-  } else {
-    Print("%zu of %zu files configured, %zu failed, %zu skipped.\n", configured,
-          task.Targets.size(), failed, skipped);
-  }
-  return failed != 0 || !synced ? ExitOpenFailed : ExitOk;
+  const bool synced = task.Sync || SyncFileSystems(results.ConfiguredPaths());
+  return results.Finish(dropped, synced);
 }
 
 }  // namespace qvd::cli

@@ -172,6 +172,38 @@ bool ImageFile::ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
   return true;
 }
 
+// Which of the formats that need the whole image (ImageFormat::WholeImage)
+// an image may still be, judged by its pieces as they are read.
+class WholeImageFormats {
+ public:
+  WholeImageFormats() {
+    for (std::size_t i = 0; i < ImageFormatCount; ++i) Set(i, ImageFormats[i].WholeImage);
+  }
+  void Judge(const std::uint8_t* piece, std::size_t length, bool first) {
+    for (std::size_t i = 0; i < ImageFormatCount; ++i)
+      if (Has(i) && ImageFormats[i].MayBe) Set(i, ImageFormats[i].MayBe(piece, length, first));
+  }
+  // Any of them (of those that decode blocks the raw search may take).
+  bool Any(bool decodesOverRaw = false) const {
+    for (std::size_t i = 0; i < ImageFormatCount; ++i)
+      if (Has(i) && (!decodesOverRaw || ImageFormats[i].DecodesOverRaw)) return true;
+    return false;
+  }
+  bool Is(const ImageFormat* format) const {
+    for (std::size_t i = 0; i < ImageFormatCount; ++i)
+      if (&ImageFormats[i] == format) return Has(i);
+    return false;
+  }
+
+ private:
+  // One bit a format of the table (it has far fewer than 64 rows).
+  bool Has(std::size_t i) const { return i < 64 && (May >> i & 1) != 0; }
+  void Set(std::size_t i, bool may) {
+    if (i < 64) May = may ? May | std::uint64_t{1} << i : May & ~(std::uint64_t{1} << i);
+  }
+  std::uint64_t May = 0;
+};
+
 // Reads the image's contents in pieces, searching them for a raw block as
 // they come. The pieces go straight into one buffer for the whole file as
 // long as the file may still be of a format that needs all of it (PRC,
@@ -195,14 +227,8 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   // Searched as the pieces come only once the file is not held whole (the
   // formats search a whole image themselves).
   RawBlockScan raw;
-  // Whether the file may still be of each format that needs it whole.
-  bool may[ImageFormatCount];
-  for (std::size_t i = 0; i < ImageFormatCount; ++i) may[i] = ImageFormats[i].WholeImage;
-  auto mayAny = [&](bool decodesOverRaw) {
-    for (std::size_t i = 0; i < ImageFormatCount; ++i)
-      if (may[i] && (!decodesOverRaw || ImageFormats[i].DecodesOverRaw)) return true;
-    return false;
-  };
+  WholeImageFormats may;
+
   for (std::uint64_t at = 0; at < size;) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
@@ -213,10 +239,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
       return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
     // A file held whole is judged by its first piece (the formats check all
     // of it themselves), one read in pieces by every piece.
-    if (at == 0 || !whole) {
-      for (std::size_t i = 0; i < ImageFormatCount; ++i)
-        if (may[i] && ImageFormats[i].MayBe) may[i] = ImageFormats[i].MayBe(into, length, at == 0);
-    }
+    if (at == 0 || !whole) may.Judge(into, length, at == 0);
     if (!whole) {
       // Each window reaches back over the end of the piece before.
       const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(at, Overlap));
@@ -224,7 +247,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     }
     at += length;
     if (at == size) break;
-    if (whole && !mayAny(false)) {
+    if (whole && !may.Any()) {
       // Only raw from here: the search goes on in a reused buffer.
       if (!inPieces()) return failure.Reason = MsgOutOfMemory, false;
       raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
@@ -242,14 +265,9 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   }
   // Read piece by piece: the raw search decides, unless the file could
   // still have been of a format that needs it whole.
-  if (format && format->WholeImage) {
-    bool could = false;
-    for (std::size_t i = 0; i < ImageFormatCount; ++i)
-      could |= &ImageFormats[i] == format && may[i];
-    return failure.Reason = could ? MsgOutOfMemory : format->NotInFormat, false;
-  }
-  if ((raw.Result() == BLOCK_FOUND && mayAny(true)) ||
-      (raw.Result() == BLOCK_NONE && mayAny(false)))
+  if (format && format->WholeImage)
+    return failure.Reason = may.Is(format) ? MsgOutOfMemory : format->NotInFormat, false;
+  if ((raw.Result() == BLOCK_FOUND && may.Any(true)) || (raw.Result() == BLOCK_NONE && may.Any()))
     return failure.Reason = MsgOutOfMemory, false;
   if (raw.Result() != BLOCK_FOUND) return failure.Reason = raw.Message(), false;
   image.Bytes = Memory(files, HalStructSize);
