@@ -34,7 +34,7 @@ RULES = [
     ("cli",        "cli",          True,  ["model", "imagefiles", "panels", "export"]),
     ("resources",  "resources",    False, []),
     ("framework",  "ui/framework", False, ["model", "imagefiles", "panels", "export", "resources"]),
-    ("pages",      "pages",        False, ["framework", "model", "panels", "resources"]),
+    ("pages",      "ui/pages",     False, ["framework", "model", "panels", "resources"]),
     ("dialogs",    "ui/dialogs",   False, ["framework", "model", "imagefiles", "panels", "export",
                                            "resources"]),
     ("app",        "ui/app",       False, ["framework", "pages", "dialogs", "model", "imagefiles",
@@ -226,28 +226,28 @@ FAULT_CASES = [
     ("cli/main.cpp", '#include "ui/framework/program.h"',
      ['src/cli/main.cpp:1: cli includes "ui/framework/program.h" (framework); cli may use '
       'model, imagefiles, panels, export']),
-    ("ui/framework/tooltips.cpp", '#include "pages/pages.h"',
-     ['src/ui/framework/tooltips.cpp:1: framework includes "pages/pages.h" (pages); framework '
-      'may use model, imagefiles, panels, export, resources']),
+    ("ui/framework/tooltips.cpp", '#include "ui/pages/pages.h"',
+     ['src/ui/framework/tooltips.cpp:1: framework includes "ui/pages/pages.h" (pages); '
+      'framework may use model, imagefiles, panels, export, resources']),
     ("ui/framework/program.cpp", '#include "../app/main_window.h"',
      ['src/ui/framework/program.cpp:1: framework includes "../app/main_window.h" (app); '
       'framework may use model, imagefiles, panels, export, resources']),
-    ("pages/page_general.cpp", '#include "ui/dialogs/about_box.h"',
-     ['src/pages/page_general.cpp:1: pages includes "ui/dialogs/about_box.h" (dialogs); pages '
+    ("ui/pages/page_general.cpp", '#include "ui/dialogs/about_box.h"',
+     ['src/ui/pages/page_general.cpp:1: pages includes "ui/dialogs/about_box.h" (dialogs); pages '
       'may use framework, model, panels, resources']),
-    ("pages/page_clocks.cpp", '#include "../../tests/ui/gui_fixture.h"',
-     ['src/pages/page_clocks.cpp:1: pages includes "../../tests/ui/gui_fixture.h", which lies '
-      'outside src/']),
-    ("ui/dialogs/about_box.cpp", '#include "pages/register_rows.h"',
-     ['src/ui/dialogs/about_box.cpp:1: dialogs includes "pages/register_rows.h" (pages); '
+    ("ui/pages/page_clocks.cpp", '#include "../../../tests/ui/gui_fixture.h"',
+     ['src/ui/pages/page_clocks.cpp:1: pages includes "../../../tests/ui/gui_fixture.h", which '
+      'lies outside src/']),
+    ("ui/dialogs/about_box.cpp", '#include "ui/pages/register_rows.h"',
+     ['src/ui/dialogs/about_box.cpp:1: dialogs includes "ui/pages/register_rows.h" (pages); '
       'dialogs may use framework, model, imagefiles, panels, export, resources']),
     ("ui/helpers.cpp", "// A file beside the layers.",
      ["src/ui/helpers.cpp: lies in no layer's folder (RULES of tests/layers/layers_check.py)"]),
     ("ui/framework/CMakeLists.txt", "target_link_libraries(qvd_framework PUBLIC qvd_pages)",
      ["src/ui/framework/CMakeLists.txt:1: qvd_framework (framework) links qvd_pages (pages); "
       "framework may use model, imagefiles, panels, export, resources"]),
-    ("pages/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_dialogs)",
-     ["src/pages/CMakeLists.txt:1: qvd_pages (pages) links qvd_dialogs (dialogs); pages may "
+    ("ui/pages/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_dialogs)",
+     ["src/ui/pages/CMakeLists.txt:1: qvd_pages (pages) links qvd_dialogs (dialogs); pages may "
       "use framework, model, panels, resources"]),
     ("ui/app/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_app)",
      ["src/ui/app/CMakeLists.txt:1: sets what qvd_pages (pages) uses; that belongs beside the "

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "imagefiles/config_file.h"
-#include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/app/page_switching.h"
 #include "ui/app/page_tables.h"
@@ -27,6 +26,7 @@
 #include "ui/framework/slider.h"
 #include "ui/framework/temp_buffer.h"
 #include "ui/framework/tooltips.h"
+#include "ui/pages/pages.h"
 
 namespace qvd {
 

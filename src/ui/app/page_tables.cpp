@@ -2,9 +2,9 @@
 #include "ui/app/page_tables.h"
 
 #include "model/setting_ids.h"
-#include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
+#include "ui/pages/pages.h"
 
 namespace qvd {
 

@@ -1,11 +1,11 @@
 // The Preferences page: the initial colour depth and the PivotScan rotation.
 #include "model/config_context.h"
 #include "model/setting_ids.h"
-#include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/program.h"
+#include "ui/pages/pages.h"
 
 namespace qvd {
 

@@ -2,15 +2,15 @@
 // between the LCD control signals and the LCD bias power.
 #include <cstdio>
 
-#include "model/setting_entry.h"
 #include "model/config_context.h"
+#include "model/setting_entry.h"
 #include "model/setting_ids.h"
-#include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/field_readers.h"
 #include "ui/framework/program.h"
+#include "ui/pages/pages.h"
 
 namespace qvd {
 

@@ -8,9 +8,6 @@
 
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
-#include "pages/clocks_page.h"
-#include "pages/pages.h"
-#include "pages/panel_page.h"
 #include "resource_ids.h"
 #include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
@@ -19,6 +16,9 @@
 #include "ui/framework/program.h"
 #include "ui/framework/slider.h"
 #include "ui/framework/temp_buffer.h"
+#include "ui/pages/clocks_page.h"
+#include "ui/pages/pages.h"
+#include "ui/pages/panel_page.h"
 
 namespace qvd {
 

@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "model/register_table.h"
-#include "pages/pages.h"
-#include "pages/register_rows.h"
 #include "resource_ids.h"
 #include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/program.h"
 #include "ui/framework/temp_buffer.h"
+#include "ui/pages/pages.h"
+#include "ui/pages/register_rows.h"
 
 namespace qvd {
 

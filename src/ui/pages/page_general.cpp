@@ -4,8 +4,6 @@
 
 #include "model/config_context.h"
 #include "model/setting_ids.h"
-#include "pages/general_platforms.h"
-#include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
@@ -13,6 +11,8 @@
 #include "ui/framework/field_readers.h"
 #include "ui/framework/program.h"
 #include "ui/framework/temp_buffer.h"
+#include "ui/pages/general_platforms.h"
+#include "ui/pages/pages.h"
 
 namespace qvd {
 
