@@ -27,7 +27,7 @@ import tempfile
 
 # The layers, lowest first: the folder under src/, whether the layer stays
 # free of the platform, and the other layers it may use (a layer may always
-# use itself).
+# use itself), or a part of one of PARTS alone.
 RULES = [
     # layer        folder          platform-free  may use
     ("model",      "model",        True,  []),
@@ -37,13 +37,23 @@ RULES = [
     ("export",     "export",       True,  ["model", "imagefiles"]),
     ("cli",        "cli",          True,  ["model", "imagefiles", "panels", "export"]),
     ("resources",  "resources",    False, []),
+    # What the pages show, for every face of the program: no Win32.
+    ("pagedesc",   "pagedesc",     True,  ["model", "resources/resource_ids.h"]),
     ("framework",  "ui/framework", False, ["model", "imagefiles", "panels", "export", "resources"]),
-    ("pages",      "ui/pages",     False, ["framework", "model", "panels", "resources"]),
+    ("pages",      "ui/pages",     False, ["framework", "pagedesc", "model", "panels",
+                                           "resources"]),
     ("dialogs",    "ui/dialogs",   False, ["framework", "model", "imagefiles", "panels", "export",
                                            "resources"]),
-    ("app",        "ui/app",       False, ["framework", "pages", "dialogs", "model", "imagefiles",
-                                           "panels", "export", "resources"]),
+    ("app",        "ui/app",       False, ["framework", "pages", "dialogs", "pagedesc", "model",
+                                           "imagefiles", "panels", "export", "resources"]),
 ]
+
+# Parts of a layer that another may use without the rest (a path under src/
+# in a row of RULES): the file, and the library that carries it alone.
+PARTS = {
+    # Plain #defines, for the C++ sources and the resource script alike.
+    "resources/resource_ids.h": "qvd_resource_ids",
+}
 
 # Where the compiler looks for "..." and <...> after the including folder:
 # src/ (every library's include directory) and src/resources (resource_ids.h).
@@ -86,6 +96,13 @@ def layer_of(path):
 
 def may_use(layer, other):
     return other == layer or other in LAYERS[layer][1]
+
+
+def may_use_part(layer, path=None, library=None):
+    """Whether layer may use the file at path, or the library, as a part of
+    PARTS that its row names."""
+    return any(use in PARTS and (use == path or PARTS[use] == library)
+               for use in LAYERS[layer][1])
 
 
 def allowed_text(layer):
@@ -152,7 +169,7 @@ def check_includes(src, path, layer, faults, uses):
             if other is None:
                 faults.append("%s:%d: %s includes %s, which lies in no layer"
                               % (shown, number, layer, spelled))
-            elif not may_use(layer, other):
+            elif not may_use(layer, other) and not may_use_part(layer, path=target):
                 faults.append("%s:%d: %s includes %s (%s); %s"
                               % (shown, number, layer, spelled, other, allowed_text(layer)))
 
@@ -198,7 +215,7 @@ def check_links(src, cmake_files, faults, uses):
                 if other is not None:
                     note_use(uses, defined_in.get(target, path), defined_in[name],
                              "%s:%d links %s" % (shown, line, name))
-                    if not may_use(owner, other):
+                    if not may_use(owner, other) and not may_use_part(owner, library=name):
                         faults.append("%s:%d: %s (%s) links %s (%s); %s"
                                       % (shown, line, target, owner, name, other,
                                          allowed_text(owner)))
@@ -262,7 +279,7 @@ def check_folders(uses, faults):
 def check_rules(rules):
     """The rings of folders that RULES would allow, each with the rows that
     allow it."""
-    folders = {name: folder for name, folder, _, _ in rules}
+    folders = {name: folder for name, folder, _, _ in rules}  # a part is its own path
     uses = {}
     for name, folder, _, used in rules:
         for other in used:
@@ -330,7 +347,7 @@ FAULT_CASES = [
       'framework may use model, imagefiles, panels, export, resources']),
     ("ui/pages/page_general.cpp", '#include "ui/dialogs/about_box.h"',
      ['src/ui/pages/page_general.cpp:1: pages includes "ui/dialogs/about_box.h" (dialogs); pages '
-      'may use framework, model, panels, resources']),
+      'may use framework, pagedesc, model, panels, resources']),
     ("ui/pages/page_clocks.cpp", '#include "../../../tests/ui/gui_fixture.h"',
      ['src/ui/pages/page_clocks.cpp:1: pages includes "../../../tests/ui/gui_fixture.h", which '
       'lies outside src/']),
@@ -344,12 +361,12 @@ FAULT_CASES = [
       "framework may use model, imagefiles, panels, export, resources"]),
     ("ui/pages/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_dialogs)",
      ["src/ui/pages/CMakeLists.txt:1: qvd_pages (pages) links qvd_dialogs (dialogs); pages may "
-      "use framework, model, panels, resources"]),
+      "use framework, pagedesc, model, panels, resources"]),
     ("ui/app/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_app)",
      ["src/ui/app/CMakeLists.txt:1: sets what qvd_pages (pages) uses; that belongs beside the "
       "target",
       "src/ui/app/CMakeLists.txt:1: qvd_pages (pages) links qvd_app (app); pages may use "
-      "framework, model, panels, resources"]),
+      "framework, pagedesc, model, panels, resources"]),
     ("ui/dialogs/CMakeLists.txt", "target_link_libraries(qvd_dialogs PUBLIC qvd_ui)",
      ["src/ui/dialogs/CMakeLists.txt:1: qvd_dialogs (dialogs) links qvd_ui, which no "
       "CMakeLists.txt in src/ defines"]),
@@ -358,6 +375,26 @@ FAULT_CASES = [
     ("cli/CMakeLists.txt", "add_executable(cli_probe probe.cpp $<TARGET_OBJECTS:qvd_resources>)",
      ["src/cli/CMakeLists.txt:1: cli_probe (cli) links qvd_resources (resources); cli may use "
       "model, imagefiles, panels, export"]),
+    # The page descriptions take resource_ids.h and its library, nothing else
+    # of the resources, and stay free of Win32 and of the windows.
+    ("pagedesc/page_desc.h", '#include "resources/62811CFG.rc"',
+     ['src/pagedesc/page_desc.h:1: pagedesc includes "resources/62811CFG.rc" (resources); '
+      'pagedesc may use model, resources/resource_ids.h']),
+    ("pagedesc/CMakeLists.txt", "target_link_libraries(qvd_pagedesc INTERFACE qvd_resources)",
+     ["src/pagedesc/CMakeLists.txt:1: qvd_pagedesc (pagedesc) links qvd_resources (resources); "
+      "pagedesc may use model, resources/resource_ids.h"]),
+    ("pagedesc/panel_desc.h", "#include <windows.h>",
+     ["src/pagedesc/panel_desc.h:1: pagedesc includes <windows.h>, a Win32 header, outside a "
+      "platform seam (*_win32.*)"]),
+    ("pagedesc/CMakeLists.txt", "target_link_libraries(qvd_pagedesc INTERFACE user32)",
+     ["src/pagedesc/CMakeLists.txt:1: qvd_pagedesc (pagedesc) links user32, a Win32 library"]),
+    ("pagedesc/page_table.h", '#include "ui/pages/pages.h"',
+     ['src/pagedesc/page_table.h:1: pagedesc includes "ui/pages/pages.h" (pages); pagedesc may '
+      'use model, resources/resource_ids.h',
+      "src/pagedesc and src/ui use each other: ..."]),
+    ("panels/panel_list.cpp", '#include "pagedesc/page_table.h"',
+     ['src/panels/panel_list.cpp:1: panels includes "pagedesc/page_table.h" (pagedesc); panels '
+      'may use model']),
 ]
 
 

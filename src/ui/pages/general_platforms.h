@@ -1,20 +1,11 @@
-// The platforms of the General page: five fixed address pairs and the
-// user-defined pair, which keeps the last display-buffer address typed
-// for the rest of the run.
+// The platform rows of the General page as the run has them: the five
+// fixed rows of pagedesc/general_desc.h and the user-defined row, which
+// keeps the last display-buffer address typed for the rest of the run.
 #pragma once
 
-#include <cstdint>
+#include "pagedesc/general_desc.h"
 
 namespace qvd {
-
-struct PlatformRow {
-  int Button;                   // radio button of the General page
-  std::uint32_t DisplayBuffer;  // setting::DisplayBufferAddress
-  std::uint32_t Register;       // setting::RegisterAddress
-};
-
-// The register block always lies this far above a user-defined buffer.
-constexpr std::uint32_t UserRegisterOffset = 0xFFE0;
 
 // The row of a platform button (the user-defined row for 1203), or nullptr.
 const PlatformRow* FindPlatform(int button);
