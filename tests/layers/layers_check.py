@@ -7,6 +7,10 @@ under src/ must reach a layer that RULES allows the file's own layer to use.
 The platform-free layers include no Win32 header and link no Win32 library,
 except in their platform seams (files named *_win32.*).
 
+The folders directly under src/ (src/ui, with every layer inside it, counts
+as one) go one way too: no folder uses one that uses it back, directly or
+around a ring of folders, neither in the tree nor in what RULES allow.
+
     layers_check.py [ROOT]              check ROOT/src (default: this checkout)
     layers_check.py --self-test [ROOT]  copy ROOT/src, make each fault of
                                         FAULT_CASES in it and check that it is
@@ -23,7 +27,7 @@ import tempfile
 
 # The layers, lowest first: the folder under src/, whether the layer stays
 # free of the platform, and the other layers it may use (a layer may always
-# use itself).
+# use itself), or a part of one of PARTS alone.
 RULES = [
     # layer        folder          platform-free  may use
     ("model",      "model",        True,  []),
@@ -33,13 +37,23 @@ RULES = [
     ("export",     "export",       True,  ["model", "imagefiles"]),
     ("cli",        "cli",          True,  ["model", "imagefiles", "panels", "export"]),
     ("resources",  "resources",    False, []),
+    # What the pages show, for every face of the program: no Win32.
+    ("pagedesc",   "pagedesc",     True,  ["model", "resources/resource_ids.h"]),
     ("framework",  "ui/framework", False, ["model", "imagefiles", "panels", "export", "resources"]),
-    ("pages",      "pages",        False, ["framework", "model", "panels", "resources"]),
+    ("pages",      "ui/pages",     False, ["framework", "pagedesc", "model", "panels",
+                                           "resources"]),
     ("dialogs",    "ui/dialogs",   False, ["framework", "model", "imagefiles", "panels", "export",
                                            "resources"]),
-    ("app",        "ui/app",       False, ["framework", "pages", "dialogs", "model", "imagefiles",
-                                           "panels", "export", "resources"]),
+    ("app",        "ui/app",       False, ["framework", "pages", "dialogs", "pagedesc", "model",
+                                           "imagefiles", "panels", "export", "resources"]),
 ]
+
+# Parts of a layer that another may use without the rest (a path under src/
+# in a row of RULES): the file, and the library that carries it alone.
+PARTS = {
+    # Plain #defines, for the C++ sources and the resource script alike.
+    "resources/resource_ids.h": "qvd_resource_ids",
+}
 
 # Where the compiler looks for "..." and <...> after the including folder:
 # src/ (every library's include directory) and src/resources (resource_ids.h).
@@ -84,6 +98,13 @@ def may_use(layer, other):
     return other == layer or other in LAYERS[layer][1]
 
 
+def may_use_part(layer, path=None, library=None):
+    """Whether layer may use the file at path, or the library, as a part of
+    PARTS that its row names."""
+    return any(use in PARTS and (use == path or PARTS[use] == library)
+               for use in LAYERS[layer][1])
+
+
 def allowed_text(layer):
     uses = LAYERS[layer][1]
     return "%s may use %s" % (layer, ", ".join(uses) if uses else "no other layer")
@@ -109,7 +130,19 @@ def resolve_include(src, including, spelled, quoted):
     return None
 
 
-def check_includes(src, path, layer, faults):
+def top_folder(path):
+    """The folder directly under src/ that holds path (relative to src/)."""
+    return path.split("/")[0]
+
+
+def note_use(uses, path, target, example):
+    """Keeps the first example of path's folder using target's folder."""
+    edge = (top_folder(path), top_folder(target))
+    if edge[0] != edge[1]:
+        uses.setdefault(edge, example)
+
+
+def check_includes(src, path, layer, faults, uses):
     shown = "src/" + path
     seam = PLATFORM_SEAM.search(path) is not None
     with open(os.path.join(src, path), encoding="utf-8", errors="replace") as f:
@@ -131,11 +164,12 @@ def check_includes(src, path, layer, faults):
                 faults.append("%s:%d: %s includes %s, which lies outside src/"
                               % (shown, number, layer, spelled))
                 continue
+            note_use(uses, path, target, "%s:%d includes %s" % (shown, number, spelled))
             other = layer_of(target)
             if other is None:
                 faults.append("%s:%d: %s includes %s, which lies in no layer"
                               % (shown, number, layer, spelled))
-            elif not may_use(layer, other):
+            elif not may_use(layer, other) and not may_use_part(layer, path=target):
                 faults.append("%s:%d: %s includes %s (%s); %s"
                               % (shown, number, layer, spelled, other, allowed_text(layer)))
 
@@ -152,12 +186,14 @@ def cmake_commands(src, path):
         yield line, match.group(1).lower(), match.group(2).split()
 
 
-def check_links(src, cmake_files, faults):
+def check_links(src, cmake_files, faults, uses):
     defined = {}
+    defined_in = {}
     for path, layer in cmake_files:
         for _, command, args in cmake_commands(src, path):
             if command in ("add_library", "add_executable") and args:
                 defined[args[0]] = layer
+                defined_in[args[0]] = path
     for path, layer in cmake_files:
         shown = "src/" + path
         for line, command, args in cmake_commands(src, path):
@@ -177,7 +213,9 @@ def check_links(src, cmake_files, faults):
             for name in used:
                 other = defined.get(name)
                 if other is not None:
-                    if not may_use(owner, other):
+                    note_use(uses, defined_in.get(target, path), defined_in[name],
+                             "%s:%d links %s" % (shown, line, name))
+                    if not may_use(owner, other) and not may_use_part(owner, library=name):
                         faults.append("%s:%d: %s (%s) links %s (%s); %s"
                                       % (shown, line, target, owner, name, other,
                                          allowed_text(owner)))
@@ -189,10 +227,82 @@ def check_links(src, cmake_files, faults):
                                   % (shown, line, target, owner, name))
 
 
-def check(src):
-    """The faults of the tree at src (the src/ folder), in file order."""
+def find_ring(uses):
+    """A ring of folders that use one another (a list that starts at its
+    first name in sorted order, each using the next and the last the first),
+    or None. Of the rings through the folder found first, the shortest."""
+    graph = {}
+    for a, b in sorted(uses):
+        graph.setdefault(a, []).append(b)
+    for start in sorted(graph):
+        # Breadth first from start: the shortest way back to it.
+        came_from = {start: None}
+        queue = [start]
+        while queue:
+            here = queue.pop(0)
+            for there in graph.get(here, []):
+                if there == start:
+                    ring = [here]
+                    while came_from[ring[-1]] is not None:
+                        ring.append(came_from[ring[-1]])
+                    ring.reverse()
+                    first = ring.index(min(ring))
+                    return ring[first:] + ring[:first]
+                if there not in came_from:
+                    came_from[there] = here
+                    queue.append(there)
+    return None
+
+
+def ring_text(ring):
+    names = ["src/" + folder for folder in ring]
+    if len(names) == 2:
+        return "%s and %s use each other" % tuple(names)
+    return "%s and %s use one another in a ring" % (", ".join(names[:-1]), names[-1])
+
+
+def check_folders(uses, faults):
+    """Every ring of folders that the tree's includes and links make, one at
+    a time: a ring is reported, its uses are set aside, and the rest is
+    searched again."""
+    uses = dict(uses)
+    while True:
+        ring = find_ring(uses)
+        if ring is None:
+            return
+        steps = list(zip(ring, ring[1:] + ring[:1]))
+        faults.append("%s: %s" % (ring_text(ring), "; ".join(uses[step] for step in steps)))
+        for step in steps:
+            del uses[step]
+
+
+def check_rules(rules):
+    """The rings of folders that RULES would allow, each with the rows that
+    allow it."""
+    folders = {name: folder for name, folder, _, _ in rules}  # a part is its own path
+    uses = {}
+    for name, folder, _, used in rules:
+        for other in used:
+            target = folders.get(other, other)
+            note_use(uses, folder, target, "%s may use %s" % (name, other))
     faults = []
+    ring = find_ring(uses)
+    while ring is not None:
+        steps = list(zip(ring, ring[1:] + ring[:1]))
+        faults.append("tests/layers/layers_check.py: RULES let %s: %s"
+                      % (ring_text(ring), "; ".join(uses[step] for step in steps)))
+        for step in steps:
+            del uses[step]
+        ring = find_ring(uses)
+    return faults
+
+
+def check(src):
+    """The faults of the tree at src (the src/ folder): those of RULES, then
+    the files' in file order, then the rings of folders."""
+    faults = check_rules(RULES)
     cmake_files = []
+    uses = {}
     for folder, subfolders, files in os.walk(src):
         subfolders.sort()
         for name in sorted(files):
@@ -208,52 +318,55 @@ def check(src):
             elif name == "CMakeLists.txt":
                 cmake_files.append((path, layer))
             else:
-                check_includes(src, path, layer, faults)
-    check_links(src, cmake_files, faults)
+                check_includes(src, path, layer, faults, uses)
+    check_links(src, cmake_files, faults, uses)
+    check_folders(uses, faults)
     return faults
 
 
 # The self-test: each case adds one line at the top of one file of a copy of
 # src/ (a file that does not exist is made) and names every fault that the
-# check must then report, exactly.
+# check must then report, exactly; an expected fault that ends in ": ..."
+# stands for every fault that begins with what comes before the "...".
 FAULT_CASES = [
     ("model/hal_struct.cpp", '#include "imagefiles/config_file.h"',
      ['src/model/hal_struct.cpp:1: model includes "imagefiles/config_file.h" (imagefiles); '
-      'model may use no other layer']),
+      'model may use no other layer',
+      "src/imagefiles and src/model use each other: ..."]),
     ("export/banner.cpp", "#include <windows.h>",
      ["src/export/banner.cpp:1: export includes <windows.h>, a Win32 header, outside a "
       "platform seam (*_win32.*)"]),
     ("cli/main.cpp", '#include "ui/framework/program.h"',
      ['src/cli/main.cpp:1: cli includes "ui/framework/program.h" (framework); cli may use '
       'model, imagefiles, panels, export']),
-    ("ui/framework/tooltips.cpp", '#include "pages/pages.h"',
-     ['src/ui/framework/tooltips.cpp:1: framework includes "pages/pages.h" (pages); framework '
-      'may use model, imagefiles, panels, export, resources']),
+    ("ui/framework/tooltips.cpp", '#include "ui/pages/pages.h"',
+     ['src/ui/framework/tooltips.cpp:1: framework includes "ui/pages/pages.h" (pages); '
+      'framework may use model, imagefiles, panels, export, resources']),
     ("ui/framework/program.cpp", '#include "../app/main_window.h"',
      ['src/ui/framework/program.cpp:1: framework includes "../app/main_window.h" (app); '
       'framework may use model, imagefiles, panels, export, resources']),
-    ("pages/page_general.cpp", '#include "ui/dialogs/about_box.h"',
-     ['src/pages/page_general.cpp:1: pages includes "ui/dialogs/about_box.h" (dialogs); pages '
-      'may use framework, model, panels, resources']),
-    ("pages/page_clocks.cpp", '#include "../../tests/ui/gui_fixture.h"',
-     ['src/pages/page_clocks.cpp:1: pages includes "../../tests/ui/gui_fixture.h", which lies '
-      'outside src/']),
-    ("ui/dialogs/about_box.cpp", '#include "pages/register_rows.h"',
-     ['src/ui/dialogs/about_box.cpp:1: dialogs includes "pages/register_rows.h" (pages); '
+    ("ui/pages/page_general.cpp", '#include "ui/dialogs/about_box.h"',
+     ['src/ui/pages/page_general.cpp:1: pages includes "ui/dialogs/about_box.h" (dialogs); pages '
+      'may use framework, pagedesc, model, panels, resources']),
+    ("ui/pages/page_clocks.cpp", '#include "../../../tests/ui/gui_fixture.h"',
+     ['src/ui/pages/page_clocks.cpp:1: pages includes "../../../tests/ui/gui_fixture.h", which '
+      'lies outside src/']),
+    ("ui/dialogs/about_box.cpp", '#include "ui/pages/register_rows.h"',
+     ['src/ui/dialogs/about_box.cpp:1: dialogs includes "ui/pages/register_rows.h" (pages); '
       'dialogs may use framework, model, imagefiles, panels, export, resources']),
     ("ui/helpers.cpp", "// A file beside the layers.",
      ["src/ui/helpers.cpp: lies in no layer's folder (RULES of tests/layers/layers_check.py)"]),
     ("ui/framework/CMakeLists.txt", "target_link_libraries(qvd_framework PUBLIC qvd_pages)",
      ["src/ui/framework/CMakeLists.txt:1: qvd_framework (framework) links qvd_pages (pages); "
       "framework may use model, imagefiles, panels, export, resources"]),
-    ("pages/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_dialogs)",
-     ["src/pages/CMakeLists.txt:1: qvd_pages (pages) links qvd_dialogs (dialogs); pages may "
-      "use framework, model, panels, resources"]),
+    ("ui/pages/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_dialogs)",
+     ["src/ui/pages/CMakeLists.txt:1: qvd_pages (pages) links qvd_dialogs (dialogs); pages may "
+      "use framework, pagedesc, model, panels, resources"]),
     ("ui/app/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_app)",
      ["src/ui/app/CMakeLists.txt:1: sets what qvd_pages (pages) uses; that belongs beside the "
       "target",
       "src/ui/app/CMakeLists.txt:1: qvd_pages (pages) links qvd_app (app); pages may use "
-      "framework, model, panels, resources"]),
+      "framework, pagedesc, model, panels, resources"]),
     ("ui/dialogs/CMakeLists.txt", "target_link_libraries(qvd_dialogs PUBLIC qvd_ui)",
      ["src/ui/dialogs/CMakeLists.txt:1: qvd_dialogs (dialogs) links qvd_ui, which no "
       "CMakeLists.txt in src/ defines"]),
@@ -262,11 +375,118 @@ FAULT_CASES = [
     ("cli/CMakeLists.txt", "add_executable(cli_probe probe.cpp $<TARGET_OBJECTS:qvd_resources>)",
      ["src/cli/CMakeLists.txt:1: cli_probe (cli) links qvd_resources (resources); cli may use "
       "model, imagefiles, panels, export"]),
+    # The page descriptions take resource_ids.h and its library, nothing else
+    # of the resources, and stay free of Win32 and of the windows.
+    ("pagedesc/page_desc.h", '#include "resources/62811CFG.rc"',
+     ['src/pagedesc/page_desc.h:1: pagedesc includes "resources/62811CFG.rc" (resources); '
+      'pagedesc may use model, resources/resource_ids.h']),
+    ("pagedesc/CMakeLists.txt", "target_link_libraries(qvd_pagedesc INTERFACE qvd_resources)",
+     ["src/pagedesc/CMakeLists.txt:1: qvd_pagedesc (pagedesc) links qvd_resources (resources); "
+      "pagedesc may use model, resources/resource_ids.h"]),
+    ("pagedesc/panel_desc.h", "#include <windows.h>",
+     ["src/pagedesc/panel_desc.h:1: pagedesc includes <windows.h>, a Win32 header, outside a "
+      "platform seam (*_win32.*)"]),
+    ("pagedesc/CMakeLists.txt", "target_link_libraries(qvd_pagedesc INTERFACE user32)",
+     ["src/pagedesc/CMakeLists.txt:1: qvd_pagedesc (pagedesc) links user32, a Win32 library"]),
+    ("pagedesc/page_table.h", '#include "ui/pages/pages.h"',
+     ['src/pagedesc/page_table.h:1: pagedesc includes "ui/pages/pages.h" (pages); pagedesc may '
+      'use model, resources/resource_ids.h',
+      "src/pagedesc and src/ui use each other: ..."]),
+    ("panels/panel_list.cpp", '#include "pagedesc/page_table.h"',
+     ['src/panels/panel_list.cpp:1: panels includes "pagedesc/page_table.h" (pagedesc); panels '
+      'may use model']),
 ]
+
+
+# Rings of folders need a line in each folder of the ring: each case adds its
+# lines as FAULT_CASES does, all at once. The folders of these rings use none
+# of the others in the tree, so every step of a ring is one of the lines put in.
+RING_CASES = [
+    ([("export/banner.cpp", '#include "panels/panel_list.h"'),
+      ("panels/panel_list.cpp", '#include "export/banner.h"')],
+     ['src/export/banner.cpp:1: export includes "panels/panel_list.h" (panels); export may use '
+      'model, imagefiles',
+      'src/panels/panel_list.cpp:1: panels includes "export/banner.h" (export); panels may use '
+      'model',
+      'src/export and src/panels use each other: src/export/banner.cpp:1 includes '
+      '"panels/panel_list.h"; src/panels/panel_list.cpp:1 includes "export/banner.h"']),
+    ([("export/CMakeLists.txt", "target_link_libraries(qvd_export PUBLIC qvd_panels)"),
+      ("panels/CMakeLists.txt", "target_link_libraries(qvd_panels PUBLIC qvd_export)")],
+     ["src/export/CMakeLists.txt:1: qvd_export (export) links qvd_panels (panels); export may "
+      "use model, imagefiles",
+      "src/panels/CMakeLists.txt:1: qvd_panels (panels) links qvd_export (export); panels may "
+      "use model",
+      "src/export and src/panels use each other: src/export/CMakeLists.txt:1 links qvd_panels; "
+      "src/panels/CMakeLists.txt:1 links qvd_export"]),
+    ([("export/banner.cpp", '#include "panels/panel_list.h"'),
+      ("panels/panel_list.cpp", '#include "resource_ids.h"'),
+      ("resources/62811CFG.rc", '#include "export/banner.h"')],
+     ['src/export/banner.cpp:1: export includes "panels/panel_list.h" (panels); export may use '
+      'model, imagefiles',
+      'src/panels/panel_list.cpp:1: panels includes "resource_ids.h" (resources); panels may use '
+      'model',
+      'src/resources/62811CFG.rc:1: resources includes "export/banner.h" (export); resources may '
+      'use no other layer',
+      'src/export, src/panels and src/resources use one another in a ring: '
+      'src/export/banner.cpp:1 includes "panels/panel_list.h"; src/panels/panel_list.cpp:1 '
+      'includes "resource_ids.h"; src/resources/62811CFG.rc:1 includes "export/banner.h"']),
+]
+
+# Tables that the check of RULES must refuse: the rows of the pages as they
+# stood in src/pages, beside src/ui, while the application used them.
+RULES_CASES = [
+    ([("framework", "ui/framework", False, ["model"]),
+      ("pages", "pages", False, ["framework", "model"]),
+      ("app", "ui/app", False, ["framework", "pages", "model"])],
+     ["tests/layers/layers_check.py: RULES let src/pages and src/ui use each other: pages may "
+      "use framework; app may use pages"]),
+    ([("model", "model", True, []),
+      ("export", "export", True, ["model", "pages"]),
+      ("pages", "ui/pages", False, ["model", "cli"]),
+      ("cli", "cli", True, ["model", "export"])],
+     ["tests/layers/layers_check.py: RULES let src/cli, src/export and src/ui use one another in "
+      "a ring: cli may use export; export may use pages; pages may use cli"]),
+]
+
+
+def same_faults(found, expected):
+    if len(found) != len(expected):
+        return False
+    for fault, wanted in zip(found, expected):
+        if wanted.endswith(": ..."):
+            if not fault.startswith(wanted[:-3]):
+                return False
+        elif fault != wanted:
+            return False
+    return True
+
+
+def faults_with(copy, clean, lines):
+    """The new faults of the copy with each (path, line) put in at the top of
+    its file; the files are put back afterwards."""
+    originals = []
+    for path, line in lines:
+        target = os.path.join(copy, path)
+        original = None
+        if os.path.exists(target):
+            with open(target, encoding="utf-8") as f:
+                original = f.read()
+        originals.append((target, original))
+        with open(target, "w", encoding="utf-8") as f:
+            f.write(line + "\n" + (original or ""))
+    found = [fault for fault in check(copy) if fault not in clean]
+    for target, original in reversed(originals):
+        if original is None:
+            os.remove(target)
+        else:
+            with open(target, "w", encoding="utf-8") as f:
+                f.write(original)
+    return found
 
 
 def self_test(src):
     failures = 0
+    cases = [([(path, line)], expected) for path, line, expected in FAULT_CASES] + RING_CASES
     with tempfile.TemporaryDirectory(prefix="layers-check-") as work:
         copy = os.path.join(work, "src")
         shutil.copytree(src, copy)
@@ -274,29 +494,26 @@ def self_test(src):
         if clean:
             failures += 1
             print("self-test: the tree itself has faults:\n  " + "\n  ".join(clean))
-        for path, line, expected in FAULT_CASES:
-            target = os.path.join(copy, path)
-            original = None
-            if os.path.exists(target):
-                with open(target, encoding="utf-8") as f:
-                    original = f.read()
-            with open(target, "w", encoding="utf-8") as f:
-                f.write(line + "\n" + (original or ""))
-            found = [fault for fault in check(copy) if fault not in clean]
-            if original is None:
-                os.remove(target)
-            else:
-                with open(target, "w", encoding="utf-8") as f:
-                    f.write(original)
-            if found != expected:
+        for lines, expected in cases:
+            found = faults_with(copy, clean, lines)
+            if not same_faults(found, expected):
                 failures += 1
-                print("self-test: %s with %s\n  expected: %s\n  found:    %s"
-                      % (path, line, "\n            ".join(expected),
+                print("self-test: %s\n  expected: %s\n  found:    %s"
+                      % (" and ".join("%s with %s" % line for line in lines),
+                         "\n            ".join(expected),
                          "\n            ".join(found) or "(nothing)"))
+    for rules, expected in RULES_CASES:
+        found = check_rules(rules)
+        if found != expected:
+            failures += 1
+            print("self-test: RULES %s\n  expected: %s\n  found:    %s"
+                  % (", ".join(row[0] for row in rules), "\n            ".join(expected),
+                     "\n            ".join(found) or "(nothing)"))
+    total = len(cases) + len(RULES_CASES)
     if failures:
-        print("self-test: %d of %d cases FAILED" % (failures, len(FAULT_CASES) + 1))
+        print("self-test: %d of %d cases FAILED" % (failures, total + 1))
         return 1
-    print("self-test: the tree is clean and all %d faults are caught" % len(FAULT_CASES))
+    print("self-test: the tree is clean and all %d faults are caught" % total)
     return 0
 
 
@@ -315,10 +532,11 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print("layers_check: %d includes or links go the wrong way (see the Layout section of "
-              "README.md)" % len(faults))
+        print("layers_check: %d includes, links or rings go the wrong way (see the Layout "
+              "section of README.md)" % len(faults))
         return 1
-    print("layers_check: every include and link of src/ goes the right way")
+    print("layers_check: every include and link of src/ goes the right way, and no folder of "
+          "src/ uses one that uses it back")
     return 0
 
 

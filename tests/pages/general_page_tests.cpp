@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
-#include "pages/general_platforms.h"
+#include "ui/pages/general_platforms.h"
 
 namespace qvd::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "clocks_panel_fixture.h"
-#include "pages/panel_page.h"
 #include "panels/panel_list.h"
+#include "ui/pages/panel_page.h"
 
 namespace qvd::test {
 namespace {

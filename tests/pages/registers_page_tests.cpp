@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
-#include "pages/register_rows.h"
+#include "ui/pages/register_rows.h"
 
 namespace qvd::test {
 namespace {

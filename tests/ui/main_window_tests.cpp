@@ -10,11 +10,11 @@
 
 #include "image_fixture.h"
 
-#include "pages/pages.h"
 #include "ui/framework/common_controls.h"
 #include "ui/framework/control_table.h"
 #include "ui/framework/message_box.h"
 #include "ui/framework/output_file.h"
+#include "ui/pages/pages.h"
 
 namespace qvd::test {
 namespace {

@@ -11,7 +11,6 @@
 #include "imagefiles/config_file.h"
 #include "imagefiles/whole_file.h"
 #include "model/ascii_text.h"
-#include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/app/page_switching.h"
 #include "ui/app/page_tables.h"
@@ -29,6 +28,7 @@
 #include "ui/framework/slider.h"
 #include "ui/framework/temp_buffer.h"
 #include "ui/framework/tooltips.h"
+#include "ui/pages/pages.h"
 
 namespace qvd {
 

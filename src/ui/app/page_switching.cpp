@@ -84,9 +84,8 @@ void DestroyPage() {
 void ShowPage(int index) {
   DestroyPage();
   if (index < 0 || index >= PageCount || MainWindow == nullptr) return;
-  const PageDesc& row = PageTable[index];
-  std::unique_ptr<Dialog> shown = row.Make();
-  HWND page = shown->Create(MainWindow, row.Template);
+  std::unique_ptr<Dialog> shown = MakePage(index);
+  HWND page = shown->Create(MainWindow, PageTable[index].Template);
   if (page == nullptr) return;
   ShownPage = std::move(shown);
   CurrentPage = page;

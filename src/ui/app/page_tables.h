@@ -1,6 +1,7 @@
-// The tables that list the pages: the page table of the tab strip and the
-// control table of every page's controls, which the main window hands to
-// the framework (ui/framework/control_table.h) as it is created.
+// The main window's tables of the pages: the maker of each page of
+// pagedesc's PageTable, and the control table of every page's controls,
+// which the main window hands to the framework (ui/framework/control_table.h)
+// as it is created.
 #pragma once
 
 #include <windows.h>
@@ -8,22 +9,19 @@
 #include <cstddef>
 #include <memory>
 
+#include "pagedesc/page_table.h"
 #include "ui/framework/control_table.h"
 #include "ui/framework/dialog.h"
 
 namespace qvd {
 
-struct PageDesc {
-  const char* Caption;
-  int Template;
-  std::unique_ptr<Dialog> (*Make)();  // the page object, for Dialog::Create
-  const char* TipText;
-};
-constexpr int PageCount = 6;
-extern const PageDesc PageTable[PageCount];
+// The object of page PageTable[index], for Dialog::Create.
+std::unique_ptr<Dialog> MakePage(int index);
 
-constexpr int ControlCount = 46;
-extern const ControlDesc ControlTable[ControlCount];
+// The rows of every page's settings and tips (pagedesc), the tabs' tips, the
+// predefined-panel list's tip and the Diagnostics box's.
+extern const ControlDesc* const ControlTable;
+extern const int ControlCount;
 
 // Tip text of the predefined-panel list (IDC_PREDEFINED_PANELS), filled at
 // start-up by SetPanelListTip: the debug mode's text when the panels came

@@ -2,13 +2,13 @@
 // or hexadecimal.
 #include <cstdio>
 
-#include "pages/register_rows.h"
-#include "resource_ids.h"
 #include "model/register_table.h"
+#include "resource_ids.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/field_readers.h"
 #include "ui/framework/message_box.h"
 #include "ui/framework/program.h"
+#include "ui/pages/register_rows.h"
 
 namespace qvd {
 

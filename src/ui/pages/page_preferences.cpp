@@ -1,23 +1,16 @@
 // The Preferences page: the initial colour depth and the PivotScan rotation.
 #include "model/config_context.h"
 #include "model/setting_ids.h"
-#include "pages/pages.h"
+#include "pagedesc/preferences_desc.h"
 #include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/program.h"
+#include "ui/pages/pages.h"
 
 namespace qvd {
 
 namespace {
-
-// Depth button 130n stands for 2 to the power (n - 1) bits per pixel.
-struct DepthButton {
-  int Button;
-  std::uint32_t BitsPerPixel;
-};
-constexpr DepthButton DepthButtons[] = {
-    {IDC_BPP_1, 1}, {IDC_BPP_2, 2}, {IDC_BPP_4, 4}, {IDC_BPP_8, 8}};
 
 UINT CheckState(bool checked) { return checked ? BST_CHECKED : BST_UNCHECKED; }
 
@@ -30,8 +23,8 @@ class PreferencesPage : public Dialog {
 INT_PTR PreferencesPage::OnInitDialog() {
   ConfigContext& config = Config();
   const std::uint32_t depth = config.GetSetting(setting::BitsPerPixel);
-  for (const DepthButton& d : DepthButtons) {
-    CheckDlgButton(Window, d.Button, CheckState(depth == d.BitsPerPixel));
+  for (const PageChoice& d : PreferencesChoices) {
+    CheckDlgButton(Window, d.Control, CheckState(depth == d.Value));
   }
   const bool pivot = config.GetSetting(setting::PivotScanEnable) != 0;
   CheckDlgButton(Window, IDC_PIVOT_ENABLE, CheckState(pivot));
@@ -51,8 +44,8 @@ INT_PTR OnClicked(HWND page, int control) {
   } else if (control == IDC_PIVOT_ALTERNATIVE) {
     changed = config.SetSetting(setting::PivotScanSelect, checked ? 1 : 0);
   } else {
-    for (const DepthButton& d : DepthButtons) {
-      if (d.Button == control) changed = config.SetSetting(setting::BitsPerPixel, d.BitsPerPixel);
+    for (const PageChoice& d : PreferencesChoices) {
+      if (d.Control == control) changed = config.SetSetting(d.Setting, d.Value);
     }
   }
   if (changed) {

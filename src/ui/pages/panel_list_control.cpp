@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "pages/panel_page.h"
 #include "resource_ids.h"
 #include "ui/framework/diagnostics.h"
 #include "ui/framework/program.h"
+#include "ui/pages/panel_page.h"
 
 namespace qvd {
 

@@ -6,16 +6,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "model/register_table.h"
-#include "pages/pages.h"
-#include "pages/register_rows.h"
+#include "pagedesc/registers_desc.h"
 #include "resource_ids.h"
 #include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/program.h"
 #include "ui/framework/temp_buffer.h"
+#include "ui/pages/pages.h"
+#include "ui/pages/register_rows.h"
 
 namespace qvd {
 
@@ -23,15 +25,7 @@ namespace {
 
 constexpr int RowTipSize = 4096;
 
-struct ListColumn {
-  const char* Heading;
-  int Format;
-};
-constexpr ListColumn ListColumns[] = {
-    {"REG", LVCFMT_LEFT},      {"Hex", LVCFMT_LEFT},           {"Binary", LVCFMT_LEFT},
-    {"Decimal", LVCFMT_RIGHT}, {"Register Name", LVCFMT_LEFT},
-};
-constexpr int ListColumnCount = sizeof ListColumns / sizeof ListColumns[0];
+constexpr int ListColumnCount = static_cast<int>(std::size(RegisterColumns));
 
 constexpr const char* RowMarkers[] = {"   ", " *", " !"};  // by RegisterRowState
 
@@ -83,8 +77,8 @@ void SetUpList(HWND list) {
   for (int column = 0; column < ListColumnCount; ++column) {
     LVCOLUMNA desc = {};
     desc.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM;
-    desc.fmt = ListColumns[column].Format;
-    desc.pszText = const_cast<char*>(ListColumns[column].Heading);
+    desc.fmt = RegisterColumns[column].Align == ColumnAlign::Right ? LVCFMT_RIGHT : LVCFMT_LEFT;
+    desc.pszText = const_cast<char*>(RegisterColumns[column].Heading);
     desc.iSubItem = column;
     SendMessageA(list, LVM_INSERTCOLUMNA, column, reinterpret_cast<LPARAM>(&desc));
   }

@@ -4,14 +4,14 @@
 
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
-#include "pages/clocks_page.h"
-#include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/field_readers.h"
 #include "ui/framework/program.h"
+#include "ui/pages/clocks_page.h"
+#include "ui/pages/pages.h"
 
 namespace qvd {
 

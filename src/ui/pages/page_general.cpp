@@ -4,8 +4,6 @@
 
 #include "model/config_context.h"
 #include "model/setting_ids.h"
-#include "pages/general_platforms.h"
-#include "pages/pages.h"
 #include "resource_ids.h"
 #include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
@@ -13,24 +11,14 @@
 #include "ui/framework/field_readers.h"
 #include "ui/framework/program.h"
 #include "ui/framework/temp_buffer.h"
+#include "ui/pages/general_platforms.h"
+#include "ui/pages/pages.h"
 
 namespace qvd {
 
 namespace {
 
-constexpr int AddressDigits = 8;
 constexpr int TemplateTextMax = 512;
-
-constexpr int FixedPlatformCount = 5;
-constexpr PlatformRow FixedPlatforms[FixedPlatformCount] = {
-    {IDC_PLATFORM_ORVEL_R10A, 0x000D0000, 0x000DFFE0},
-    {IDC_PLATFORM_ORVEL_R10B_2, 0x00000000, 0x00000000},
-    {IDC_PLATFORM_IDP68000, 0x00F00000, 0x00F0FFE0},
-    {IDC_PLATFORM_IDP68030, 0x10E00000, 0x10E0FFE0},
-    {IDC_PLATFORM_SH3_LCEVB, 0x14200000, 0x1420FFE0},
-};
-constexpr PlatformRow UserDefinedAtStart = {IDC_PLATFORM_USER_DEFINED, 0x00000000,
-                                            UserRegisterOffset};
 
 // The sixth row of the platform table; outlives the page.
 PlatformRow UserDefined = UserDefinedAtStart;

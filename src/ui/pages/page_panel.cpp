@@ -4,13 +4,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <array>
 #include <cstdio>
 
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
-#include "pages/clocks_page.h"
-#include "pages/pages.h"
-#include "pages/panel_page.h"
+#include "pagedesc/panel_desc.h"
 #include "resource_ids.h"
 #include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
@@ -19,6 +18,9 @@
 #include "ui/framework/program.h"
 #include "ui/framework/slider.h"
 #include "ui/framework/temp_buffer.h"
+#include "ui/pages/clocks_page.h"
+#include "ui/pages/pages.h"
+#include "ui/pages/panel_page.h"
 
 namespace qvd {
 
@@ -28,24 +30,33 @@ bool RememberedMaskFpshift = false;
 
 namespace {
 
-constexpr int SizeTextMax = 4;
-constexpr int TimingTextMax = 4;
 constexpr int PanelListDropWidth = 200;  // pixels
 
-// Each timing value: its edit, up-down and slider bar.
+// Each timing value: its edit, up-down and slider bar, from the Timing rows
+// of the page's table, in its order.
 struct TimingRow {
   SettingId Setting;
   int Edit;
   int Spin;
   int Slider;
 };
-constexpr TimingRow TimingControls[] = {
-    {setting::HorzNonDisplayPeriod, IDC_HNDP_EDIT, IDC_HNDP_SPIN, IDC_HNDP_SLIDER},
-    {setting::VertNonDisplayPeriod, IDC_VNDP_EDIT, IDC_VNDP_SPIN, IDC_VNDP_SLIDER},
-    {setting::FplineStart, IDC_FPLINE_START_EDIT, IDC_FPLINE_START_SPIN, IDC_FPLINE_START_SLIDER},
-    {setting::FpframeStart, IDC_FPFRAME_START_EDIT, IDC_FPFRAME_START_SPIN,
-     IDC_FPFRAME_START_SLIDER},
-};
+constexpr std::size_t TimingCount = [] {
+  std::size_t count = 0;
+  for (const SettingControl& row : PanelSettings) count += row.Use == ControlUse::Timing;
+  return count;
+}();
+constexpr std::array<TimingRow, TimingCount> TimingControls = [] {
+  std::array<TimingRow, TimingCount> rows{};
+  std::size_t at = 0;
+  for (const SettingControl& row : PanelSettings) {
+    if (row.Use != ControlUse::Timing) continue;
+    rows[at++] = {row.Setting, row.First, row.First + 1, row.Last};
+  }
+  return rows;
+}();
+
+// The characters a size or timing field takes.
+int MaxLengthOf(int control) { return FindField(PanelPageDesc, control)->MaxLength; }
 
 // The pixel rows move in steps of 8; the non-display periods set the frame rate.
 bool IsPixelRow(const TimingRow& row) {
@@ -56,36 +67,24 @@ bool SetsFrameRate(const TimingRow& row) {
          row.Setting == setting::VertNonDisplayPeriod;
 }
 
-// Radio buttons that write one value into one setting.
-struct ChoiceButton {
-  int Control;
-  SettingId Setting;
-  std::uint32_t Value;
-};
-constexpr ChoiceButton ChoiceButtons[] = {
-    {IDC_DATA_WIDTH_NARROW, setting::DataWidthSelect, 0},
-    {IDC_DATA_WIDTH_WIDE, setting::DataWidthSelect, 1},
-    {IDC_PANEL_MONO, setting::ColorMono, 0},
-    {IDC_PANEL_COLOR, setting::ColorMono, 1},
-    {IDC_PANEL_SINGLE, setting::DualSingle, 0},
-    {IDC_PANEL_DUAL, setting::DualSingle, 1},
-    {IDC_FPLINE_LOW, setting::FplinePolarity, 0},
-    {IDC_FPLINE_HIGH, setting::FplinePolarity, 1},
-    {IDC_FPFRAME_LOW, setting::FpframePolarity, 0},
-    {IDC_FPFRAME_HIGH, setting::FpframePolarity, 1},
-};
-
-// The three optional check boxes and the choice each remembers.
+// The three optional check boxes, the setting each shows (from the page's
+// table) and the choice each remembers.
 struct OptionalBox {
   int Control;
   SettingId Setting;
   bool* Remembered;
 };
 constexpr OptionalBox OptionalBoxes[] = {
-    {IDC_FORMAT2, setting::PanelDataFormat, &RememberedFormat2},
-    {IDC_FRAME_REPEAT, setting::FrameRepeat, &RememberedFrameRepeat},
-    {IDC_MASK_FPSHIFT, setting::MaskFpshift, &RememberedMaskFpshift},
+    {IDC_FORMAT2, SettingOfControl(PanelPageDesc, IDC_FORMAT2), &RememberedFormat2},
+    {IDC_FRAME_REPEAT, SettingOfControl(PanelPageDesc, IDC_FRAME_REPEAT), &RememberedFrameRepeat},
+    {IDC_MASK_FPSHIFT, SettingOfControl(PanelPageDesc, IDC_MASK_FPSHIFT), &RememberedMaskFpshift},
 };
+static_assert([] {
+  for (const OptionalBox& box : OptionalBoxes) {
+    if (box.Setting == 0) return false;
+  }
+  return true;
+}());
 
 // Unchecked first whenever the page is set from the configuration.
 constexpr int CheckedControls[] = {
@@ -121,8 +120,9 @@ void SetUnsignedText(HWND page, int control, std::uint32_t value) {
 }
 
 void SetDataWidthCaptions(HWND page, bool tft) {
-  SetDlgItemTextA(page, IDC_DATA_WIDTH_NARROW, tft ? "9-bit" : "4-bit");
-  SetDlgItemTextA(page, IDC_DATA_WIDTH_WIDE, tft ? "12-bit" : "8-bit");
+  const DataWidthCaptions& captions = tft ? TftDataWidths : PassiveDataWidths;
+  SetDlgItemTextA(page, IDC_DATA_WIDTH_NARROW, captions.Narrow);
+  SetDlgItemTextA(page, IDC_DATA_WIDTH_WIDE, captions.Wide);
 }
 
 void SetTimingControls(HWND page, const TimingRow& row) {
@@ -143,7 +143,7 @@ void SetTimingControls(HWND page, const TimingRow& row) {
     SendMessageA(spin, UDM_SETACCEL, 2, reinterpret_cast<LPARAM>(steps));
     SendMessageA(bar, PBM_SETSTEP, 8, 0);
   }
-  SendMessageA(edit, EM_LIMITTEXT, TimingTextMax, 0);
+  SendMessageA(edit, EM_LIMITTEXT, MaxLengthOf(row.Edit), 0);
 }
 
 // An optional box that applies comes back on when the user left it on; one
@@ -312,7 +312,7 @@ bool PanelPage::OnCommand(int control, int code) {
       outcome = OnOptionalBox(Window, box);
       known = true;
     }
-    for (const ChoiceButton& button : ChoiceButtons) {
+    for (const PageChoice& button : PanelChoices) {
       if (button.Control != control) continue;
       if (code != BN_CLICKED) return false;
       outcome.Changed = Config().SetSetting(button.Setting, button.Value);
@@ -354,7 +354,7 @@ INT_PTR PanelPage::OnInitDialog() {
     if (edit != nullptr) {
       SetWindowLongA(edit, GWL_STYLE, GetWindowLongA(edit, GWL_STYLE) | ES_NUMBER);
     }
-    SendMessageA(combo, CB_LIMITTEXT, SizeTextMax, 0);
+    SendMessageA(combo, CB_LIMITTEXT, MaxLengthOf(control), 0);
   }
   SendDlgItemMessageA(Window, IDC_PREDEFINED_PANELS, CB_SETDROPPEDWIDTH, PanelListDropWidth, 0);
   return TRUE;
