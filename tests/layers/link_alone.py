@@ -8,10 +8,14 @@ them there, and is linked against that library and the libraries of the
 layers it may use only. A header that promises code of another layer (or
 code nobody wrote) makes the link fail, naming the symbol.
 
-    link_alone.py BUILD [ROOT]               check ROOT/src against BUILD
+    link_alone.py [--windows] BUILD [ROOT]   check ROOT/src against BUILD
     link_alone.py --self-test BUILD [ROOT]   put each fault of FAULT_CASES into
                                              a copy of ROOT/src and check that
                                              it is caught
+
+With --windows, BUILD is the 32-bit Windows tree: every room with a library
+is checked (the Win32 rooms too), its headers read as the MinGW compiler
+reads them and the program linked with it (CXX, default i686-w64-mingw32-g++).
 
 The declarations are read from clang's syntax tree of the headers; the
 program is compiled with c++ (the compiler the tree was built with works as
@@ -31,6 +35,11 @@ import layers_check  # noqa: E402  (the rooms and what each may use)
 
 CLANG = os.environ.get("CLANG", "clang++")
 CXX = os.environ.get("CXX", "c++")
+CLANG_TARGET = []
+WINDOWS = False
+# The system libraries a Windows room may link (they are the platform's).
+WINDOWS_LIBRARIES = ["-static", "-lcomctl32", "-lcomdlg32", "-lgdi32", "-luser32", "-lshell32",
+                     "-lole32", "-luuid", "-lversion", "-ladvapi32", "-lkernel32"]
 
 # Headers made for one platform's side only, read with that side.
 SKIP_HEADER = ("_win32.h",)
@@ -57,7 +66,7 @@ def include_dirs(src, build):
 def syntax_tree(src, build, headers):
     """clang's syntax tree of the headers' declarations in namespace qvd."""
     unit = "".join('#include "%s"\n' % h for h in headers)
-    command = [CLANG, "-std=c++20", "-fsyntax-only", "-x", "c++", "-",
+    command = [CLANG] + CLANG_TARGET + ["-std=c++20", "-fsyntax-only", "-x", "c++", "-",
                "-Xclang", "-ast-dump=json", "-Xclang", "-ast-dump-filter=qvd"]
     for d in include_dirs(src, build):
         command += ["-I", d]
@@ -195,6 +204,8 @@ def program(headers, declarations):
 
 
 def libraries(build, layer):
+    if layer not in layers_check.LAYERS:
+        return []
     folder = layers_check.LAYERS[layer][0]
     return sorted(glob.glob(os.path.join(build, "src", folder, "lib*.a")))
 
@@ -207,20 +218,34 @@ def check(src, build, quiet=False, only=None):
     try:
         for name, folder, free, uses in layers_check.RULES:
             own = libraries(build, name)
-            if not free or not own or (only and name != only):
+            if (not free and not WINDOWS) or not own or (only and name != only):
                 continue
             headers = layer_headers(src, folder)
             declarations = promised(src, build, headers)
             source = os.path.join(work, name + ".cpp")
             with open(source, "w") as out:
                 out.write(program(headers, declarations))
+            # What the room may use, and what those may use in turn (a room
+            # standing on another links that one's own libraries too).
+            reach, todo = [], list(uses)
+            while todo:
+                other = todo.pop(0)
+                if other in reach or other == name:
+                    continue
+                reach.append(other)
+                # (an entry naming one file of a room, as resources/resource_ids.h,
+                # brings only that file: no library to reach through)
+                if other in layers_check.LAYERS:
+                    todo += layers_check.LAYERS[other][1]
+            uses = reach
             linked = own[:]
             for other in uses:
                 linked += libraries(build, other)
             command = [CXX, "-std=c++20", "-w", source, "-o", os.path.join(work, name)]
             for d in include_dirs(src, build):
                 command += ["-I", d]
-            command += ["-Wl,--start-group"] + linked + ["-Wl,--end-group", "-lpthread"]
+            command += ["-Wl,--start-group"] + linked + ["-Wl,--end-group"]
+            command += WINDOWS_LIBRARIES if WINDOWS else ["-lpthread"]
             done = subprocess.run(command, capture_output=True, text=True)
             if done.returncode != 0:
                 wrong = [l for l in done.stderr.splitlines() if "undefined reference" in l
@@ -276,7 +301,30 @@ def self_test(root, build):
     return 1 if failures else 0
 
 
+def system_includes(compiler):
+    """The compiler's own header folders, for clang to read the headers as
+    that compiler does (clang finds no MinGW C++ library of its own)."""
+    done = subprocess.run([compiler, "-std=c++20", "-E", "-x", "c++", "-", "-v"], input="",
+                          capture_output=True, text=True)
+    folders, inside = [], False
+    for line in done.stderr.splitlines():
+        if line.startswith("#include <...> search starts here:"):
+            inside = True
+        elif line.startswith("End of search list."):
+            break
+        elif inside:
+            folders += ["-isystem", line.strip()]
+    return folders
+
+
 def main(argv):
+    global CXX, SKIP_HEADER, WINDOWS
+    if len(argv) > 1 and argv[1] == "--windows":
+        WINDOWS = True
+        CXX = os.environ.get("CXX", "i686-w64-mingw32-g++")
+        CLANG_TARGET.extend(["--target=i686-w64-mingw32", "-nostdinc"] + system_includes(CXX))
+        SKIP_HEADER = ("_posix.h",)
+        argv = argv[:1] + argv[2:]
     selftest = len(argv) > 1 and argv[1] == "--self-test"
     args = argv[2:] if selftest else argv[1:]
     if not args:
