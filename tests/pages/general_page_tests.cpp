@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "gui_fixture.h"
-#include "ui/pages/general_platforms.h"
 
 namespace qvd::test {
 namespace {
@@ -13,10 +12,6 @@ constexpr int PlatformButtons[] = {1201, 1202, 1203, 1204, 1205, 1206};
 
 class GeneralPageTest : public MainWindowTest {
  protected:
-  void SetUp() override {
-    ResetUserDefinedPlatform();
-    MainWindowTest::SetUp();
-  }
   // Rebuilds the page from the configuration, as an Open does.
   void Rebuild(std::uint32_t registerAddress, std::uint32_t bufferAddress) {
     Config->SetSetting(3, registerAddress);
