@@ -164,6 +164,22 @@ TEST_F(GeneralPageTest, TypedAddressSurvivesATabChange) {
   EXPECT_EQ(WindowText(Field(1208)), "00001234");
 }
 
+TEST_F(GeneralPageTest, UserDefinedPairIsTheOneTheRunRemembers) {
+  // As left by an entry on an earlier visit of this run.
+  States.General.UserDefined.DisplayBuffer = 0x00001234;
+  States.General.UserDefined.Register = 0x00011214;
+  Rebuild(0x00011214, 0x00001234);
+  EXPECT_EQ(CheckedButtons(), (std::vector<int>{1203}));
+  EXPECT_TRUE(IsWindowEnabled(Field(1208)));
+  Click(1201);
+  Click(1203);
+  EXPECT_EQ(Config->GetSetting(3), 0x00011214u);
+  EXPECT_EQ(Config->GetSetting(4), 0x00001234u);
+  Leave(Field(1208), "d0000");
+  EXPECT_EQ(States.General.UserDefined.DisplayBuffer, 0x000D0000u);
+  EXPECT_EQ(States.General.UserDefined.Register, 0x000DFFE0u);
+}
+
 TEST_F(GeneralPageTest, SelectedButtonAgainAndUnchangedEntryLeaveTheBoxAlone) {
   Rebuild(0x00F0FFE0, 0x00F00000);
   MarkBoxStale();
