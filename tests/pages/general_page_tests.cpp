@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "gui_fixture.h"
-#include "ui/pages/general_platforms.h"
 
 namespace qvd::test {
 namespace {
@@ -13,10 +12,6 @@ constexpr int PlatformButtons[] = {1201, 1202, 1203, 1204, 1205, 1206};
 
 class GeneralPageTest : public MainWindowTest {
  protected:
-  void SetUp() override {
-    ResetUserDefinedPlatform();
-    MainWindowTest::SetUp();
-  }
   // Rebuilds the page from the configuration, as an Open does.
   void Rebuild(std::uint32_t registerAddress, std::uint32_t bufferAddress) {
     Config->SetSetting(3, registerAddress);
@@ -167,6 +162,22 @@ TEST_F(GeneralPageTest, TypedAddressSurvivesATabChange) {
   EXPECT_EQ(CheckedButtons(), (std::vector<int>{1203}));
   EXPECT_EQ(WindowText(Field(1207)), "00011214");
   EXPECT_EQ(WindowText(Field(1208)), "00001234");
+}
+
+TEST_F(GeneralPageTest, UserDefinedPairIsTheOneTheRunRemembers) {
+  // As left by an entry on an earlier visit of this run.
+  States.General.UserDefined.DisplayBuffer = 0x00001234;
+  States.General.UserDefined.Register = 0x00011214;
+  Rebuild(0x00011214, 0x00001234);
+  EXPECT_EQ(CheckedButtons(), (std::vector<int>{1203}));
+  EXPECT_TRUE(IsWindowEnabled(Field(1208)));
+  Click(1201);
+  Click(1203);
+  EXPECT_EQ(Config->GetSetting(3), 0x00011214u);
+  EXPECT_EQ(Config->GetSetting(4), 0x00001234u);
+  Leave(Field(1208), "d0000");
+  EXPECT_EQ(States.General.UserDefined.DisplayBuffer, 0x000D0000u);
+  EXPECT_EQ(States.General.UserDefined.Register, 0x000DFFE0u);
 }
 
 TEST_F(GeneralPageTest, SelectedButtonAgainAndUnchangedEntryLeaveTheBoxAlone) {

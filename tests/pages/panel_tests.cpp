@@ -59,14 +59,9 @@ std::string RateText(int rate) {
 class PanelPageTest : public LivePageTest {
  protected:
   PanelPageTest() : LivePageTest(3) {}
-  void SetUp() override {
-    ResetPanelPageState();
-    LivePageTest::SetUp();
-  }
   void TearDown() override {
     LivePageTest::TearDown();
     SetPanels(nullptr);
-    ResetPanelPageState();
   }
 
   static bool Checked(int control) {
@@ -302,8 +297,8 @@ TEST_F(PanelPageTest, PanelTypeSwitchesTheControlsThatApply) {
     EXPECT_FALSE(Checked(1503));
     EXPECT_FALSE(Enabled(1503));
     EXPECT_EQ(Config->GetSetting(12), 0u);
-    EXPECT_TRUE(RememberedFrameRepeat);
-    EXPECT_TRUE(RememberedMaskFpshift);
+    EXPECT_TRUE(States.Panel.RememberedFrameRepeat);
+    EXPECT_TRUE(States.Panel.RememberedMaskFpshift);
   }
 }
 
@@ -346,7 +341,7 @@ TEST_F(PanelPageTest, FrameRepeatBoxShowsTheSettingOfAPassiveColourPanel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    RememberedFrameRepeat = c.RememberedBefore;
+    States.Panel.RememberedFrameRepeat = c.RememberedBefore;
     Rebuild([&c](ConfigContext& config) {
       config.SetSetting(17, 1);
       config.SetSetting(27, c.Setting);
@@ -354,7 +349,7 @@ TEST_F(PanelPageTest, FrameRepeatBoxShowsTheSettingOfAPassiveColourPanel) {
     EXPECT_EQ(Checked(1532), c.Checked);
     EXPECT_TRUE(Enabled(1532));
     EXPECT_EQ(Config->GetSetting(27), c.Setting) << "building the page changes nothing";
-    EXPECT_EQ(RememberedFrameRepeat, c.Checked);
+    EXPECT_EQ(States.Panel.RememberedFrameRepeat, c.Checked);
   }
 }
 
@@ -457,7 +452,7 @@ TEST_F(PanelPageTest, ChoosingPredefinedPanelsAppliesThemAndTheSearchFollows) {
   // Any change on the page searches again: no panel fits any more.
   Type(1516, "200");
   EXPECT_EQ(Selected(1530), "Custom panel");
-  EXPECT_EQ(PagePanelChooser().SelectedPanel(), -1);
+  EXPECT_EQ(States.Panel.ChooserFor(Panels()).SelectedPanel(), -1);
   EXPECT_EQ(DiagnosticsText(), "") << "the clock note was not kept";
 
   // The panel's clock is the configuration's: no note.
@@ -476,7 +471,7 @@ TEST_F(PanelPageTest, ChoosingPredefinedPanelsAppliesThemAndTheSearchFollows) {
   const HAL_STRUCT before = Config->Record;
   ChoosePanel(2);
   EXPECT_EQ(std::memcmp(&Config->Record, &before, sizeof before), 0);
-  EXPECT_EQ(PagePanelChooser().SelectedPanel(), 0);
+  EXPECT_EQ(States.Panel.ChooserFor(Panels()).SelectedPanel(), 0);
 }
 
 TEST_F(PanelPageTest, DebugListNotesOnceAndRefusesDisqualifiedPanels) {

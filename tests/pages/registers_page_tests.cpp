@@ -83,11 +83,6 @@ std::string StartOfTip(const std::string& tip, std::size_t length) { return tip.
 
 class RegistersPageTest : public MainWindowTest {
  protected:
-  void SetUp() override {
-    ResetRegisterRows();
-    MainWindowTest::SetUp();
-  }
-
   static HWND List() { return GetDlgItem(CurrentPage, ListId); }
 
   static std::string Cell(int row, int column) {
@@ -372,7 +367,7 @@ TEST_F(RegistersPageTest, SwitchingTheBaseRewritesOnlyAReadableText) {
       {"-3", HexButton, "-3"},
   };
   for (const auto& c : cases) {
-    RegisterEditorHex = c.Radio == DecimalButton;
+    States.Registers.EditorHex = c.Radio == DecimalButton;
     std::string shown;
     EditorDriver driver({[&](HWND editor) {
       Type(editor, c.Typed);
@@ -381,7 +376,7 @@ TEST_F(RegistersPageTest, SwitchingTheBaseRewritesOnlyAReadableText) {
     }});
     PressEnter(0x1A);
     EXPECT_EQ(shown, c.Shown) << c.Typed;
-    EXPECT_EQ(RegisterEditorHex, c.Radio == HexButton) << c.Typed;
+    EXPECT_EQ(States.Registers.EditorHex, c.Radio == HexButton) << c.Typed;
   }
   EXPECT_EQ(Config->GetRegister(0x1A, -1), 0u);
 }

@@ -16,6 +16,7 @@
 #include "model/config_context.h"
 #include "ui/app/main_window.h"
 #include "ui/app/page_switching.h"
+#include "ui/app/page_tables.h"
 #include "ui/framework/diagnostics.h"
 #include "ui/framework/program.h"
 
@@ -72,7 +73,7 @@ class MainWindowTest : public ::testing::Test {
     TooltipDelayIndex = 1;
     ResetDiagnostics();
     ASSERT_TRUE(RegisterMainClass());
-    ASSERT_TRUE(CreateMainWindow(SW_SHOWNORMAL));
+    ASSERT_TRUE(CreateMainWindow(SW_SHOWNORMAL, States));
     // The pages refuse entries only while this program is the active one.
     AppActive = true;
     Pump();
@@ -95,6 +96,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   std::unique_ptr<ConfigContext> Config;
+  // What the pages remember: each test's run starts with its own.
+  PageStates States;
 };
 
 // What a message box showed when it was answered.

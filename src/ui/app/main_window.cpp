@@ -115,6 +115,10 @@ const char* FileNamePart(const char* path) {
 }
 
 class MainDialog : public Dialog {
+ public:
+  // What the pages remember, for the window's life (CreateMainWindow).
+  PageStates* States = nullptr;
+
  private:
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   INT_PTR OnInitDialog() override;
@@ -350,6 +354,7 @@ bool MainDialog::OnClose() {
 
 bool MainDialog::OnDestroy() {
   DestroyPage();
+  States = nullptr;
   if (Highlight != nullptr) {
     DeleteObject(Highlight);
     Highlight = nullptr;
@@ -479,9 +484,12 @@ void SetMainTitle(HWND window) {
   SetWindowTextA(window, title);
 }
 
-bool CreateMainWindow(int showCommand) {
+PageStates* MainPageStates() { return TheMainDialog.States; }
+
+bool CreateMainWindow(int showCommand, PageStates& states) {
   // The framework's tips and setting bindings read the pages' controls here.
   SetControlTable(ControlTable, ControlCount);
+  TheMainDialog.States = &states;
   HWND window = TheMainDialog.Create(nullptr, IDD_MAIN);
   if (window == nullptr) return false;
   MainWindow = window;
@@ -519,9 +527,10 @@ int RunProgram(HINSTANCE instance, int showCommand, const char* image) {
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
   int exitCode = 0;
+  PageStates states;
   if (GetCommonControlsVersion() < RequiredCommonControls) {
     OfferCommonControlsUpdate();
-  } else if (RegisterMainClass() && CreateMainWindow(showCommand)) {
+  } else if (RegisterMainClass() && CreateMainWindow(showCommand, states)) {
     if (image != nullptr && image[0] != '\0') {
       UpdateWindow(MainWindow);
       OpenNamedImage(image);

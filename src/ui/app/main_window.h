@@ -8,6 +8,8 @@
 
 namespace qvd {
 
+struct PageStates;
+
 constexpr int CurrentFileSize = 260;
 
 extern HWND TabControl;                    // IDC_TABS of the main window
@@ -50,7 +52,11 @@ bool SaveCurrentFile();
 bool SaveCurrentFileAs(const char* path);
 
 bool RegisterMainClass();
-bool CreateMainWindow(int showCommand);
+// The main window, shown with the first page; its pages work on states,
+// which must outlive the window.
+bool CreateMainWindow(int showCommand, PageStates& states);
+// The states of the main window's pages; nullptr while there is no window.
+PageStates* MainPageStates();
 void SetMainTitle(HWND window);
 
 // The image named on the program's command line (the whole line, as
@@ -67,9 +73,9 @@ std::string CommandLineImage(const char* commandLine);
 bool OpenNamedImage(const char* path);
 
 // The whole run after the configuration exists: common-controls check,
-// main window, message loop, clean-up. A non-empty image is opened with
-// OpenNamedImage once the main window is shown and painted. Returns the exit
-// code.
+// main window with the pages' states of the run, message loop, clean-up.
+// A non-empty image is opened with OpenNamedImage once the main window is
+// shown and painted. Returns the exit code.
 int RunProgram(HINSTANCE instance, int showCommand, const char* image = nullptr);
 
 }  // namespace qvd

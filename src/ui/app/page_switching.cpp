@@ -83,8 +83,9 @@ void DestroyPage() {
 
 void ShowPage(int index) {
   DestroyPage();
-  if (index < 0 || index >= PageCount || MainWindow == nullptr) return;
-  std::unique_ptr<Dialog> shown = MakePage(index);
+  PageStates* states = MainPageStates();
+  if (index < 0 || index >= PageCount || MainWindow == nullptr || states == nullptr) return;
+  std::unique_ptr<Dialog> shown = MakePage(index, *states);
   HWND page = shown->Create(MainWindow, PageTable[index].Template);
   if (page == nullptr) return;
   ShownPage = std::move(shown);

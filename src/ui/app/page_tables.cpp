@@ -22,12 +22,15 @@ namespace {
 
 struct PageMaker {
   int Template;
-  std::unique_ptr<Dialog> (*Make)();
+  std::unique_ptr<Dialog> (*Make)(PageStates& states);
 };
 constexpr PageMaker PageMakers[PageCount] = {
-    {IDD_PAGE_GENERAL, MakeGeneralPage},        {IDD_PAGE_PREFERENCES, MakePreferencesPage},
-    {IDD_PAGE_CLOCKS, MakeClocksPage},          {IDD_PAGE_PANEL, MakePanelPage},
-    {IDD_PAGE_PANEL_POWER, MakePanelPowerPage}, {IDD_PAGE_REGISTERS, MakeRegistersPage},
+    {IDD_PAGE_GENERAL, [](PageStates& states) { return MakeGeneralPage(states.General); }},
+    {IDD_PAGE_PREFERENCES, [](PageStates&) { return MakePreferencesPage(); }},
+    {IDD_PAGE_CLOCKS, [](PageStates&) { return MakeClocksPage(); }},
+    {IDD_PAGE_PANEL, [](PageStates& states) { return MakePanelPage(states.Panel); }},
+    {IDD_PAGE_PANEL_POWER, [](PageStates&) { return MakePanelPowerPage(); }},
+    {IDD_PAGE_REGISTERS, [](PageStates& states) { return MakeRegistersPage(states.Registers); }},
 };
 
 constexpr bool MakersInTabOrder() {
@@ -70,9 +73,9 @@ constexpr ControlRows Rows = BuildControlRows();
 const ControlDesc* const ControlTable = Rows.data();
 const int ControlCount = static_cast<int>(Rows.size());
 
-std::unique_ptr<Dialog> MakePage(int index) {
+std::unique_ptr<Dialog> MakePage(int index, PageStates& states) {
   if (index < 0 || index >= PageCount) return nullptr;
-  return PageMakers[index].Make();
+  return PageMakers[index].Make(states);
 }
 
 }  // namespace qvd

@@ -1,16 +1,15 @@
-// The platform rows of the General page as the run has them: the five
-// fixed rows of pagedesc/general_desc.h and the user-defined row, which
-// keeps the last display-buffer address typed for the rest of the run.
+// What the General page remembers for the whole run: the user-defined row
+// of its platforms (the five fixed rows are pagedesc/general_desc.h's),
+// which keeps the last display-buffer address typed.
 #pragma once
 
 #include "pagedesc/general_desc.h"
 
 namespace qvd {
 
-// The row of a platform button (the user-defined row for 1203), or nullptr.
-const PlatformRow* FindPlatform(int button);
-// Puts the user-defined row back to its start-of-run pair, 00000000 and
-// 0000FFE0 (a test starts a run of its own).
-void ResetUserDefinedPlatform();
+struct GeneralPageState {
+  // 00000000 and 0000FFE0 as a run starts.
+  PlatformRow UserDefined = UserDefinedAtStart;
+};
 
 }  // namespace qvd

@@ -20,17 +20,17 @@ namespace {
 
 constexpr int TemplateTextMax = 512;
 
-// The sixth row of the platform table; outlives the page.
-PlatformRow UserDefined = UserDefinedAtStart;
-
-// Page state: the selected platform button (0 for none) and the two fields.
-int SelectedPlatform = 0;
-HWND RegisterField = nullptr;
-HWND BufferField = nullptr;
-
 // The platform rows in table order, the user-defined one last.
-const PlatformRow* PlatformAt(int index) {
-  return index < FixedPlatformCount ? &FixedPlatforms[index] : &UserDefined;
+const PlatformRow* PlatformAt(const GeneralPageState& state, int index) {
+  return index < FixedPlatformCount ? &FixedPlatforms[index] : &state.UserDefined;
+}
+
+// The row of a platform button (the user-defined row for 1203), or nullptr.
+const PlatformRow* FindPlatform(const GeneralPageState& state, int button) {
+  for (int i = 0; i <= FixedPlatformCount; ++i) {
+    if (PlatformAt(state, i)->Button == button) return PlatformAt(state, i);
+  }
+  return nullptr;
 }
 
 // Puts the controller number in place of the "%s" of a control's text.
@@ -40,26 +40,39 @@ void ShowWithControllerNumber(HWND page, int control) {
   SetDlgItemTextA(page, control, qvd::FillControllerNumber(text));
 }
 
-void EnableAddressFields() {
+class GeneralPage : public Dialog {
+ public:
+  explicit GeneralPage(GeneralPageState& state) : State(state) {}
+
+ private:
+  INT_PTR OnInitDialog() override;
+  bool OnCommand(int control, int code) override;
+  INT_PTR OnColourStatic(HDC dc, HWND control) override;
+  void EnableAddressFields();
+  void ShowAddresses(std::uint32_t registerAddress, std::uint32_t bufferAddress);
+  void OnPlatformClicked(int button);
+  void OnBufferFieldLeft();
+
+  GeneralPageState& State;
+  // This visit's selected platform button (0 for none) and its two fields.
+  int SelectedPlatform = 0;
+  HWND RegisterField = nullptr;
+  HWND BufferField = nullptr;
+};
+
+void GeneralPage::EnableAddressFields() {
   const BOOL userDefined = SelectedPlatform == IDC_PLATFORM_USER_DEFINED;
   EnableWindow(RegisterField, userDefined);
   EnableWindow(BufferField, userDefined);
 }
 
-void ShowAddresses(std::uint32_t registerAddress, std::uint32_t bufferAddress) {
+void GeneralPage::ShowAddresses(std::uint32_t registerAddress, std::uint32_t bufferAddress) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(registerAddress));
   SetWindowTextA(RegisterField, text);
   std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(bufferAddress));
   SetWindowTextA(BufferField, text);
 }
-
-class GeneralPage : public Dialog {
- private:
-  INT_PTR OnInitDialog() override;
-  bool OnCommand(int control, int code) override;
-  INT_PTR OnColourStatic(HDC dc, HWND control) override;
-};
 
 INT_PTR GeneralPage::OnInitDialog() {
   RegisterField = GetDlgItem(Window, IDC_REGISTER_ADDRESS);
@@ -73,21 +86,22 @@ INT_PTR GeneralPage::OnInitDialog() {
   const std::uint32_t bufferAddress = config.GetSetting(setting::DisplayBufferAddress);
   SelectedPlatform = 0;
   for (int i = 0; i <= FixedPlatformCount; ++i) {
-    const PlatformRow* row = PlatformAt(i);
+    const PlatformRow* row = PlatformAt(State, i);
     const bool matches = row->Register == registerAddress && row->DisplayBuffer == bufferAddress;
     CheckDlgButton(Window, row->Button, matches ? BST_CHECKED : BST_UNCHECKED);
     if (matches) SelectedPlatform = row->Button;
   }
   SendMessageA(RegisterField, EM_LIMITTEXT, AddressDigits, 0);
-  SendMessageA(BufferField, EM_LIMITTEXT, AddressDigits, 0);
+  SendMessageA(BufferField, EM_LIMITTEXT,
+               FindField(GeneralPageDesc, IDC_DISPLAY_BUFFER_ADDRESS)->MaxLength, 0);
   EnableAddressFields();
   ShowAddresses(registerAddress, bufferAddress);
   return TRUE;  // the dialog manager sets the focus
 }
 
-void OnPlatformClicked(int button) {
+void GeneralPage::OnPlatformClicked(int button) {
   if (button == SelectedPlatform) return;
-  const PlatformRow* row = FindPlatform(button);
+  const PlatformRow* row = FindPlatform(State, button);
   if (row == nullptr) return;
   SelectedPlatform = button;
   EnableAddressFields();
@@ -98,19 +112,20 @@ void OnPlatformClicked(int button) {
   WriteDiagnostics(button, DIAG_UPDATE, nullptr);
 }
 
-void OnBufferFieldLeft(HWND page) {
+void GeneralPage::OnBufferFieldLeft() {
   std::uint32_t value = 0;
-  if (!ReadHexField(page, IDC_DISPLAY_BUFFER_ADDRESS, &value)) {
-    ReportInputError(page, IDC_DISPLAY_BUFFER_ADDRESS, false);
+  if (!ReadHexField(Window, IDC_DISPLAY_BUFFER_ADDRESS, &value)) {
+    ReportInputError(Window, IDC_DISPLAY_BUFFER_ADDRESS, false);
     return;
   }
-  UserDefined.DisplayBuffer = value;
-  UserDefined.Register = value + UserRegisterOffset;
-  ShowAddresses(UserDefined.Register, UserDefined.DisplayBuffer);
+  PlatformRow& userDefined = State.UserDefined;
+  userDefined.DisplayBuffer = value;
+  userDefined.Register = value + UserRegisterOffset;
+  ShowAddresses(userDefined.Register, userDefined.DisplayBuffer);
   ConfigContext& config = Config();
-  const bool changed = config.SetSetting(setting::DisplayBufferAddress, UserDefined.DisplayBuffer);
-  config.SetSetting(setting::RegisterAddress, UserDefined.Register);
-  AcceptInput(page, IDC_DISPLAY_BUFFER_ADDRESS);
+  const bool changed = config.SetSetting(setting::DisplayBufferAddress, userDefined.DisplayBuffer);
+  config.SetSetting(setting::RegisterAddress, userDefined.Register);
+  AcceptInput(Window, IDC_DISPLAY_BUFFER_ADDRESS);
   if (changed) WriteDiagnostics(IDC_DISPLAY_BUFFER_ADDRESS, DIAG_UPDATE, nullptr);
 }
 
@@ -120,7 +135,7 @@ bool GeneralPage::OnCommand(int control, int code) {
     return true;
   }
   if (control == IDC_DISPLAY_BUFFER_ADDRESS) {
-    if (code == EN_KILLFOCUS) OnBufferFieldLeft(Window);
+    if (code == EN_KILLFOCUS) OnBufferFieldLeft();
     return true;
   }
   return false;
@@ -134,15 +149,8 @@ INT_PTR GeneralPage::OnColourStatic(HDC dc, HWND control) {
 
 }  // namespace
 
-const PlatformRow* FindPlatform(int button) {
-  for (int i = 0; i <= FixedPlatformCount; ++i) {
-    if (PlatformAt(i)->Button == button) return PlatformAt(i);
-  }
-  return nullptr;
+std::unique_ptr<Dialog> MakeGeneralPage(GeneralPageState& state) {
+  return std::make_unique<GeneralPage>(state);
 }
-
-void ResetUserDefinedPlatform() { UserDefined = UserDefinedAtStart; }
-
-std::unique_ptr<Dialog> MakeGeneralPage() { return std::make_unique<GeneralPage>(); }
 
 }  // namespace qvd

@@ -24,10 +24,6 @@
 
 namespace qvd {
 
-bool RememberedFormat2 = false;
-bool RememberedFrameRepeat = false;
-bool RememberedMaskFpshift = false;
-
 namespace {
 
 constexpr int PanelListDropWidth = 200;  // pixels
@@ -72,12 +68,14 @@ bool SetsFrameRate(const TimingRow& row) {
 struct OptionalBox {
   int Control;
   SettingId Setting;
-  bool* Remembered;
+  bool PanelPageState::*Remembered;
 };
 constexpr OptionalBox OptionalBoxes[] = {
-    {IDC_FORMAT2, SettingOfControl(PanelPageDesc, IDC_FORMAT2), &RememberedFormat2},
-    {IDC_FRAME_REPEAT, SettingOfControl(PanelPageDesc, IDC_FRAME_REPEAT), &RememberedFrameRepeat},
-    {IDC_MASK_FPSHIFT, SettingOfControl(PanelPageDesc, IDC_MASK_FPSHIFT), &RememberedMaskFpshift},
+    {IDC_FORMAT2, SettingOfControl(PanelPageDesc, IDC_FORMAT2), &PanelPageState::RememberedFormat2},
+    {IDC_FRAME_REPEAT, SettingOfControl(PanelPageDesc, IDC_FRAME_REPEAT),
+     &PanelPageState::RememberedFrameRepeat},
+    {IDC_MASK_FPSHIFT, SettingOfControl(PanelPageDesc, IDC_MASK_FPSHIFT),
+     &PanelPageState::RememberedMaskFpshift},
 };
 static_assert([] {
   for (const OptionalBox& box : OptionalBoxes) {
@@ -148,10 +146,11 @@ void SetTimingControls(HWND page, const TimingRow& row) {
 
 // An optional box that applies comes back on when the user left it on; one
 // that does not apply is turned off. Its remembered choice stays.
-void UpdateOptionalBox(HWND page, const OptionalBox& box, bool applies) {
+void UpdateOptionalBox(HWND page, const PanelPageState& state, const OptionalBox& box,
+                       bool applies) {
   ConfigContext& config = Config();
   if (applies) {
-    if (config.GetSetting(box.Setting) == 0 && *box.Remembered) {
+    if (config.GetSetting(box.Setting) == 0 && state.*box.Remembered) {
       config.SetSetting(box.Setting, 1);
       Check(page, box.Control, true);
     }
@@ -195,9 +194,9 @@ Outcome OnPanelType(HWND page, bool tft) {
   return outcome;
 }
 
-Outcome OnOptionalBox(HWND page, const OptionalBox& box) {
-  *box.Remembered = IsDlgButtonChecked(page, box.Control) == BST_CHECKED;
-  return {Config().SetSetting(box.Setting, *box.Remembered ? 1 : 0), nullptr};
+Outcome OnOptionalBox(HWND page, PanelPageState& state, const OptionalBox& box) {
+  state.*box.Remembered = IsDlgButtonChecked(page, box.Control) == BST_CHECKED;
+  return {Config().SetSetting(box.Setting, state.*box.Remembered ? 1 : 0), nullptr};
 }
 
 Outcome OnWidth(HWND page) {
@@ -264,9 +263,9 @@ Outcome OnTimingEdit(HWND page, const TimingRow& row) {
 
 // After every change the user makes: the enable rules, a new search of
 // the predefined panels, and the Diagnostics box.
-void AfterChange(HWND page, int control, const char* note) {
-  UpdatePanelControls(page);
-  SelectMatchingPanel(page);
+void AfterChange(HWND page, PanelPageState& state, int control, const char* note) {
+  UpdatePanelControls(page, state);
+  SelectMatchingPanel(page, state);
   if (note != nullptr) {
     WriteDiagnostics(control, DIAG_UPDATE, "%s", note);
   } else {
@@ -282,11 +281,16 @@ const TimingRow* TimingRowOfEdit(int control) {
 }
 
 class PanelPage : public Dialog {
+ public:
+  explicit PanelPage(PanelPageState& state) : State(state) {}
+
  private:
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   INT_PTR OnInitDialog() override;
   bool OnCommand(int control, int code) override;
   INT_PTR OnColourStatic(HDC dc, HWND control) override;
+
+  PanelPageState& State;
 };
 
 bool PanelPage::OnCommand(int control, int code) {
@@ -302,14 +306,14 @@ bool PanelPage::OnCommand(int control, int code) {
     outcome = OnTimingEdit(Window, *row);
   } else if (control == IDC_PREDEFINED_PANELS) {
     if (code != CBN_SELENDOK) return false;
-    ApplyChosenPanel(Window);
+    ApplyChosenPanel(Window, State);
     return true;
   } else {
     bool known = false;
     for (const OptionalBox& box : OptionalBoxes) {
       if (box.Control != control) continue;
       if (code != BN_CLICKED) return false;
-      outcome = OnOptionalBox(Window, box);
+      outcome = OnOptionalBox(Window, State, box);
       known = true;
     }
     for (const PageChoice& button : PanelChoices) {
@@ -320,13 +324,13 @@ bool PanelPage::OnCommand(int control, int code) {
     }
     if (!known) return false;
   }
-  if (outcome.Changed) AfterChange(Window, control, outcome.Note);
+  if (outcome.Changed) AfterChange(Window, State, control, outcome.Note);
   return true;
 }
 
 // The up-downs and slider bars report their new position; there is no
 // input check on this path.
-bool OnScroll(HWND page, int code, int position, HWND sender) {
+bool OnScroll(HWND page, PanelPageState& state, int code, int position, HWND sender) {
   if (code != SB_THUMBPOSITION && code != SB_THUMBTRACK) return false;
   for (const TimingRow& row : TimingControls) {
     const bool fromSpin = sender == GetDlgItem(page, row.Spin);
@@ -334,7 +338,7 @@ bool OnScroll(HWND page, int code, int position, HWND sender) {
     const bool changed = Config().SetSetting(row.Setting, static_cast<std::uint32_t>(position));
     if (fromSpin) SendDlgItemMessageA(page, row.Slider, PBM_SETPOS, position, 0);
     if (changed && SetsFrameRate(row)) ShowFrameRate(page);
-    if (changed) AfterChange(page, GetDlgCtrlID(sender), nullptr);
+    if (changed) AfterChange(page, state, GetDlgCtrlID(sender), nullptr);
     break;
   }
   return true;
@@ -342,12 +346,12 @@ bool OnScroll(HWND page, int code, int position, HWND sender) {
 
 INT_PTR PanelPage::OnInitDialog() {
   ConfigContext& config = Config();
-  RefreshPanelPage(Window);
+  RefreshPanelPage(Window, State);
   SetMegahertzText(
       Window, IDC_PIXEL_CLOCK,
       config.GetSetting(setting::PixelClock) / (config.GetSetting(setting::InputClockDivide) + 1));
-  FillPanelList(Window);
-  SelectMatchingPanel(Window);
+  FillPanelList(Window, State);
+  SelectMatchingPanel(Window, State);
   for (int control : {IDC_PANEL_WIDTH, IDC_PANEL_HEIGHT}) {
     HWND combo = GetDlgItem(Window, control);
     HWND edit = FindWindowExA(combo, nullptr, "Edit", nullptr);
@@ -362,8 +366,9 @@ INT_PTR PanelPage::OnInitDialog() {
 
 INT_PTR PanelPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_VSCROLL) {
-    return OnScroll(Window, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)) ? TRUE
-                                                                                            : FALSE;
+    const bool handled =
+        OnScroll(Window, State, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    return handled ? TRUE : FALSE;
   }
   return Dialog::OnMessage(message, wParam, lParam);
 }
@@ -376,7 +381,7 @@ INT_PTR PanelPage::OnColourStatic(HDC dc, HWND control) {
 
 }  // namespace
 
-void RefreshPanelPage(HWND page) {
+void RefreshPanelPage(HWND page, PanelPageState& state) {
   ConfigContext& config = Config();
   for (int control : CheckedControls) Check(page, control, false);
   const bool tft = IsTft();
@@ -394,13 +399,15 @@ void RefreshPanelPage(HWND page) {
 
   // Where a box applies, the configuration is the user's choice.
   if (passive && colour && config.GetSetting(setting::DataWidthSelect) == 1) {
-    RememberedFormat2 = config.GetSetting(setting::PanelDataFormat) != 0;
+    state.RememberedFormat2 = config.GetSetting(setting::PanelDataFormat) != 0;
   }
-  Check(page, IDC_FORMAT2, RememberedFormat2);
-  if (passive) RememberedFrameRepeat = config.GetSetting(setting::FrameRepeat) != 0;
-  Check(page, IDC_FRAME_REPEAT, RememberedFrameRepeat);
-  if (passive && !colour) RememberedMaskFpshift = config.GetSetting(setting::MaskFpshift) != 0;
-  Check(page, IDC_MASK_FPSHIFT, RememberedMaskFpshift);
+  Check(page, IDC_FORMAT2, state.RememberedFormat2);
+  if (passive) state.RememberedFrameRepeat = config.GetSetting(setting::FrameRepeat) != 0;
+  Check(page, IDC_FRAME_REPEAT, state.RememberedFrameRepeat);
+  if (passive && !colour) {
+    state.RememberedMaskFpshift = config.GetSetting(setting::MaskFpshift) != 0;
+  }
+  Check(page, IDC_MASK_FPSHIFT, state.RememberedMaskFpshift);
 
   Check(page, config.GetSetting(setting::FplinePolarity) == 0 ? IDC_FPLINE_LOW : IDC_FPLINE_HIGH,
         true);
@@ -410,7 +417,7 @@ void RefreshPanelPage(HWND page) {
   FillSizeList(page, IDC_PANEL_HEIGHT);
   for (const TimingRow& row : TimingControls) SetTimingControls(page, row);
   ShowFrameRate(page);
-  UpdatePanelControls(page);
+  UpdatePanelControls(page, state);
 }
 
 void FillSizeList(HWND page, int control) {
@@ -431,18 +438,20 @@ void ShowFrameRate(HWND page) {
   SetDlgItemTextA(page, IDC_FRAME_RATE, text);
 }
 
-void UpdatePanelControls(HWND page) {
+void UpdatePanelControls(HWND page, PanelPageState& state) {
   ConfigContext& config = Config();
   const bool passive = !IsTft();
   const bool colour = config.GetSetting(setting::ColorMono) == 1;
-  UpdateOptionalBox(page, OptionalBoxes[0],
+  UpdateOptionalBox(page, state, OptionalBoxes[0],
                     passive && colour && config.GetSetting(setting::DataWidthSelect) == 1);
-  UpdateOptionalBox(page, OptionalBoxes[1], passive);
-  UpdateOptionalBox(page, OptionalBoxes[2], passive && !colour);
+  UpdateOptionalBox(page, state, OptionalBoxes[1], passive);
+  UpdateOptionalBox(page, state, OptionalBoxes[2], passive && !colour);
   for (int control : PassiveOnlyControls) EnableWindow(GetDlgItem(page, control), passive);
   for (int control : TftOnlyControls) EnableWindow(GetDlgItem(page, control), !passive);
 }
 
-std::unique_ptr<Dialog> MakePanelPage() { return std::make_unique<PanelPage>(); }
+std::unique_ptr<Dialog> MakePanelPage(PanelPageState& state) {
+  return std::make_unique<PanelPage>(state);
+}
 
 }  // namespace qvd

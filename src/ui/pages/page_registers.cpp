@@ -29,10 +29,8 @@ constexpr int ListColumnCount = static_cast<int>(std::size(RegisterColumns));
 
 constexpr const char* RowMarkers[] = {"   ", " *", " !"};  // by RegisterRowState
 
-// The row the pointer rested on last; a new one hides the tip shown.
-int LastHotRow = -1;
-// The list's own procedure, under the watch on the pointer's moves.
-WNDPROC ListProcedure = nullptr;
+// The list's property that leads its watch on the pointer to the page.
+constexpr char PageProperty[] = "qvd.RegistersPage";
 
 HWND List(HWND page) { return GetDlgItem(page, IDC_REGISTER_LIST); }
 
@@ -44,7 +42,7 @@ void SetItemText(HWND list, int row, int column, const char* text) {
 }
 
 // The five texts of a row from the register number its item carries.
-void SetRowTexts(HWND list, int row) {
+void SetRowTexts(HWND list, const RegistersPageState& state, int row) {
   LVITEMA item = {};
   item.mask = LVIF_PARAM;
   item.iItem = row;
@@ -56,7 +54,7 @@ void SetRowTexts(HWND list, int row) {
   const unsigned value = Config().GetRegister(number, row);
   char text[40];
   std::snprintf(text, sizeof text, "%02Xh%s", static_cast<unsigned>(number),
-                RowMarkers[static_cast<int>(RegisterRows[row].State)]);
+                RowMarkers[static_cast<int>(state.Rows[row].State)]);
   SetItemText(list, row, 0, text);
   std::snprintf(text, sizeof text, "%02Xh", value);
   SetItemText(list, row, 1, text);
@@ -84,14 +82,14 @@ void SetUpList(HWND list) {
   }
 }
 
-void FillList(HWND list) {
+void FillList(HWND list, RegistersPageState& state) {
   ConfigContext& config = Config();
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
   int number = 0;
   for (int row = 0; row < RegisterRowCount && config.GetRegisterNumber(row, &number); ++row) {
-    if (RegisterRows[row].State != RegisterRowState::Modified) {
-      RegisterRows[row].BaselineValue = config.GetRegister(number, row);
+    if (state.Rows[row].State != RegisterRowState::Modified) {
+      state.Rows[row].BaselineValue = config.GetRegister(number, row);
     }
     LVITEMA item = {};
     item.mask = LVIF_PARAM;
@@ -99,7 +97,7 @@ void FillList(HWND list) {
     item.lParam = number;
     const int at =
         static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    SetRowTexts(list, at);
+    SetRowTexts(list, state, at);
   }
   for (int column = 0; column < ListColumnCount; ++column) {
     SendMessageA(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE);
@@ -109,10 +107,10 @@ void FillList(HWND list) {
 }
 
 // Counts the rows set by hand and lost; shown once, ahead of the checks.
-void UpdateNote() {
+void UpdateNote(const RegistersPageState& state) {
   int overwritten = 0;
   int modified = 0;
-  for (const RegisterRow& row : RegisterRows) {
+  for (const RegisterRow& row : state.Rows) {
     overwritten += row.State == RegisterRowState::Overwritten;
     modified += row.State == RegisterRowState::Modified;
   }
@@ -133,33 +131,33 @@ void UpdateNote() {
 
 // The tip of a list row: the register's fields, then what became of the
 // value the user entered. Empty for no row.
-const char* RegisterRowNotes(int row) {
+const char* RegisterRowNotes(const RegistersPageState& state, int row) {
   char* text = TempBuffer(RowTipSize);
   int number = 0;
   if (row < 0 || row >= RegisterRowCount || !Config().GetRegisterNumber(row, &number)) {
     return text;
   }
-  const RegisterRow& state = RegisterRows[row];
+  const RegisterRow& kept = state.Rows[row];
   int length = std::snprintf(text, RowTipSize, "%s", Config().GetRegisterBreakdown(number));
   if (length < 0 || length >= RowTipSize) return text;
   const auto append = [&](const char* format, unsigned value) {
     const int added = std::snprintf(text + length, RowTipSize - length, format, value);
     if (added > 0) length = length + added < RowTipSize ? length + added : RowTipSize - 1;
   };
-  if (state.State != RegisterRowState::None) {
+  if (kept.State != RegisterRowState::None) {
     append("\n__________________________________________________", 0);
   }
-  if (state.State == RegisterRowState::Modified) {
+  if (kept.State == RegisterRowState::Modified) {
     append(
         "\n[ * ]  You modified this register manually.  This register's \n"
         "  value would be %08Xh if it was not modified.",
-        state.BaselineValue);
-  } else if (state.State == RegisterRowState::Overwritten) {
+        kept.BaselineValue);
+  } else if (kept.State == RegisterRowState::Overwritten) {
     append(
         "\n[ ! ]  You had previously modified this register manually to\n"
         "  %08Xh, however, when you switched tabs, your\n"
         "  modification was overwritten.",
-        state.ManualValue);
+        kept.ManualValue);
   }
   return text;
 }
@@ -176,72 +174,88 @@ int RowUnderPointer(HWND list) {
   return (hit.flags & LVHT_ONITEM) != 0 ? row : -1;
 }
 
+int SelectionMark(HWND page) {
+  return static_cast<int>(SendMessageA(List(page), LVM_GETSELECTIONMARK, 0, 0));
+}
+
+class RegistersPage : public Dialog {
+ public:
+  explicit RegistersPage(RegistersPageState& state) : State(state) {}
+
+ private:
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  INT_PTR OnInitDialog() override;
+  INT_PTR OnListNotify(WPARAM control, NMHDR* header);
+  INT_PTR OnColourStatic(HDC dc, HWND control) override;
+  void PointerOnRow(int row);
+  void OpenEditor(int row);
+  static LRESULT CALLBACK WatchListPointer(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+
+  RegistersPageState& State;
+  // The row the pointer rested on last in this visit; a new one hides the
+  // tip shown.
+  int LastHotRow = -1;
+  // The list's own procedure, under the watch on the pointer's moves.
+  WNDPROC ListProcedure = nullptr;
+};
+
 // The pointer is on row (-1: none): the tip shown is hidden when the row
 // is new, so that the next tip is asked for afresh.
-void PointerOnRow(int row) {
+void RegistersPage::PointerOnRow(int row) {
   if (row == LastHotRow) return;
   LastHotRow = row;
   if (TooltipWindow != nullptr) SendMessageA(TooltipWindow, TTM_POP, 0, 0);
 }
 
 // Lists that keep no hot item send no hot-tracking notification either; the
-// pointer's moves over the list tell the same.
-LRESULT CALLBACK WatchListPointer(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+// pointer's moves over the list tell the same. The list's PageProperty
+// leads to the page, until the list's last message.
+LRESULT CALLBACK RegistersPage::WatchListPointer(HWND list, UINT message, WPARAM wParam,
+                                                 LPARAM lParam) {
+  auto* page = static_cast<RegistersPage*>(GetPropA(list, PageProperty));
+  if (page == nullptr || page->ListProcedure == nullptr) {
+    return DefWindowProcA(list, message, wParam, lParam);
+  }
+  const WNDPROC procedure = page->ListProcedure;
   if (message == WM_MOUSEMOVE) {
     LVHITTESTINFO hit = {};
     hit.pt.x = static_cast<short>(LOWORD(lParam));
     hit.pt.y = static_cast<short>(HIWORD(lParam));
     const int row =
         static_cast<int>(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    PointerOnRow((hit.flags & LVHT_ONITEM) != 0 ? row : -1);
+    page->PointerOnRow((hit.flags & LVHT_ONITEM) != 0 ? row : -1);
+  } else if (message == WM_NCDESTROY) {
+    RemovePropA(list, PageProperty);
   }
-  return CallWindowProcA(ListProcedure, list, message, wParam, lParam);
+  return CallWindowProcA(procedure, list, message, wParam, lParam);
 }
 
-void OpenEditor(HWND page, int row) {
+void RegistersPage::OpenEditor(int row) {
   if (row < 0) return;
-  if (RunRegisterEditor(page, row) != IDOK) return;
-  SetRowTexts(List(page), row);
-  UpdateNote();
+  if (RunRegisterEditor(Window, State, row) != IDOK) return;
+  SetRowTexts(List(Window), State, row);
+  UpdateNote(State);
 }
-
-int SelectionMark(HWND page) {
-  return static_cast<int>(SendMessageA(List(page), LVM_GETSELECTIONMARK, 0, 0));
-}
-
-class RegistersPage : public Dialog {
- private:
-  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  INT_PTR OnInitDialog() override;
-  INT_PTR OnListNotify(WPARAM control, NMHDR* header);
-  INT_PTR OnColourStatic(HDC dc, HWND control) override;
-};
 
 INT_PTR RegistersPage::OnInitDialog() {
   int number = 0;
   for (int row = 0; row < RegisterRowCount; ++row) {
-    RegisterRow& state = RegisterRows[row];
-    if (state.State == RegisterRowState::Modified && Config().GetRegisterNumber(row, &number) &&
-        Config().GetRegister(number, row) != state.ManualValue) {
-      state.State = RegisterRowState::Overwritten;
+    RegisterRow& kept = State.Rows[row];
+    if (kept.State == RegisterRowState::Modified && Config().GetRegisterNumber(row, &number) &&
+        Config().GetRegister(number, row) != kept.ManualValue) {
+      kept.State = RegisterRowState::Overwritten;
     }
   }
   LastHotRow = -1;
   HWND list = List(Window);
+  SetPropA(list, PageProperty, this);
   const auto previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchListPointer)));
   if (previous != WatchListPointer) ListProcedure = previous;
   SetUpList(list);
-  FillList(list);
-  UpdateNote();
+  FillList(list, State);
+  UpdateNote(State);
   return TRUE;  // the dialog manager sets the default focus
-}
-
-// The framework hands on the tip request of the list's tool (identified by
-// the list's window) with the list's identifier as first parameter.
-INT_PTR OnTipRequest(HWND page, NMTTDISPINFOA* request) {
-  request->lpszText = const_cast<char*>(RegisterRowNotes(RowUnderPointer(List(page))));
-  return TRUE;
 }
 
 INT_PTR RegistersPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -257,8 +271,12 @@ INT_PTR RegistersPage::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 INT_PTR RegistersPage::OnListNotify(WPARAM control, NMHDR* header) {
   if (header == nullptr) return FALSE;
   if (control == IDC_REGISTER_LIST && header->code == TTN_GETDISPINFOA) {
+    // The framework hands on the tip request of the list's tool (identified
+    // by the list's window) with the list's identifier as first parameter.
     SetResult(TRUE);  // the framework's sign that the page has answered
-    return OnTipRequest(Window, reinterpret_cast<NMTTDISPINFOA*>(header));
+    auto* request = reinterpret_cast<NMTTDISPINFOA*>(header);
+    request->lpszText = const_cast<char*>(RegisterRowNotes(State, RowUnderPointer(List(Window))));
+    return TRUE;
   }
   if (header->idFrom != IDC_REGISTER_LIST) return FALSE;
   switch (header->code) {
@@ -267,10 +285,10 @@ INT_PTR RegistersPage::OnListNotify(WPARAM control, NMHDR* header) {
       SetResult(0);  // the list goes on tracking
       return TRUE;
     case NM_DBLCLK:
-      OpenEditor(Window, reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
+      OpenEditor(reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
       return TRUE;
     case NM_RETURN:
-      OpenEditor(Window, SelectionMark(Window));
+      OpenEditor(SelectionMark(Window));
       return TRUE;
     default:
       return FALSE;
@@ -285,6 +303,8 @@ INT_PTR RegistersPage::OnColourStatic(HDC dc, HWND control) {
 
 }  // namespace
 
-std::unique_ptr<Dialog> MakeRegistersPage() { return std::make_unique<RegistersPage>(); }
+std::unique_ptr<Dialog> MakeRegistersPage(RegistersPageState& state) {
+  return std::make_unique<RegistersPage>(state);
+}
 
 }  // namespace qvd

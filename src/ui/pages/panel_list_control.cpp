@@ -13,9 +13,6 @@
 namespace qvd {
 
 namespace {
-std::unique_ptr<PanelChooser> Chooser;
-const PanelList* ChooserList = nullptr;
-
 unsigned NoteFlags(PanelNoteKind kind) {
   switch (kind) {
     case PanelNoteKind::Kept:
@@ -38,26 +35,17 @@ void SendNote(const PanelNote& note) {
 HWND PanelListControl(HWND page) { return GetDlgItem(page, IDC_PREDEFINED_PANELS); }
 }  // namespace
 
-PanelChooser& PagePanelChooser() {
-  // One chooser per list: a run has one list, a test may bring another.
-  if (Chooser == nullptr || ChooserList != &Panels()) {
-    ChooserList = &Panels();
-    Chooser = std::make_unique<PanelChooser>(*ChooserList);
+PanelChooser& PanelPageState::ChooserFor(const PanelList& list) {
+  if (Chooser == nullptr || ChooserList != &list) {
+    ChooserList = &list;
+    Chooser = std::make_unique<PanelChooser>(list);
   }
   return *Chooser;
 }
 
-void ResetPanelPageState() {
-  RememberedFormat2 = false;
-  RememberedFrameRepeat = false;
-  RememberedMaskFpshift = false;
-  Chooser.reset();
-  ChooserList = nullptr;
-}
-
-void FillPanelList(HWND page) {
+void FillPanelList(HWND page, PanelPageState& state) {
   std::vector<std::string> items;
-  SendNote(PagePanelChooser().Fill(&items));
+  SendNote(state.ChooserFor(Panels()).Fill(&items));
   if (items.empty()) return;  // no panels: the list stays empty
   HWND list = PanelListControl(page);
   SendMessageA(list, CB_RESETCONTENT, 0, 0);
@@ -66,8 +54,8 @@ void FillPanelList(HWND page) {
   }
 }
 
-void SelectMatchingPanel(HWND page) {
-  PanelChooser& chooser = PagePanelChooser();
+void SelectMatchingPanel(HWND page, PanelPageState& state) {
+  PanelChooser& chooser = state.ChooserFor(Panels());
   // No search while a chosen panel is being applied.
   chooser.PrepareSearch();
   const int item = chooser.SelectMatching(Config());
@@ -76,14 +64,15 @@ void SelectMatchingPanel(HWND page) {
   if (SendMessageA(list, CB_GETCURSEL, 0, 0) != item) SendMessageA(list, CB_SETCURSEL, item, 0);
 }
 
-void ApplyChosenPanel(HWND page) {
+void ApplyChosenPanel(HWND page, PanelPageState& state) {
   HWND list = PanelListControl(page);
   const LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
   const int item = selected == CB_ERR ? -1 : static_cast<int>(selected);
-  const PanelNote note = PagePanelChooser().Apply(Config(), item, [page, list, item] {
-    RefreshPanelPage(page);
-    SendMessageA(list, CB_SETCURSEL, item, 0);
-  });
+  const PanelNote note =
+      state.ChooserFor(Panels()).Apply(Config(), item, [page, &state, list, item] {
+        RefreshPanelPage(page, state);
+        SendMessageA(list, CB_SETCURSEL, item, 0);
+      });
   SendNote(note);
 }
 

@@ -5,35 +5,44 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "panels/panel_chooser.h"
+#include "panels/panel_list.h"
 
 namespace qvd {
 
-// The user's last choice for each of the three optional check boxes, kept
-// for the whole run while the box does not apply.
-extern bool RememberedFormat2;
-extern bool RememberedFrameRepeat;
-extern bool RememberedMaskFpshift;
+// What the Panel page remembers for the whole run.
+struct PanelPageState {
+  // The user's last choice for each of the three optional check boxes, kept
+  // while the box does not apply.
+  bool RememberedFormat2 = false;
+  bool RememberedFrameRepeat = false;
+  bool RememberedMaskFpshift = false;
+
+  // The chooser of the predefined panels, bound to list: one for the run's
+  // list, made anew when another list comes (a test may bring one).
+  PanelChooser& ChooserFor(const PanelList& list);
+
+ private:
+  std::unique_ptr<PanelChooser> Chooser;
+  const PanelList* ChooserList = nullptr;
+};
 
 // Sets every control of the page from the configuration.
-void RefreshPanelPage(HWND page);
+void RefreshPanelPage(HWND page, PanelPageState& state);
 // Fills size combo box IDC_PANEL_WIDTH or IDC_PANEL_HEIGHT and selects the current size.
 void FillSizeList(HWND page, int control);
 // Recomputes the frame rate; with a page, shows it.
 void ShowFrameRate(HWND page);
 // The enable rules and the remembered check boxes.
-void UpdatePanelControls(HWND page);
+void UpdatePanelControls(HWND page, PanelPageState& state);
 
 // The predefined-panel list control (1530): fill it, select the panel that
 // matches the configuration (after the search was prepared), apply the item
-// the user chose.
-void FillPanelList(HWND page);
-void SelectMatchingPanel(HWND page);
-void ApplyChosenPanel(HWND page);
-
-// The run's one chooser, bound to the run's panel list.
-PanelChooser& PagePanelChooser();
-// A new run's state: the remembered choices off, a fresh chooser (tests).
-void ResetPanelPageState();
+// the user chose. Each uses the state's chooser for the run's panels.
+void FillPanelList(HWND page, PanelPageState& state);
+void SelectMatchingPanel(HWND page, PanelPageState& state);
+void ApplyChosenPanel(HWND page, PanelPageState& state);
 
 }  // namespace qvd

@@ -12,22 +12,13 @@
 
 namespace qvd {
 
-RegisterRow RegisterRows[RegisterRowCount];
-bool RegisterEditorHex = true;
-
-void ResetRegisterRows() {
-  for (RegisterRow& row : RegisterRows) row = RegisterRow{};
-  RegisterEditorHex = true;
-}
-
 namespace {
 
 constexpr int DecimalDigits = 10;  // 4294967295
 constexpr int HexDigits = 8;       // FFFFFFFF
 
-void LimitField(HWND dialog) {
-  SendDlgItemMessageA(dialog, IDC_MODREG_VALUE, EM_LIMITTEXT,
-                      RegisterEditorHex ? HexDigits : DecimalDigits, 0);
+void LimitField(HWND dialog, bool hex) {
+  SendDlgItemMessageA(dialog, IDC_MODREG_VALUE, EM_LIMITTEXT, hex ? HexDigits : DecimalDigits, 0);
 }
 
 void ShowValue(HWND dialog, std::uint32_t value, bool hex) {
@@ -43,7 +34,8 @@ bool ReadValue(HWND dialog, bool hex, std::uint32_t* value) {
 
 class RegisterEditor : public Dialog {
  public:
-  RegisterEditor(int row, int number) : Row(row), Number(number) {}
+  RegisterEditor(RegistersPageState& state, int row, int number)
+      : State(state), Row(row), Number(number) {}
 
  private:
   INT_PTR OnInitDialog() override;
@@ -51,6 +43,7 @@ class RegisterEditor : public Dialog {
   void OnSwitchBase(bool hex);
   void OnOk();
 
+  RegistersPageState& State;
   const int Row;
   const int Number;
   std::uint32_t OpeningValue = 0;
@@ -61,31 +54,31 @@ INT_PTR RegisterEditor::OnInitDialog() {
   std::snprintf(title, sizeof title, "Modify register %04Xh", static_cast<unsigned>(Number));
   SetWindowTextA(Window, title);
   OpeningValue = Config().GetRegister(Number, Row);
-  LimitField(Window);
-  ShowValue(Window, OpeningValue, RegisterEditorHex);
+  LimitField(Window, State.EditorHex);
+  ShowValue(Window, OpeningValue, State.EditorHex);
   CheckRadioButton(Window, IDC_MODREG_DECIMAL, IDC_MODREG_HEX,
-                   RegisterEditorHex ? IDC_MODREG_HEX : IDC_MODREG_DECIMAL);
+                   State.EditorHex ? IDC_MODREG_HEX : IDC_MODREG_DECIMAL);
   SetDlgItemTextA(Window, IDC_MODREG_NAME, GetRegisterName(Number));
   return TRUE;
 }
 
 void RegisterEditor::OnSwitchBase(bool hex) {
-  if (hex == RegisterEditorHex) return;  // the base in force was clicked again
+  if (hex == State.EditorHex) return;  // the base in force was clicked again
   std::uint32_t value = 0;
-  if (ReadValue(Window, RegisterEditorHex, &value)) ShowValue(Window, value, hex);
-  RegisterEditorHex = hex;
-  LimitField(Window);
+  if (ReadValue(Window, State.EditorHex, &value)) ShowValue(Window, value, hex);
+  State.EditorHex = hex;
+  LimitField(Window, hex);
 }
 
 void RegisterEditor::OnOk() {
   std::uint32_t value = 0;
-  if (!ReadValue(Window, RegisterEditorHex, &value)) {
+  if (!ReadValue(Window, State.EditorHex, &value)) {
     ShowMessage(Window, MB_OK | MB_ICONWARNING, "ERROR:Invalid value entered!");
     SendMessageA(Window, WM_NEXTDLGCTL,
                  reinterpret_cast<WPARAM>(GetDlgItem(Window, IDC_MODREG_VALUE)), TRUE);
     return;
   }
-  RegisterRow& row = RegisterRows[Row];
+  RegisterRow& row = State.Rows[Row];
   if (value == OpeningValue && value != row.BaselineValue) {
     // The row already stands as the user left it.
     EndDialog(Window, IDCANCEL);
@@ -116,12 +109,12 @@ bool RegisterEditor::OnCommand(int control, int code) {
 
 }  // namespace
 
-INT_PTR RunRegisterEditor(HWND owner, int row) {
+INT_PTR RunRegisterEditor(HWND owner, RegistersPageState& state, int row) {
   int number = 0;
   if (row < 0 || row >= RegisterRowCount || !Config().GetRegisterNumber(row, &number)) {
     return IDCANCEL;
   }
-  RegisterEditor editor(row, number);
+  RegisterEditor editor(state, row, number);
   return editor.RunModal(owner, IDD_MODIFY_REGISTER);
 }
 

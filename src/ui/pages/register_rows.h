@@ -1,7 +1,8 @@
-// What the Registers page remembers about each register row for the whole
-// run: whether the user set the register by hand, the value entered and the
-// value the configuration gave it. The page is rebuilt at every visit; this
-// bookkeeping is not, and opening a file leaves it as it is.
+// What the Registers page remembers for the whole run: for each register
+// row, whether the user set the register by hand, the value entered and the
+// value the configuration gave it; and the number base of the Modify
+// Register dialog. The page is rebuilt at every visit; this bookkeeping is
+// not, and opening a file leaves it as it is.
 #pragma once
 
 #include <windows.h>
@@ -23,17 +24,17 @@ struct RegisterRow {
 };
 
 constexpr int RegisterRowCount = 32;
-extern RegisterRow RegisterRows[RegisterRowCount];
 
-// The number base of the Modify Register dialog; hexadecimal at start, kept
-// from one use of the dialog to the next.
-extern bool RegisterEditorHex;
-
-// A new run: every row back to None with zero values, hexadecimal entry.
-void ResetRegisterRows();
+struct RegistersPageState {
+  // Every row None with zero values as a run starts.
+  RegisterRow Rows[RegisterRowCount] = {};
+  // The number base of the Modify Register dialog; hexadecimal at start,
+  // kept from one use of the dialog to the next.
+  bool EditorHex = true;
+};
 
 // The Modify Register dialog (302) for the list row; IDOK when it wrote the
-// register and changed the row's bookkeeping, IDCANCEL otherwise.
-INT_PTR RunRegisterEditor(HWND owner, int row);
+// register and changed the row's bookkeeping in state, IDCANCEL otherwise.
+INT_PTR RunRegisterEditor(HWND owner, RegistersPageState& state, int row);
 
 }  // namespace qvd
