@@ -150,7 +150,8 @@ int SaveAndStop(const char* path) {
   AppInstance = GetModuleHandleA(nullptr);
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
-  if (!RegisterMainClass() || !CreateMainWindow(SW_SHOWNORMAL)) return 2;
+  PageStates states;
+  if (!RegisterMainClass() || !CreateMainWindow(SW_SHOWNORMAL, states)) return 2;
   AppActive = true;
   Pump();
   BoxAnswerer answerer(std::vector<int>{});  // a box of the open or the save is told below
