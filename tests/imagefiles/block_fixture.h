@@ -35,12 +35,13 @@ inline std::uint32_t GetBe32(const Bytes& b, std::size_t at) {
          std::uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
-// A section in its plainest encoded form: literal pieces of up to 128 bytes,
-// then the closing 0x00.
-inline Bytes LiteralSection(const Bytes& plain) {
+// A section in its plainest encoded form: literal pieces of up to `piece`
+// bytes (at most 128), then the closing 0x00. Pieces shorter than the
+// encoder's make a section longer than a save writes it.
+inline Bytes LiteralSection(const Bytes& plain, std::size_t piece = 128) {
   Bytes code;
-  for (std::size_t at = 0; at < plain.size(); at += 128) {
-    const std::size_t n = plain.size() - at < 128 ? plain.size() - at : 128;
+  for (std::size_t at = 0; at < plain.size(); at += piece) {
+    const std::size_t n = plain.size() - at < piece ? plain.size() - at : piece;
     code.push_back(static_cast<std::uint8_t>(0x80 + n - 1));
     code.insert(code.end(), plain.begin() + static_cast<std::ptrdiff_t>(at),
                 plain.begin() + static_cast<std::ptrdiff_t>(at + n));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../imagefiles/block_fixture.h"
 #include "gui_fixture.h"
 #include "image_fixture.h"
 
@@ -46,21 +47,6 @@ const Bytes Registers480 = {
     0x00, 0x00, 0x00, 0xFF, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 // clang-format on
 
-// A section as literal pieces of four bytes and the closing 0x00: longer
-// than what the program's encoder makes of it, so that a save changes the
-// image's length.
-Bytes FourBytePieces(const Bytes& plain) {
-  Bytes code;
-  for (std::size_t at = 0; at < plain.size(); at += 4) {
-    const std::size_t n = plain.size() - at < 4 ? plain.size() - at : 4;
-    code.push_back(static_cast<std::uint8_t>(0x80 + n - 1));
-    code.insert(code.end(), plain.begin() + static_cast<std::ptrdiff_t>(at),
-                plain.begin() + static_cast<std::ptrdiff_t>(at + n));
-  }
-  code.push_back(0x00);
-  return code;
-}
-
 // A PalmOS program with the big-endian record of Registers480 in the first
 // section of its DATA resource (code 0, code 1, DATA, pref).
 Bytes PrcImage() {
@@ -81,10 +67,10 @@ Bytes PrcImage() {
   Bytes data;
   AppendBe32(data, 0x100);
   AppendBe32(data, 0xFFFFFF70);
-  const Bytes first = FourBytePieces(section);
+  const Bytes first = test::LiteralSection(section, 4);
   data.insert(data.end(), first.begin(), first.end());
   AppendBe32(data, 0xFFFFFFF0);
-  const Bytes second = FourBytePieces({0x12, 0x34, 0x56, 0x78});
+  const Bytes second = test::LiteralSection({0x12, 0x34, 0x56, 0x78}, 4);
   data.insert(data.end(), second.begin(), second.end());
   AppendBe32(data, 0);
   data.resize(data.size() + 5, 0);
