@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/output_stream.h"
 #include "cli/verbs.h"
 #include "imagefiles/image_format.h"
 #include "model/register_table.h"
@@ -36,7 +37,9 @@ const ImageFormat* FindFormat(const std::string& option) {
 }
 
 void NoteOutputError() {
-  if (OutputError == 0) OutputError = errno != 0 ? errno : EIO;
+  if (OutputError != 0) return;
+  OutputError = errno != 0 ? errno : EIO;
+  if (ReaderWentAway(OutputError)) OutputError = EPIPE;
 }
 
 // Splits "TARGET=VALUE" of -s and -r at its first '='.
@@ -266,7 +269,8 @@ void PrintBytes(const void* data, std::size_t size) {
 int FinishOutput(int status) {
   if (OutputError == 0) {
     if (std::fflush(stdout) != 0) NoteOutputError();
-    else if (std::ferror(stdout)) OutputError = EIO;  // a write that bypassed Print failed
+    else if (std::ferror(stdout))  // a write that bypassed Print failed
+      OutputError = ReaderWentAway(EIO) ? EPIPE : EIO;
   }
   if (OutputError == 0) return status;
   if (OutputError == EPIPE) return ExitBrokenPipe;

@@ -242,6 +242,14 @@ if [ $posix = 1 ]; then
   exec 4>&-
   [ "$rc" = 141 ] || fail "show into a pipe without reader exited $rc, wanted 141"
   [ ! -s "$work/stderr" ] || { fail "show into a pipe without reader printed on standard error"; sed 's/^/  /' "$work/stderr"; }
+else
+  # The Windows build too ends quietly with 141 when the reader of its output
+  # goes away (its C library reports that as EINVAL or EIO, not EPIPE).
+  ids=(); for _ in $(seq 12000); do ids+=(2); done
+  timeout 30 "${cli[@]}" get "${ids[@]}" 2>"$work/stderr" | head -c 10 >/dev/null
+  rc="${PIPESTATUS[0]}"
+  [ "$rc" = 141 ] || fail "get ... | head -c 10: 62811cli.exe exited $rc, wanted 141"
+  [ ! -s "$work/stderr" ] || { fail "get ... | head -c 10 printed on standard error"; sed 's/^/  /' "$work/stderr"; }
 fi
 
 [ $failures -eq 0 ] && echo "cli: all cases passed"
