@@ -73,6 +73,37 @@ std::string FolderPart(const char* path) {
   return folder;
 }
 
+// A name as the system's wide calls take it: converted from the program's
+// code page, and, where it is longer than the old limit of MAX_PATH, made
+// absolute with the \\?\ prefix, so that a long name opens as a short one
+// does (the calls of the code page stop at MAX_PATH, with the prefix too).
+std::wstring Wide(const char* path) {
+  const int n = ::MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  std::wstring wide(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
+  if (n > 0) ::MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), n);
+  wide.resize(wide.size() - 1);
+  if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0 ||
+      wide.rfind(L"\\\\.\\", 0) == 0)
+    return wide;
+  const DWORD need = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return wide;
+  std::wstring full(need, L'\0');
+  const DWORD got = ::GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return wide;
+  full.resize(got);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// A name the system gave in wide characters, in the program's code page.
+std::string Narrow(const wchar_t* name) {
+  const int n = ::WideCharToMultiByte(CP_ACP, 0, name, -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+  if (n > 0) ::WideCharToMultiByte(CP_ACP, 0, name, -1, narrow.data(), n, nullptr, nullptr);
+  narrow.resize(narrow.size() - 1);
+  return narrow;
+}
+
 // The identity of the file a handle is open on.
 bool IdentifyHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
   return ::GetFileInformationByHandle(handle, info);
@@ -85,8 +116,8 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
 
 // The identity of the file a name stands for, without opening its contents.
 bool IdentifyName(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE handle =
-      ::CreateFileA(path, 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = ::CreateFileW(Wide(path).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   const bool known = IdentifyHandle(handle, info);
   ::CloseHandle(handle);
@@ -97,11 +128,11 @@ class Win32FileSystem final : public FileSystem {
  public:
   File* Open(const char* path, bool writable) override {
     const DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
-    HANDLE handle = ::CreateFileA(path, access, ShareAll, nullptr, OPEN_EXISTING,
+    HANDLE handle = ::CreateFileW(Wide(path).c_str(), access, ShareAll, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       Fail();
-      const DWORD attributes = ::GetFileAttributesA(path);
+      const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         Error = ErrorNotRegularFile;
       return nullptr;
@@ -272,8 +303,8 @@ class Win32FileSystem final : public FileSystem {
       std::snprintf(name, sizeof name, "~62811cfg-%08lX.tmp", static_cast<unsigned long>(seed));
       const std::string candidate = folder + name;
       HANDLE handle =
-          ::CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+          ::CreateFileW(Wide(candidate.c_str()).c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         File* file = Wrap(handle);
         file->Name = candidate;
@@ -309,7 +340,8 @@ class Win32FileSystem final : public FileSystem {
     ::CloseHandle(temporary->Handle);
     temporary->Handle = INVALID_HANDLE_VALUE;
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!::MoveFileExA(temporary->Name.c_str(), path, flags)) return Fail();
+    if (!::MoveFileExW(Wide(temporary->Name.c_str()).c_str(), Wide(path).c_str(), flags))
+      return Fail();
     temporary->Name.clear();
     return true;
   }
@@ -318,7 +350,7 @@ class Win32FileSystem final : public FileSystem {
     if (!temporary) return;
     if (temporary->Handle != INVALID_HANDLE_VALUE) ::CloseHandle(temporary->Handle);
     temporary->Handle = INVALID_HANDLE_VALUE;
-    if (!temporary->Name.empty()) ::DeleteFileA(temporary->Name.c_str());
+    if (!temporary->Name.empty()) ::DeleteFileW(Wide(temporary->Name.c_str()).c_str());
     Close(temporary);
   }
 
@@ -328,14 +360,14 @@ class Win32FileSystem final : public FileSystem {
   void ReleaseImageMemory(std::uint8_t* bytes, std::size_t /*size*/) override { delete[] bytes; }
 
   bool Exists(const char* path) override {
-    if (::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return true;
+    if (::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD error = ::GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
   }
 
   File* OpenOther(const char* path, bool* regular) override {
     *regular = false;
-    const DWORD attributes = ::GetFileAttributesA(path);
+    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       return Error = ErrorNotRegularFile, nullptr;
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -343,8 +375,8 @@ class Win32FileSystem final : public FileSystem {
       if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         return *regular = true, nullptr;
     }
-    HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, ShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       // Not there (after all), or a file this user may not open: the
       // careful way says which.
@@ -381,7 +413,7 @@ class Win32FileSystem final : public FileSystem {
     std::string folder = local;
     if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
     folder += "62811cfg";
-    if (create && !::CreateDirectoryA(folder.c_str(), nullptr) &&
+    if (create && !::CreateDirectoryW(Wide(folder.c_str()).c_str(), nullptr) &&
         ::GetLastError() != ERROR_ALREADY_EXISTS)
       return Fail(), "";
     return folder + "\\";
@@ -399,7 +431,7 @@ class Win32FileSystem final : public FileSystem {
     if (device.size() < 2 || device[1] != ':') return true;
     device = "\\\\.\\" + device.substr(0, 2);
     HANDLE volume =
-        ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
+        ::CreateFileW(Wide(device.c_str()).c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (volume == INVALID_HANDLE_VALUE) return true;
     ::FlushFileBuffers(volume);
@@ -411,8 +443,8 @@ class Win32FileSystem final : public FileSystem {
     if (Syncing()) {
       // A deletion may reach the disk later than the writes after it: the
       // file is emptied on the disk first, where that can be done.
-      HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+      HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, ShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         FILE_END_OF_FILE_INFO end = {};
         if (::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end))
@@ -420,18 +452,20 @@ class Win32FileSystem final : public FileSystem {
         ::CloseHandle(handle);
       }
     }
-    if (!::DeleteFileA(path)) return Fail();
+    if (!::DeleteFileW(Wide(path).c_str())) return Fail();
     return true;
   }
 
   bool Rename(const char* from, const char* to) override {
-    if (!::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return Fail();
+    if (!::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return Fail();
     return true;
   }
 
   File* Create(const char* path) override {
-    HANDLE handle = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Fail(), nullptr;
     return Wrap(handle);
   }
@@ -463,13 +497,14 @@ class Win32FileSystem final : public FileSystem {
   // Removes the temporaries of ours in folder that a save left behind when
   // it ended without cleaning up: a live save's is open, and stays.
   static void RemoveStaleTemporaries(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((folder + TemporaryPattern).c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(Wide((folder + TemporaryPattern).c_str()).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryName(found.cFileName))
-        ::DeleteFileA((folder + found.cFileName).c_str());
-    } while (::FindNextFileA(search, &found));
+      const std::string name = Narrow(found.cFileName);
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryName(name.c_str()))
+        ::DeleteFileW(Wide((folder + name).c_str()).c_str());
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
   }
 

@@ -599,6 +599,33 @@ if [ $have_native = 1 ]; then
   done
 fi
 
+# --- names longer than 260 characters ---------------------------------------------------
+# Windows' calls of the code page stop at 260 characters, the \\?\ prefix
+# too: the program opens, saves (in place, after a journal for a new length),
+# copies and exports long names as short ones.
+long="$work/long"
+for _ in 1 2 3 4 5 6; do long="$long/$(printf 'n%.0s' $(seq 1 50))"; done
+mkdir -p "$long"
+cp "$img/raw.elf" "$long/raw.elf"; cp "$img/plain.prc" "$long/plain.prc"
+[ ${#long} -gt 300 ] || fail "setup: the long folder has only ${#long} characters"
+run 20 write --no-derive -i "$long/raw.elf" -s 34=640
+expect_saved "write into a ${#long}-character folder" "$long/raw.elf" &&
+  same_bytes "write into a long folder" "$long/raw.elf" "$img/raw-640.elf"
+run 20 write --no-derive -i "$long/plain.prc" -s 34=640
+expect_saved "write of a PRC (a new length) in a long folder" "$long/plain.prc" &&
+  same_bytes "write of a PRC in a long folder" "$long/plain.prc" "$img/plain-640.prc"
+run 20 write --no-derive -i "$long/raw.elf" -s 34=480 -o "$long/copy.elf"
+expect_saved "Save As into a long folder" "$long/copy.elf" &&
+  same_bytes "Save As into a long folder" "$long/copy.elf" "$img/raw.elf"
+run 20 export csv -o "$long/r.csv"
+[ "$rc" = 0 ] && [ -s "$long/r.csv" ] || fail "export into a long folder: $(how "$rc"); $(said)"
+# The same file named with the prefix, as Windows programs pass long names
+# (Wine's drive Z: is the root; winepath itself stops at 260 characters).
+prefixed="\\\\?\\Z:$(printf '%s' "$long/raw.elf" | tr / '\\\\')"
+run 20 get -i "$prefixed" 34
+[ "$rc" = 0 ] && [ "$(cat "$o.out")" = 640 ] || fail "get of a \\\\?\\ name: $(how "$rc"); $(said)"
+same_names "saves in a long folder" "$long" <(printf '%s\n' . .. raw.elf plain.prc copy.elf r.csv)
+
 # --- the lock cases' results ------------------------------------------------------------
 [ ${#lock_pids[@]} -gt 0 ] && wait "${lock_pids[@]}"
 for name in "${lock_jobs[@]}"; do
