@@ -133,7 +133,8 @@ int ApplySettingEntry(ConfigContext& ctx, const std::string& label, const std::s
     return EditError(
         label, "no setting is called \"" + target + "\" (62811cli list shows the keys and ids)");
   }
-  if (!ParseNumber(value, &number) && !FindValueByName(ctx, id, value.c_str(), &number)) {
+  if (!ParseSettingNumber(id, value, &number) &&
+      !FindValueByName(ctx, id, value.c_str(), &number)) {
     const std::string names = ValueNameList(ctx, id);
     return EditError(label,
                      "\"" + value + "\" is neither a number nor a value name" +
@@ -183,6 +184,17 @@ bool ParseNumber(const std::string& text, std::uint32_t* value) {
   }
   *value = static_cast<std::uint32_t>(result);
   return true;
+}
+
+bool IsHexSetting(SettingId id) {
+  const SettingDesc* row = FindSetting(id);
+  return row != nullptr && (row->Flags & SF_HEX) != 0;
+}
+
+bool ParseSettingNumber(SettingId id, const std::string& text, std::uint32_t* value) {
+  if (!IsHexSetting(id)) return ParseNumber(text, value);
+  const bool prefixed = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  return ParseNumber(prefixed ? text : "0x" + text, value);
 }
 
 bool ParseSignedNumber(const std::string& text, std::int32_t* value) {
@@ -401,7 +413,8 @@ void PrintEditsHelp(std::FILE* out) {
       "EDITS, applied in order after the image is loaded, each checked as the page that\n"
       "shows it checks an entry; then the frame rate and the line byte count follow:\n"
       "  -s KEY=VALUE  write a setting by key or id (VALUE decimal, 0x-hexadecimal or a\n"
-      "                value name; 62811cli list shows them)\n"
+      "                value name; 62811cli list shows them; a setting shown in\n"
+      "                hexadecimal takes hexadecimal digits)\n"
       "  -r REG=VALUE  write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
       "  -c FILE       apply a text configuration (save-config writes them); repeatable,\n"
       "                the files in order before the other edits, deriving nothing\n"

@@ -63,6 +63,13 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
 
 // A decimal or 0x-hexadecimal 32-bit unsigned number, the whole text.
 bool ParseNumber(const std::string& text, std::uint32_t* value);
+// The value of setting id as -s and text configurations take it: in
+// hexadecimal, with or without 0x, for a setting shown in hexadecimal (as
+// get prints it, so that its text reads back as the same value), else as
+// ParseNumber reads it.
+bool ParseSettingNumber(SettingId id, const std::string& text, std::uint32_t* value);
+// Whether setting id is shown, and read, in hexadecimal.
+bool IsHexSetting(SettingId id);
 // A decimal signed 32-bit number (setting ids may be anything).
 bool ParseSignedNumber(const std::string& text, std::int32_t* value);
 

@@ -33,7 +33,7 @@ std::string EntryText(ConfigContext& ctx, SettingId id) {
     case EntryKind::Timing:
       return range + ", else the nearest";
     case EntryKind::Any:
-      return "any";
+      return IsHexSetting(id) ? "any, in hexadecimal" : "any";
   }
   return "";
 }
@@ -88,6 +88,7 @@ int RunList(Args& args) {
           {"value", ctx.GetSetting(id)},
           {"text", ctx.GetSettingText(id)},
           {"unit", ValueUnit(id) ? ValueUnit(id) : ""},
+          {"base", IsHexSetting(id) ? 16 : 10},
           {"writable", kind != EntryKind::NotWritable},
           {"entry", EntryText(ctx, id)},
           {"values", NamesOf(ctx, id)},

@@ -232,5 +232,36 @@ EOF
     "$work/same.json" || fail "diff --json of the same"
 fi
 
+# --- a value read back is the same value ---------------------------------------------
+# Every setting's text as get prints it, given back with -s (hexadecimal
+# settings read in hexadecimal, as get prints them; the settings no page
+# writes with --clamp), leaves each fixture's configuration as it was: diff
+# says nothing, and a raw image is the same to the byte.
+keys=() unpaged=()
+while read -r key _ _ rest; do
+  case "$rest" in *"written by no page"*) unpaged+=("$key") ;; *) keys+=("$key") ;; esac
+done < <(timeout "$limit" "${cli[@]}" list 2>/dev/null | tr -d '\r' | tail -n +2)
+[ ${#keys[@]} -gt 20 ] && [ ${#unpaged[@]} -gt 20 ] || fail "list gave ${#keys[@]} keys pages write, ${#unpaged[@]} others"
+for image in hal-m68k.elf hal-sh4.elf hal-i686.exe hal-m68k.s9 hal-sh4-lf.s9 hal-palm.prc; do
+  copy="$work/again-$image"
+  cp "$fixtures/$image" "$copy"
+  for group in keys unpaged; do
+    declare -n names="$group"
+    mapfile -t values < <(timeout "$limit" "${cli[@]}" get -i "$copy" "${names[@]}" 2>/dev/null | tr -d '\r')
+    [ ${#values[@]} = ${#names[@]} ] || { fail "get of $image gave ${#values[@]} of ${#names[@]} values"; continue; }
+    edits=()
+    for i in "${!names[@]}"; do edits+=(-s "${names[$i]}=${values[$i]}"); done
+    if [ "$group" = keys ]; then run write --no-derive -i "$copy" "${edits[@]}"
+    else run write --no-derive --clamp -i "$copy" "${edits[@]}"; fi
+    unset -n names
+  done
+  expect 0 "" diff "$copy" "$fixtures/$image"
+  case "$image" in *.elf | *.exe) cmp -s "$copy" "$fixtures/$image" || fail "-s KEY=\"\$(get KEY)\" changed $image" ;; esac
+done
+# Hexadecimal with or without 0x; the digits of a hexadecimal setting are
+# never decimal.
+expect 0 $'00000070\n000D0000' get --no-derive -s register_address=70 -s display_buffer_address=000D0000 register_address display_buffer_address
+expect 0 '0000ABCD' get --no-derive -s display_buffer_address=0xabcd display_buffer_address
+
 [ $failures -eq 0 ] && echo "config: all cases passed"
 exit $((failures > 0))
