@@ -333,7 +333,20 @@ bool RecordFieldDiffers(const HAL_STRUCT& a, const HAL_STRUCT& b, int index) {
   return std::memcmp(FieldBytes(a, index), FieldBytes(b, index), RecordFields[index].Size) != 0;
 }
 
+namespace {
+
+// The byte-order mark that editors on Windows put before UTF-8 text.
+constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
+constexpr std::size_t Utf8MarkSize = sizeof Utf8Mark - 1;
+
+bool StartsWithMark(const char* bytes, std::size_t length) {
+  return length >= Utf8MarkSize && std::memcmp(bytes, Utf8Mark, Utf8MarkSize) == 0;
+}
+
+}  // namespace
+
 bool IsTextConfig(const char* bytes, std::size_t length) {
+  if (StartsWithMark(bytes, length)) bytes += Utf8MarkSize, length -= Utf8MarkSize;
   const std::size_t header = sizeof TextConfigHeader - 1;
   return length >= header && std::memcmp(bytes, TextConfigHeader, header) == 0;
 }
@@ -352,13 +365,15 @@ bool ParseTextConfig(const std::string& name, const std::string& text, bool clam
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string where = name + ":" + std::to_string(number);
     if (line.find('\0') != std::string::npos)
-      return Bad(error, where, "not a text configuration (the file holds zero bytes)");
+      return Bad(error, where, "not a text configuration (the line holds a NUL byte)");
     if (number == 1) {
+      if (StartsWithMark(line.data(), line.size())) line.erase(0, Utf8MarkSize);
       const std::string want = TextConfigHeader + std::to_string(TextConfigVersion);
       if (!IsTextConfig(line.data(), line.size()))
         return Bad(error, where,
                    "not a text configuration (its first line is not \"" + want + "\")");
-      const std::string version = Trimmed(line.substr(sizeof TextConfigHeader - 1));
+      // The header line may end in a comment of its own, as every line may.
+      const std::string version = Trimmed(WithoutComment(line.substr(sizeof TextConfigHeader - 1)));
       if (version != std::to_string(TextConfigVersion))
         return Bad(error, where,
                    "a configuration of version \"" + version + "\"; this 62811cli reads " +
@@ -379,7 +394,7 @@ bool StartsAsTextConfig(const std::string& path) {
   FileSystem& files = SystemFileSystem();
   FileSystem::File* file = files.Open(path.c_str(), false);
   if (!file) return false;
-  char start[sizeof TextConfigHeader] = {};
+  char start[sizeof TextConfigHeader + Utf8MarkSize] = {};
   std::size_t got = 0;
   const bool read = files.Lock(file, false, LockWaitMilliseconds) &&
                     files.Read(file, 0, start, sizeof start - 1, &got);

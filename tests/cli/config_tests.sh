@@ -232,6 +232,16 @@ EOF
     "$work/same.json" || fail "diff --json of the same"
 fi
 
+# --- what editors make of a text configuration ----------------------------------------
+# A UTF-8 byte-order mark before the first line and a comment after it are
+# taken (diff tells the file for a configuration too); a NUL byte is named.
+printf '\xEF\xBB\xBF# 62811cli configuration 1  # the board\r\npanel_width = 640\r\n' >"$work/marked.cfg"
+expect 0 640 get -c "$work/marked.cfg" panel_width
+expect 0 "" diff "$work/marked.cfg" "$work/marked.cfg"
+printf '# 62811cli configuration 1\npanel_width = 6\0000\n' >"$work/nul.cfg"
+expect 2 "" get -c "$work/nul.cfg" panel_width
+expect_stderr "62811cli: $work/nul.cfg:2: not a text configuration (the line holds a NUL byte)"
+
 # --- a value read back is the same value ---------------------------------------------
 # Every setting's text as get prints it, given back with -s (hexadecimal
 # settings read in hexadecimal, as get prints them; the settings no page
