@@ -72,6 +72,20 @@ const Verb Verbs[] = {
      "(one named DEBUG.DEF keeps its disqualified panels, marked ** with the\n"
      "reason). Standard error names the file read. --json prints one JSON\n"
      "document: each panel's index, name and, when disqualified, the reason.\n", false},
+#ifndef _WIN32
+    {"serve", RunServe, "serve [PATH...] [--port N] [--bind ADDR] [--allow-remote] [--no-browser]\n"
+     "          [--read-only]\n"
+     "                                    a web page on this machine that edits the images",
+     "Serves the images PATH (a folder gives the files in it, as configure reads\n"
+     "folders; default the current folder) to a browser on this machine: a page and\n"
+     "its JSON API under /api/. Listens on 127.0.0.1 (a free port unless --port N),\n"
+     "prints the address with its token on one line and opens the browser on it\n"
+     "(not with --no-browser, nor without a desktop). The token, or the cookie its\n"
+     "first visit sets, opens everything; only this machine's names are taken as\n"
+     "the Host, and a change only from the page itself. --bind ADDR listens there;\n"
+     "an address that is not the loopback needs --allow-remote (the token travels\n"
+     "in clear). --read-only refuses every save. Ctrl+C stops it.\n", false},
+#endif
     // clang-format on
 };
 const std::size_t VerbCount = sizeof(Verbs) / sizeof(Verbs[0]);

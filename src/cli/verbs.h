@@ -33,5 +33,8 @@ int RunList(Args& args);
 int RunSaveConfig(Args& args);
 int RunDiff(Args& args);
 int RunConfigure(Args& args);
+#ifndef _WIN32
+int RunServe(Args& args);  // the POSIX build only, for now
+#endif
 
 }  // namespace qvd::cli

@@ -1,0 +1,76 @@
+// serve: the images named, on a page of a web server on this machine.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/folders.h"
+#include "cli/verbs.h"
+#include "cli/wildcards.h"
+#include "serve/server.h"
+
+namespace qvd::cli {
+
+int RunServe(Args& args) {
+  if (args.HasImage || !args.Edits.empty())
+    return UsageError("serve takes no -i IMAGE and no EDITS: the page edits the images");
+  serve::ServeOptions options;
+  bool allowRemote = false;
+  std::vector<std::string> operands;
+  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
+    const std::string& arg = args.Rest[i];
+    if (arg == "--port" || arg == "--bind") {
+      if (i + 1 >= args.Rest.size()) return UsageError("option " + arg + " needs a value");
+      const std::string& value = args.Rest[++i];
+      if (arg == "--bind") {
+        options.Bind = value;
+        continue;
+      }
+      std::uint32_t port = 0;
+      if (!ParseNumber(value, &port) || port > 65535)
+        return UsageError("--port takes 0 to 65535, not \"" + value + "\"");
+      options.Port = static_cast<unsigned short>(port);
+    } else if (arg == "--allow-remote") {
+      allowRemote = true;
+    } else if (arg == "--no-browser") {
+      options.OpenBrowser = false;
+    } else if (arg == "--read-only") {
+      options.ReadOnly = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return UsageError("serve takes no option \"" + arg + "\"");
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  if (!serve::IsLoopbackAddress(options.Bind)) {
+    if (!allowRemote)
+      return UsageError("--bind " + options.Bind +
+                        " is not this machine's loopback address: it needs --allow-remote");
+    std::fprintf(stderr,
+                 "62811cli: warning: serving on %s: the token and the configuration travel in "
+                 "clear over the network\n",
+                 options.Bind.c_str());
+  }
+
+  // The images: each file named, and the files of each folder named (as
+  // configure reads folders); the current folder when none is named.
+  if (operands.empty()) operands.push_back(".");
+  for (const std::string& operand : ExpandWildcards(operands)) {
+    if (!IsFolder(operand)) {
+      options.Images.push_back(operand);
+      continue;
+    }
+    std::string reason;
+    if (!ListFolderFiles(operand, &options.Images, &reason)) {
+      std::fprintf(stderr, "62811cli: Folder \"%s\" could not be read: %s\n", operand.c_str(),
+                   reason.c_str());
+      return ExitOpenFailed;
+    }
+  }
+  options.Files = ImageOptions();
+  options.Unit = ValueUnit;
+  options.FindSettingByName = FindSettingByName;
+  options.ParseNumber = ParseNumber;
+  return serve::Serve(options);
+}
+
+}  // namespace qvd::cli

@@ -1,0 +1,384 @@
+#include "serve/api.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "export/export_file.h"
+#include "imagefiles/image_format.h"
+#include "model/build_number.h"
+#include "model/setting_entry.h"
+#include "model/setting_ids.h"
+#include "serve/random.h"
+
+namespace qvd::serve {
+
+namespace {
+
+constexpr int JsonVersion = 1;
+
+// The names of the export kinds, as 62811cli export takes them.
+const struct {
+  const char* Name;
+  ExportKind Kind;
+} ExportKinds[] = {
+    {"appcfg", ExportKind::AppConfigHeader},
+    {"chip", ExportKind::ChipHeader},
+    {"wince", ExportKind::WinCeHeader},
+    {"generic", ExportKind::GenericHeader},
+    {"csv", ExportKind::Csv},
+    {"html", ExportKind::HtmlReference},
+};
+
+Json Document(const char* what) {
+  return Json{{"format", std::string("62811cli serve") + (*what ? " " : "") + what},
+              {"version", JsonVersion}};
+}
+
+ApiAnswer JsonAnswer(const Json& document, unsigned status = 200) {
+  ApiAnswer answer;
+  answer.Status = status;
+  // Text from a file need not be UTF-8: such bytes become U+FFFD.
+  answer.Body = document.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return answer;
+}
+
+// A text of one line: each run of line ends becomes one space.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    if (c != '\n') line += c;
+    else if (!line.empty() && line.back() != ' ') line += ' ';
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// Keeps the warning of an open or a save, and the notices before it.
+struct KeepReport : Reporter {
+  std::string Text;
+  std::vector<std::string> Notices;
+  void Report(Kind, const char* text) override { Text = text; }
+  void ReportRecovery(Recovery, const char*, const char*, const char* text) override {
+    Notices.push_back(OneLine(text));
+  }
+};
+
+// The reason of an open's warning for path: the text after the program's
+// "could not be opened because:", or the whole warning on one line.
+std::string OpenReason(const std::string& text, const std::string& path) {
+  const std::string head = FillMessage(MsgOpenFailed, path.c_str());
+  if (text.compare(0, head.size(), head) == 0) return OneLine(text.substr(head.size()));
+  return OneLine(text);
+}
+
+Json ChecksJson(ConfigContext& ctx) {
+  const auto lines = [](const std::string& text) {
+    Json array = Json::array();
+    std::string line;
+    for (const char c : text) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      array.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) array.push_back(line);
+    return array;
+  };
+  std::string text(4096, '\0');
+  ctx.CheckErrors(text.data(), text.size());
+  Json checks = {{"errors", lines(text.c_str())}};
+  text.assign(4096, '\0');
+  ctx.CheckWarnings(text.data(), text.size());
+  checks["warnings"] = lines(text.c_str());
+  return checks;
+}
+
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+ApiAnswer ErrorAnswer(unsigned status, const std::string& text) {
+  Json document = Document("");
+  document["error"] = OneLine(text);
+  return JsonAnswer(document, status);
+}
+
+bool StampOf(FileSystem& files, const std::string& path, FileStamp* stamp) {
+  // By name only: the file is not opened, so that no lock that a save
+  // holds on it is touched.
+  std::error_code error;
+  const std::filesystem::path name(path);
+  const auto size = std::filesystem::file_size(name, error);
+  if (error) return false;
+  const auto written = std::filesystem::last_write_time(name, error);
+  if (error) return false;
+  if (!files.Identify(path.c_str(), &stamp->Identity)) return false;
+  stamp->Size = size;
+  const auto since = written.time_since_epoch();
+  stamp->Write = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  stamp->WriteFraction = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             since - std::chrono::seconds(stamp->Write))
+                             .count();
+  return true;
+}
+
+// One open configuration: its own, and which image it came from as that
+// file stood when it was read (never the image's bytes).
+struct Api::Session {
+  std::string Id;
+  int Image = -1;  // index into the images; -1: the starting configuration
+  std::unique_ptr<ConfigContext> Ctx = std::make_unique<ConfigContext>();
+  FileStamp Stamp;
+};
+
+Api::Api(const ServeOptions& options) : Options(options) {}
+Api::~Api() = default;
+
+ApiAnswer Api::Get(const std::string& path, const std::map<std::string, std::string>& query) {
+  if (path == "/api/images") return Images();
+  if (path == "/api/export") return Export(query);
+  if (path == "/api/config") {
+    const auto session = query.find("session");
+    ApiAnswer refusal;
+    Session* found = FindSession(session == query.end() ? Json() : Json(session->second), &refusal);
+    if (!found) return refusal;
+    return Config(*found, "config", Json::object());
+  }
+  return ErrorAnswer(404, "there is no GET " + path);
+}
+
+ApiAnswer Api::Post(const std::string& path, const Json& body) {
+  if (path == "/api/open") return Open(body);
+  if (path == "/api/edit") return Edit(body);
+  if (path == "/api/save") return Save(body);
+  return ErrorAnswer(404, "there is no POST " + path);
+}
+
+Api::Session* Api::FindSession(const Json& name, ApiAnswer* refusal) {
+  if (!name.is_string()) {
+    *refusal = ErrorAnswer(400, "the request names no session");
+    return nullptr;
+  }
+  const std::string id = name.get<std::string>();
+  for (auto it = Sessions.begin(); it != Sessions.end(); ++it) {
+    if ((*it)->Id != id) continue;
+    Sessions.splice(Sessions.begin(), Sessions, it);  // the most recently used first
+    return Sessions.front().get();
+  }
+  *refusal = ErrorAnswer(404, "there is no session \"" + id + "\"");
+  return nullptr;
+}
+
+ApiAnswer Api::Images() {
+  Json images = Json::array();
+  for (std::size_t i = 0; i < Options.Images.size(); ++i) {
+    const std::string& path = Options.Images[i];
+    Json item = {{"id", std::to_string(i + 1)}, {"name", path}};
+    FileStamp stamp;
+    std::uint64_t size = 0;
+    if (StampOf(SystemFileSystem(), path, &stamp)) size = stamp.Size;
+    ConfigContext ctx;
+    KeepReport reporter;
+    bool bigEndian = false;
+    FileOptions options = Options.Files;
+    options.ReadOnly = true;
+    options.DryRun = nullptr;
+    options.BigEndian = &bigEndian;
+    const bool found = OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options);
+    // The format the block was found in: the first of the formats in their
+    // order that, asked alone, finds the same record.
+    Json format = nullptr;
+    for (std::size_t f = 0; found && f < ImageFormatCount; ++f) {
+      if (options.Format && options.Format != &ImageFormats[f]) continue;
+      ConfigContext alone;
+      KeepReport quiet;
+      FileOptions only = options;
+      only.Format = &ImageFormats[f];
+      only.BigEndian = nullptr;
+      if (OpenConfigFile(alone, path.c_str(), quiet, SystemFileSystem(), only) &&
+          std::memcmp(&alone.Record, &ctx.Record, sizeof ctx.Record) == 0) {
+        format = ImageFormats[f].Name;
+        break;
+      }
+    }
+    item["format"] = format;
+    item["byte_order"] = found ? Json(bigEndian ? "big-endian" : "little-endian") : Json(nullptr);
+    item["size"] = size;
+    item["found"] = found;
+    item["reason"] = found ? Json(nullptr) : Json(OpenReason(reporter.Text, path));
+    images.push_back(item);
+  }
+  Json document = Document("images");
+  document["read_only"] = Options.ReadOnly;
+  document["images"] = images;
+  return JsonAnswer(document);
+}
+
+ApiAnswer Api::Open(const Json& body) {
+  auto session = std::make_unique<Session>();
+  if (!RandomHex(16, &session->Id)) return ErrorAnswer(500, "the system gave no random numbers");
+  const auto image = body.find("image");
+  if (image == body.end() || image->is_null()) {
+    // The configuration the main window starts with.
+    session->Ctx->RecomputeFrameRate();
+    session->Ctx->UpdateLineByteCount();
+  } else {
+    if (!image->is_string()) return ErrorAnswer(400, "\"image\" must be an id that the list gave");
+    const std::string id = image->get<std::string>();
+    for (std::size_t i = 0; i < Options.Images.size(); ++i)
+      if (id == std::to_string(i + 1)) session->Image = static_cast<int>(i);
+    if (session->Image < 0) return ErrorAnswer(404, "no image has the id \"" + id + "\"");
+    const std::string& path = Options.Images[session->Image];
+    FileStamp after;
+    KeepReport reporter;
+    FileOptions options = Options.Files;
+    options.DryRun = nullptr;
+    options.ReadOnly = Options.ReadOnly;
+    if (!StampOf(SystemFileSystem(), path, &session->Stamp) ||
+        !OpenConfigFile(*session->Ctx, path.c_str(), reporter, SystemFileSystem(), options))
+      return ErrorAnswer(422, reporter.Text.empty()
+                                  ? FillMessage(MsgOpenFailed, path.c_str(), "it cannot be read")
+                                  : reporter.Text);
+    if (!StampOf(SystemFileSystem(), path, &after) || !(after == session->Stamp))
+      return ErrorAnswer(409, "The file was changed by another program while it was read.");
+  }
+  Sessions.push_front(std::move(session));
+  while (Sessions.size() > MostSessions) Sessions.pop_back();
+  return Config(*Sessions.front(), "config", Json::object());
+}
+
+ApiAnswer Api::Config(Session& session, const char* format, Json extra) {
+  ConfigContext& ctx = *session.Ctx;
+  Json document = Document(format);
+  document["session"] = session.Id;
+  document["image"] = session.Image < 0 ? Json(nullptr) : Json(std::to_string(session.Image + 1));
+  for (auto& [key, value] : extra.items()) document[key] = value;
+  Json settings = Json::array();
+  for (const SettingDesc& row : SettingTable) {
+    const char* unit = Options.Unit ? Options.Unit(row.Id) : nullptr;
+    settings.push_back({{"key", SettingKeyOf(row.Id)},
+                        {"id", row.Id},
+                        {"name", row.LongName},
+                        {"value", ctx.GetSetting(row.Id)},
+                        {"text", std::string(ctx.GetSettingText(row.Id))},
+                        {"unit", unit ? unit : ""}});
+  }
+  document["settings"] = settings;
+  Json registers = Json::array();
+  for (std::size_t i = 0; i < RegisterCount; ++i) registers.push_back(ctx.Record.Regs[i]);
+  document["registers"] = registers;
+  document["checks"] = ChecksJson(ctx);
+  return JsonAnswer(document);
+}
+
+ApiAnswer Api::Edit(const Json& body) {
+  ApiAnswer refusal;
+  Session* session = FindSession(body.value("session", Json()), &refusal);
+  if (!session) return refusal;
+  ConfigContext& ctx = *session->Ctx;
+  const Json key = body.value("key", Json());
+  const Json value = body.value("value", Json());
+  if (!key.is_string()) return ErrorAnswer(400, "\"key\" must be a setting's key or id");
+  std::string typed;
+  if (value.is_string()) typed = value.get<std::string>();
+  else if (value.is_number_unsigned()) typed = std::to_string(value.get<std::uint64_t>());
+  else return ErrorAnswer(400, "\"value\" must be a number or a text as -s takes it");
+  const std::string name = key.get<std::string>();
+  const SettingId id = Options.FindSettingByName(name);
+  if (id == 0) return ErrorAnswer(400, "no setting is called \"" + name + "\"");
+  if (EntryKindOf(id) == EntryKind::NotWritable)
+    return ErrorAnswer(400, "no page writes the setting \"" + name + "\"");
+
+  // Taken as the page that shows the setting takes an entry; then what the
+  // pages recompute after a change.
+  std::uint32_t number = 0;
+  EntryOutcome entry;
+  if (!Options.ParseNumber(typed, &number) && !FindValueByName(ctx, id, typed.c_str(), &number))
+    entry.Text = EntryErrorLine(ctx, id, typed.c_str(), false);
+  else entry = TakeSettingEntry(ctx, id, number, typed.c_str());
+  if (entry.What != EntryOutcome::Refused) {
+    ctx.SetSetting(id, entry.Value);
+    if (id != setting::FrameRate) ctx.RecomputeFrameRate();
+    if (id != setting::LineByteCount) ctx.UpdateLineByteCount();
+  }
+  static const char* const outcomes[] = {"taken", "adjusted", "refused"};
+  return Config(*session, "edit",
+                Json{{"key", SettingKeyOf(id)},
+                     {"outcome", outcomes[entry.What]},
+                     {"note", WithoutLineEnd(entry.Text)}});
+}
+
+ApiAnswer Api::Save(const Json& body) {
+  ApiAnswer refusal;
+  Session* session = FindSession(body.value("session", Json()), &refusal);
+  if (!session) return refusal;
+  if (Options.ReadOnly)
+    return ErrorAnswer(403, "the server was started with --read-only: nothing is saved");
+  if (session->Image < 0) return ErrorAnswer(400, "this session has no image to save into");
+  const std::string& path = Options.Images[session->Image];
+  KeepReport reporter;
+  bool changed = false;
+  FileOptions options = Options.Files;
+  options.DryRun = nullptr;
+  // Read, checked and written under the save's one lock: the file must
+  // still be the one the session read.
+  ConfigContext scratch;
+  const bool saved = EditConfigFile(
+      scratch, path.c_str(), nullptr, false,
+      [&](ConfigContext& edited) {
+        FileStamp now;
+        if (!StampOf(SystemFileSystem(), path, &now) || !(now == session->Stamp)) {
+          changed = true;
+          return false;
+        }
+        edited.State() = session->Ctx->State();
+        return true;
+      },
+      reporter, SystemFileSystem(), options);
+  if (changed)
+    return ErrorAnswer(409, "The file was changed by another program since it was opened.");
+  if (!saved) return ErrorAnswer(422, reporter.Text);
+  StampOf(SystemFileSystem(), path, &session->Stamp);
+  Json document = Document("save");
+  document["session"] = session->Id;
+  document["saved"] = FillMessage(MsgSaved, path.c_str());
+  return JsonAnswer(document);
+}
+
+ApiAnswer Api::Export(const std::map<std::string, std::string>& query) {
+  const auto session = query.find("session");
+  ApiAnswer refusal;
+  Session* found = FindSession(session == query.end() ? Json() : Json(session->second), &refusal);
+  if (!found) return refusal;
+  const auto kindName = query.find("kind");
+  const ExportKind* kind = nullptr;
+  if (kindName != query.end())
+    for (const auto& k : ExportKinds)
+      if (kindName->second == k.Name) kind = &k.Kind;
+  if (!kind) return ErrorAnswer(400, "kind must be appcfg, chip, wince, generic, csv or html");
+  ExportLineEnds eol = ExportLineEnds::CrLf;
+  if (const auto it = query.find("eol"); it != query.end()) {
+    if (it->second != "lf" && it->second != "crlf")
+      return ErrorAnswer(400, "eol must be lf or crlf");
+    eol = it->second == "lf" ? ExportLineEnds::Lf : ExportLineEnds::CrLf;
+  }
+  std::uint32_t mode = 0;
+  if (const auto it = query.find("mode"); it != query.end())
+    if (!Options.ParseNumber(it->second, &mode) || mode > WinCeModeMax)
+      return ErrorAnswer(400, "the WinCE mode number must be 0 to 1000");
+  ApiAnswer answer;
+  if (!ComposeExport(*found->Ctx, *kind, mode, BuildNumber, &answer.Body, eol))
+    return ErrorAnswer(500, "the export text could not be composed");
+  answer.ContentType = "application/octet-stream";
+  answer.FileName = ExportFileName(*kind, mode);
+  return answer;
+}
+
+}  // namespace qvd::serve
