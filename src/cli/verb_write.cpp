@@ -21,6 +21,8 @@ int RunWrite(Args& args) {
       if (hasCopy) return UsageError("only one -o COPY may be given");
       copy = args.Rest[++i];
       hasCopy = true;
+      // -o -: the new image to standard output, nothing saved in place.
+      if (copy == "-") copy = StandardOutputName;
     } else if (arg == "--preserve-addresses") {
       preserve = true;
     } else if (arg == "--dry-run") {
@@ -48,7 +50,9 @@ int RunWrite(Args& args) {
           reporter, SystemFileSystem(), options))
     return editStatus != ExitOk ? editStatus : ExitOpenFailed;
   const char* saved = (hasCopy ? copy : args.Image).c_str();
-  if (!dryRun) {
+  if (!dryRun && copy == StandardOutputName) {
+    // The image itself is the output.
+  } else if (!dryRun) {
     Print(MsgSaved, saved);
     Print("\n");
   } else if (hasCopy) {

@@ -29,7 +29,8 @@ const Verb Verbs[] = {
     {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses] [--dry-run]\n"
      "                                    save the edited configuration into IMAGE or into COPY",
      "Opens IMAGE, applies the edits and saves the configuration into IMAGE (File\n"
-     "Save) or into COPY (File Save As); --preserve-addresses keeps the image's\n"
+     "Save) or into COPY (File Save As; -o - writes the new image to standard\n"
+     "output, nothing saved in place); --preserve-addresses keeps the image's\n"
      "display buffer address. An edit refused leaves IMAGE as it was. --dry-run\n"
      "writes nothing and says what the save would change (the bytes that differ).\n", true},
     {"configure", RunConfigure, "configure [-i SOURCE] [EDITS] [--preserve-addresses] [--jobs N]\n"

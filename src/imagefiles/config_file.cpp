@@ -27,6 +27,7 @@ const char MsgZeroLength[] = "The specified file has a length of zero.";
 const char MsgOpenFailed[] = "File \"%s\" could not be opened because:\n\n%s";
 const char MsgSaveFailed[] = "File \"%s\" could not be saved because:\n\n%s";
 const char MsgSaved[] = "Configuration data saved in file \"%s\".";
+const char StandardOutputName[] = "/dev/stdout";
 const char MsgNotRegularFile[] = "The specified file is not a regular file.";
 const char MsgChangedWhileRead[] =
     "The file was changed by another program while it was being read.";
@@ -563,6 +564,14 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
                Failure& failure) {
   ImageChange change;
   if (!PlanStore(ctx, source, preserve, found, format, &change, failure)) return false;
+  if (std::strcmp(target, StandardOutputName) == 0) {
+    // Written as it is made, in order: nothing to replace.
+    bool regular = false;
+    OpenFile out(files, files.OpenOther(target, &regular));
+    if (!out || !WritePieces(files, out.Get(), 0, PiecesOf(source, change)))
+      return failure.FromSystem(files), false;
+    return true;
+  }
   OpenFile existing(files, nullptr);
   if (files.Exists(target)) {
     existing.Reset(files.Open(target, true));

@@ -35,6 +35,9 @@ extern const char MsgZeroLength[];         // "The specified file has a length o
 extern const char MsgOpenFailed[];         // "File \"%s\" could not be opened because:\n\n%s"
 extern const char MsgSaveFailed[];         // "File \"%s\" could not be saved because:\n\n%s"
 extern const char MsgSaved[];              // "Configuration data saved in file \"%s\"."
+// The target of a copy that goes to standard output, written as it is made
+// (on every system: the Windows side takes it for its standard output).
+extern const char StandardOutputName[];
 extern const char MsgNotRegularFile[];     // a folder, device or pipe where a file belongs
 extern const char MsgChangedWhileRead[];   // the file got shorter while it was read
 extern const char MsgChangedWhileSaved[];  // the file was cut or replaced during the save

@@ -367,6 +367,17 @@ class Win32FileSystem final : public FileSystem {
 
   File* OpenOther(const char* path, bool* regular) override {
     *regular = false;
+    if (std::strcmp(path, "/dev/stdout") == 0) {
+      // Standard output, as POSIX names it: a handle of this file's own, so
+      // that closing the file leaves the process's standard output open.
+      HANDLE own = INVALID_HANDLE_VALUE;
+      if (!::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                             ::GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return Fail(), nullptr;
+      File* file = Wrap(own);
+      file->Sequential = true;
+      return file;
+    }
     const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       return Error = ErrorNotRegularFile, nullptr;

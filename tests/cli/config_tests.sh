@@ -238,9 +238,9 @@ fi
 printf '\xEF\xBB\xBF# 62811cli configuration 1  # the board\r\npanel_width = 640\r\n' >"$work/marked.cfg"
 expect 0 640 get -c "$work/marked.cfg" panel_width
 expect 0 "" diff "$work/marked.cfg" "$work/marked.cfg"
-printf '# 62811cli configuration 1\npanel_width = 6\0000\n' >"$work/nul.cfg"
-expect 2 "" get -c "$work/nul.cfg" panel_width
-expect_stderr "62811cli: $work/nul.cfg:2: not a text configuration (the line holds a NUL byte)"
+printf '# 62811cli configuration 1\npanel_width = 6\0000\n' >"$work/with-zero-byte.cfg"
+expect 2 "" get -c "$work/with-zero-byte.cfg" panel_width
+expect_stderr "62811cli: $work/with-zero-byte.cfg:2: not a text configuration (the line holds a NUL byte)"
 
 # --- a value read back is the same value ---------------------------------------------
 # Every setting's text as get prints it, given back with -s (hexadecimal

@@ -195,5 +195,24 @@ else
   done
 fi
 
+# --- write -o -: the new image on standard output ---------------------------------------
+# The same bytes as a copy saved into a file, into a file or a pipe; nothing
+# else on standard output, the source as it was.
+fixtures="$(cd "$(dirname "$0")/../imagefiles/fixtures" && pwd)"
+for image in hal-m68k.elf hal-palm.prc hal-m68k.s9; do
+  cp "$fixtures/$image" "$work/source-$image"
+  timeout "$limit" "${cli[@]}" write --no-derive -i "$work/source-$image" -s panel_width=640 \
+    -o "$work/copy-$image" >/dev/null 2>&1 || fail "write -o $image: status $?"
+  timeout "$limit" "${cli[@]}" write --no-derive -i "$work/source-$image" -s panel_width=640 \
+    -o - >"$work/out-$image" 2>"$work/stderr" || fail "write -o - of $image: status $?"
+  cmp -s "$work/out-$image" "$work/copy-$image" ||
+    fail "write -o - of $image: $(stat -c %s "$work/out-$image") bytes, not the copy's $(stat -c %s "$work/copy-$image")"
+  timeout "$limit" "${cli[@]}" write --no-derive -i "$work/source-$image" -s panel_width=640 \
+    -o - 2>/dev/null | cat >"$work/piped-$image"
+  cmp -s "$work/piped-$image" "$work/copy-$image" || fail "write -o - of $image into a pipe differs from the copy"
+  cmp -s "$work/source-$image" "$fixtures/$image" || fail "write -o - changed its source $image"
+  [ ! -e "$work/-" ] && [ ! -e ./- ] || fail "write -o - made a file named -"
+done
+
 [ $failures -eq 0 ] && echo "output: all cases passed"
 exit $((failures > 0))
