@@ -21,7 +21,6 @@
 #include "cli/wildcards.h"
 #include "imagefiles/config_file.h"
 #include "imagefiles/image_format.h"
-#include "imagefiles/raw_image.h"
 
 namespace qvd::cli {
 
@@ -85,8 +84,8 @@ bool NotAnImage(const std::string& text, const std::string& path, const FileOpti
   const std::string head = FillMessage(MsgSaveFailed, path.c_str());
   if (text.compare(0, head.size(), head) != 0) return false;
   const std::string reason = text.substr(head.size());
-  return reason == MsgNoConfigData || reason == MsgZeroLength ||
-         (options.Format && reason == options.Format->NotInFormat);
+  return reason == ReasonText(Reason::NoConfigData) || reason == MsgZeroLength ||
+         (options.Format && reason == ReasonText(options.Format->NotInFormat));
 }
 
 Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
@@ -113,7 +112,8 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
   } catch (const std::exception&) {
     // Memory ran out (a save works its change out in memory before it
     // writes a byte, and closes the file as it unwinds).
-    outcome.Message = OneLine(FillMessage(MsgSaveFailed, target.Path.c_str(), MsgOutOfMemory));
+    outcome.Message =
+        OneLine(FillMessage(MsgSaveFailed, target.Path.c_str(), ReasonText(Reason::OutOfMemory)));
   }
   return outcome;
 }

@@ -223,7 +223,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     if (!piece) piece.reset(new (std::nothrow) std::uint8_t[Overlap + ReadPiece]);
     return piece != nullptr;
   };
-  if (!whole && !inPieces()) return failure.Reason = MsgOutOfMemory, false;
+  if (!whole && !inPieces()) return failure.Reason = ReasonText(Reason::OutOfMemory), false;
   // Searched as the pieces come only once the file is not held whole (the
   // formats search a whole image themselves).
   RawBlockScan raw;
@@ -249,7 +249,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     if (at == size) break;
     if (whole && !may.Any()) {
       // Only raw from here: the search goes on in a reused buffer.
-      if (!inPieces()) return failure.Reason = MsgOutOfMemory, false;
+      if (!inPieces()) return failure.Reason = ReasonText(Reason::OutOfMemory), false;
       raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
       std::memcpy(piece.get(), whole.Get() + at - Overlap, Overlap);
       whole.Reset();
@@ -266,12 +266,13 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   // Read piece by piece: the raw search decides, unless the file could
   // still have been of a format that needs it whole.
   if (format && format->WholeImage)
-    return failure.Reason = may.Is(format) ? MsgOutOfMemory : format->NotInFormat, false;
+    return failure.Reason = ReasonText(may.Is(format) ? Reason::OutOfMemory : format->NotInFormat),
+           false;
   if ((raw.Result() == BLOCK_FOUND && may.Any(true)) || (raw.Result() == BLOCK_NONE && may.Any()))
-    return failure.Reason = MsgOutOfMemory, false;
-  if (raw.Result() != BLOCK_FOUND) return failure.Reason = raw.Message(), false;
+    return failure.Reason = ReasonText(Reason::OutOfMemory), false;
+  if (raw.Result() != BLOCK_FOUND) return failure.Reason = ReasonText(raw.Why()), false;
   image.Bytes = Memory(files, HalStructSize);
-  if (!image.Bytes) return failure.Reason = MsgOutOfMemory, false;
+  if (!image.Bytes) return failure.Reason = ReasonText(Reason::OutOfMemory), false;
   std::size_t got = 0;
   if (!image.ReadAt(raw.Offset(), image.Bytes.Get(), HalStructSize, &got))
     return failure.FromSystem(files), false;
@@ -501,17 +502,28 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
     *replaced = ReplaceWith(files, path, PiecesOf(image, change), file, &newTimes, failure);
     return *replaced;
   }
+  // (Only a rebuilt image changes length.)
   if (!change.KeepsLength() && !image.Whole())
-    return failure.Reason = MsgOutOfMemory, false;  // (only a rebuilt image changes length)
+    return failure.Reason = ReasonText(Reason::OutOfMemory), false;
   return JournaledChange(files, path, image, change, failure);
+}
+
+// Loads the record of the block in the image read into ctx (LoadHalBlock),
+// keeping what was found in *found (may be nullptr). False with the failure
+// set when the image holds no usable block.
+bool LoadBlock(ConfigContext& ctx, const ImageFile& image, FoundBlock* found,
+               const ImageFormat* format, Failure& failure) {
+  Reason why = Reason::NoConfigData;
+  if (LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &why, found, format)) return true;
+  return failure.Reason = ReasonText(why), false;
 }
 
 // The change of storing ctx's record into the image, at offsets of the file.
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
                const ImageFormat* format, ImageChange* change, Failure& failure) {
-  if (!PlanHalStore(ctx, image.Bytes.Get(), image.Length, preserve, change, &failure.Reason, found,
-                    format))
-    return false;
+  Reason why = Reason::NoConfigData;
+  if (!PlanHalStore(ctx, image.Bytes.Get(), image.Length, preserve, change, &why, found, format))
+    return failure.Reason = ReasonText(why), false;
   change->Offset += image.Base;
   return true;
 }
@@ -626,9 +638,8 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, Fi
   } else {
     ImageFile image(files);
     FoundBlock found;
-    if (OpenAndRead(files, path, false, image, options, reporter, failure))
-      loaded = LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &failure.Reason,
-                            options.BigEndian ? &found : nullptr, options.Format);
+    loaded = OpenAndRead(files, path, false, image, options, reporter, failure) &&
+             LoadBlock(ctx, image, options.BigEndian ? &found : nullptr, options.Format, failure);
     if (loaded && options.BigEndian) {
       HAL_STRUCT stored;
       std::memcpy(&stored, found.Stored, HalStructSize);
@@ -691,7 +702,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   if (!IsAccepted(source, options)) {
     failure.Reason = MsgTypeNotSupported;
   } else if (ReadImage(files, source, forSaving, image, options, reporter, failure) &&
-             LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &failure.Reason, &found, format)) {
+             LoadBlock(ctx, image, &found, format, failure)) {
     if (!edit(ctx)) {
       if (forSaving) RestoreTimes(files, image);
       return false;

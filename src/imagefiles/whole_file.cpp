@@ -18,13 +18,13 @@ using File = FileSystem::File;
 std::unique_ptr<std::uint8_t[]> ReadWhole(FileSystem& files, File* file, std::uint64_t size,
                                           Failure& failure) {
   if (size > SIZE_MAX) {
-    failure.Reason = MsgOutOfMemory;  // more than this process can hold
+    failure.Reason = ReasonText(Reason::OutOfMemory);  // more than this process can hold
     return nullptr;
   }
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow)
                                             std::uint8_t[static_cast<std::size_t>(size)]);
   if (!bytes) {
-    failure.Reason = MsgOutOfMemory;
+    failure.Reason = ReasonText(Reason::OutOfMemory);
     return nullptr;
   }
   std::size_t got = 0;

@@ -1,0 +1,48 @@
+// Why an operation of the program failed: one of the program's own reasons,
+// or the system's error code. Each reason of our own has one row in
+// ReasonTable: the text the program shows for it and a stable lower-case
+// key for the faces of the program that report reasons as codes. Callers
+// decide by the reason, never by its text.
+#pragma once
+
+#include <cstddef>
+
+namespace qvd {
+
+enum class Reason : unsigned char {
+  System,  // the system's error code says why (Failure::Error)
+  // The search of an image and the rewrite of its block.
+  NoConfigData,
+  WrongStructSize,
+  MultipleStructs,
+  PrcNoData,
+  PrcUndecodable,
+  SRecordCorrupted,
+  SRecordCount,
+  RewriteTooLarge,
+  OutOfMemory,
+  // An image read as one format alone (the format forced) that it does not
+  // find a block in.
+  NotInRawFormat,
+  NotInPrcFormat,
+  NotInSRecordFormat,
+};
+
+// One row of ReasonTable.
+struct ReasonRow {
+  Reason What;
+  const char* Key;   // lower case, digits and '_'; never changed once given
+  const char* Text;  // as the program shows it; nullptr for Reason::System
+};
+
+// Every reason, in the order of the enumeration.
+extern const ReasonRow ReasonTable[];
+extern const std::size_t ReasonCount;
+
+// The program's text of the reason, as it shows it after "because:" (a
+// static text); nullptr for Reason::System, whose text is the system's.
+const char* ReasonText(Reason reason);
+// The reason's stable key ("no_config_data"; "system" for Reason::System).
+const char* ReasonKey(Reason reason);
+
+}  // namespace qvd
