@@ -6,7 +6,6 @@
 
 #include "cli/cli_common.h"
 #include "imagefiles/file_system.h"
-#include "imagefiles/whole_file.h"
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
 
@@ -390,9 +389,7 @@ bool StartsAsTextConfig(const std::string& path) {
 bool ReadTextConfigFile(const std::string& path, std::string* text, std::string* error) {
   FileSystem& files = SystemFileSystem();
   const auto reason = [&] {
-    char message[ErrorTextSize];
-    FileErrorText(files.LastError(), message, sizeof message, files);
-    *error = message;
+    *error = FailureText(LastFailure(files), files);
     return false;
   };
   FileSystem::File* file = files.Open(path.c_str(), false);

@@ -84,7 +84,7 @@ bool NotAnImage(const std::string& text, const std::string& path, const FileOpti
   const std::string head = FillMessage(MsgSaveFailed, path.c_str());
   if (text.compare(0, head.size(), head) != 0) return false;
   const std::string reason = text.substr(head.size());
-  return reason == ReasonText(Reason::NoConfigData) || reason == MsgZeroLength ||
+  return reason == ReasonText(Reason::NoConfigData) || reason == ReasonText(Reason::ZeroLength) ||
          (options.Format && reason == ReasonText(options.Format->NotInFormat));
 }
 
@@ -237,10 +237,8 @@ bool SyncFileSystems(const std::vector<std::string>& paths) {
     if (files.Identify(path.c_str(), &identity) && !volumes.insert(identity.Volume).second)
       continue;
     if (!files.SyncVolume(path.c_str())) {
-      char reason[ErrorTextSize];
-      files.ErrorText(files.LastError(), reason, sizeof reason);
       std::fprintf(stderr, "62811cli: the file system of \"%s\" could not be synced: %s\n",
-                   path.c_str(), reason);
+                   path.c_str(), FailureText(LastFailure(files), files).c_str());
       synced = false;
     }
   }

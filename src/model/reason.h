@@ -1,5 +1,5 @@
 // Why an operation of the program failed: one of the program's own reasons,
-// or the system's error code. Each reason of our own has one row in
+// or the system's error code (Failure). Each reason has one row in
 // ReasonTable: the text the program shows for it and a stable lower-case
 // key for the faces of the program that report reasons as codes. Callers
 // decide by the reason, never by its text.
@@ -19,13 +19,27 @@ enum class Reason : unsigned char {
   PrcUndecodable,
   SRecordCorrupted,
   SRecordCount,
-  RewriteTooLarge,
-  OutOfMemory,
+  RewriteTooLarge,  // the rewrite would not fit the room of the save
+  OutOfMemory,      // the image, or what is parsed of it, does not fit in memory
   // An image read as one format alone (the format forced) that it does not
   // find a block in.
   NotInRawFormat,
   NotInPrcFormat,
   NotInSRecordFormat,
+  // Opening and saving a file.
+  TypeNotSupported,   // a name the program's rule does not take
+  ZeroLength,         // an empty file
+  NotRegularFile,     // a folder, device or pipe where a file belongs
+  ChangedWhileRead,   // the file got shorter while it was read
+  ChangedWhileSaved,  // the file was cut or replaced during the save
+  FileLocked,         // another program kept the save lock
+};
+
+// Why an operation failed: a reason of our own, or Reason::System with the
+// system's error code taken right when the failing step returned.
+struct Failure {
+  Reason Why = Reason::System;
+  unsigned long Error = 0;  // the system's code (Reason::System only)
 };
 
 // One row of ReasonTable.

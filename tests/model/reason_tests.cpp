@@ -31,6 +31,12 @@ const Expected Reasons[] = {
     {Reason::NotInRawFormat,     "not_in_raw_format",     "The file does not contain any configuration data in the raw format."},
     {Reason::NotInPrcFormat,     "not_in_prc_format",     "The file does not contain any configuration data in the PRC format."},
     {Reason::NotInSRecordFormat, "not_in_srecord_format", "The file does not contain any configuration data in the S-record format."},
+    {Reason::TypeNotSupported,   "type_not_supported",    "The file type is not supported."},
+    {Reason::ZeroLength,         "zero_length",           "The specified file has a length of zero."},
+    {Reason::NotRegularFile,     "not_regular_file",      "The specified file is not a regular file."},
+    {Reason::ChangedWhileRead,   "changed_while_read",    "The file was changed by another program while it was being read."},
+    {Reason::ChangedWhileSaved,  "changed_while_saved",   "The file was changed by another program while it was being saved."},
+    {Reason::FileLocked,         "file_locked",           "Another program has kept the file locked for more than 10 seconds."},
 };
 // clang-format on
 
