@@ -54,11 +54,20 @@ struct Task {
   std::vector<Target> Targets;
 };
 
-// Keeps the one warning of a save, and the notices before it.
+// Keeps the one warning of a save and, for a failure, why; and the notices
+// before it.
 struct KeepReport : Reporter {
   std::string Text;
+  bool Failed = false;  // Text tells that the save failed, as Why says
+  Failure Why;
   std::vector<std::string>* Notices = nullptr;
   void Report(Kind, const char* text) override { Text = text; }
+  void ReportFailure(Action action, const char*, const Failure& failure, const char*,
+                     const char* text) override {
+    Text = text;
+    Failed = action == Action::Save;
+    Why = failure;
+  }
   void ReportRecovery(Recovery what, const char* path, const char* journal, const char*) override {
     Notices->push_back(RecoveryLine(what, path, journal));
   }
@@ -75,17 +84,6 @@ std::string OneLine(const std::string& text) {
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
-}
-
-// Whether the warning of a save of path gives, as its reason, that the file
-// holds no image of ours at all (nothing found by any format asked, or an
-// empty file): a file of a folder that says so is passed over.
-bool NotAnImage(const std::string& text, const std::string& path, const FileOptions& options) {
-  const std::string head = FillMessage(MsgSaveFailed, path.c_str());
-  if (text.compare(0, head.size(), head) != 0) return false;
-  const std::string reason = text.substr(head.size());
-  return reason == ReasonText(Reason::NoConfigData) || reason == ReasonText(Reason::ZeroLength) ||
-         (options.Format && reason == ReasonText(options.Format->NotInFormat));
 }
 
 Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
@@ -107,7 +105,8 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
       return outcome;
     }
     outcome.Message = OneLine(reporter.Text);
-    if (target.InFolder && NotAnImage(reporter.Text, target.Path, task.Options))
+    // A file of a folder that holds no image of ours is passed over.
+    if (target.InFolder && reporter.Failed && NotAnImage(reporter.Why, task.Options))
       outcome.What = Outcome::Skipped;
   } catch (const std::exception&) {
     // Memory ran out (a save works its change out in memory before it

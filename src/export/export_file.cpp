@@ -102,7 +102,8 @@ bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length, R
   if (WriteWholeFile(path, bytes, length, &failure)) return true;
   char message[1200];
   std::snprintf(message, sizeof message, "Failed to create file %s", path);
-  reporter.ReportWriteFailure(message, FailureText(failure).c_str());
+  reporter.ReportFailure(Reporter::Action::Write, path, failure, FailureText(failure).c_str(),
+                         message);
   return false;
 }
 

@@ -52,12 +52,14 @@ bool IsAccepted(const char* path, const FileOptions& options) {
   return false;
 }
 
-// Fills form ("...%s...%s...") with the path and the failure's text and
-// hands it to the reporter.
-void Report(Reporter& reporter, FileSystem& files, const char* form, const char* path,
+// Tells the reporter that opening or saving path failed, with the form of
+// the action filled with the path and the failure's text.
+void Report(Reporter& reporter, FileSystem& files, Reporter::Action action, const char* path,
             const Failure& failure) {
-  reporter.Report(Reporter::Kind::Warning,
-                  FillMessage(form, path, FailureText(failure, files).c_str()).c_str());
+  const std::string why = FailureText(failure, files);
+  const char* form = action == Reporter::Action::Open ? MsgOpenFailed : MsgSaveFailed;
+  reporter.ReportFailure(action, path, failure, why.c_str(),
+                         FillMessage(form, path, why.c_str()).c_str());
 }
 
 // Tests make a save stop at one of its steps as a kill there would
@@ -631,7 +633,7 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, Fi
       *options.BigEndian = IsBigEndianRecord(stored);
     }
   }
-  if (!loaded) Report(reporter, files, MsgOpenFailed, path, failure);
+  if (!loaded) Report(reporter, files, Reporter::Action::Open, path, failure);
   return loaded;
 }
 
@@ -658,7 +660,7 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   } else {
     stored = StoreCopy(ctx, files, target, image, preserve, nullptr, format, failure);
   }
-  if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
+  if (!stored) Report(reporter, files, Reporter::Action::Save, path, failure);
   return stored;
 }
 
@@ -678,7 +680,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     if (!OpensForWriting(files, source, failure)) {
       if (!OpenConfigFile(ctx, source, reporter, files, options)) return false;
       if (!edit(ctx)) return false;
-      Report(reporter, files, MsgSaveFailed, path, failure);
+      Report(reporter, files, Reporter::Action::Save, path, failure);
       return false;
     }
   }
@@ -700,7 +702,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     else if (inPlace)
       stored = StoreInPlace(ctx, files, path, image, preserve, &found, format, failure);
     else stored = StoreCopy(ctx, files, target, image, preserve, &found, format, failure);
-    if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
+    if (!stored) Report(reporter, files, Reporter::Action::Save, path, failure);
     return stored;
   }
   if (forSaving && image.Bytes) RestoreTimes(files, image);
@@ -708,7 +710,8 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   // step of this save, not of the open.
   const bool waited =
       inPlace && (failure.Why == Reason::FileLocked || failure.Why == Reason::ChangedWhileSaved);
-  Report(reporter, files, waited ? MsgSaveFailed : MsgOpenFailed, waited ? path : source, failure);
+  Report(reporter, files, waited ? Reporter::Action::Save : Reporter::Action::Open,
+         waited ? path : source, failure);
   return false;
 }
 
