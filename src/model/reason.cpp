@@ -23,6 +23,7 @@ constexpr ReasonRow ReasonTable[] = {
     {Reason::ChangedWhileRead,   "changed_while_read",    "The file was changed by another program while it was being read."},
     {Reason::ChangedWhileSaved,  "changed_while_saved",   "The file was changed by another program while it was being saved."},
     {Reason::FileLocked,         "file_locked",           "Another program has kept the file locked for more than 10 seconds."},
+    {Reason::TextConfigTooLarge, "text_config_too_large", "a text configuration is at most 1 MiB"},
 };
 // clang-format on
 const std::size_t ReasonCount = sizeof(ReasonTable) / sizeof(ReasonTable[0]);

@@ -33,6 +33,8 @@ enum class Reason : unsigned char {
   ChangedWhileRead,   // the file got shorter while it was read
   ChangedWhileSaved,  // the file was cut or replaced during the save
   FileLocked,         // another program kept the save lock
+  // Reading a text configuration (62811cli -c FILE, diff).
+  TextConfigTooLarge,  // more than the largest text configuration read
 };
 
 // Why an operation failed: a reason of our own, or Reason::System with the

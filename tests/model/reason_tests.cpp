@@ -37,6 +37,7 @@ const Expected Reasons[] = {
     {Reason::ChangedWhileRead,   "changed_while_read",    "The file was changed by another program while it was being read."},
     {Reason::ChangedWhileSaved,  "changed_while_saved",   "The file was changed by another program while it was being saved."},
     {Reason::FileLocked,         "file_locked",           "Another program has kept the file locked for more than 10 seconds."},
+    {Reason::TextConfigTooLarge, "text_config_too_large", "a text configuration is at most 1 MiB"},
 };
 // clang-format on
 
@@ -52,8 +53,10 @@ TEST(Reason, EveryReasonHasItsTextAndKey) {
   }
 }
 
-// The keys stay apart and spelt for a JSON code; every text is a sentence
-// of its own, so that no two reasons read alike.
+// The keys stay apart and spelt for a JSON code; no two texts read alike,
+// and each stays on one line. Those that the boxes show after "because:"
+// are sentences of their own; the text configuration's, which only
+// 62811cli shows after a colon, is written as its other lines are.
 TEST(Reason, KeysAndTextsAreDistinct) {
   std::set<std::string> keys, texts;
   for (std::size_t i = 0; i < ReasonCount; ++i) {
@@ -71,8 +74,10 @@ TEST(Reason, KeysAndTextsAreDistinct) {
     EXPECT_TRUE(texts.insert(row.Text).second) << row.Text;
     const std::size_t length = std::strlen(row.Text);
     ASSERT_GT(length, 1u) << row.Key;
-    EXPECT_TRUE(row.Text[0] >= 'A' && row.Text[0] <= 'Z') << row.Text;
-    EXPECT_EQ(row.Text[length - 1], '.') << row.Text;
+    EXPECT_EQ(std::strpbrk(row.Text, "\r\n"), nullptr) << row.Key;
+    const bool sentence = row.What != Reason::TextConfigTooLarge;
+    EXPECT_EQ(row.Text[0] >= 'A' && row.Text[0] <= 'Z', sentence) << row.Text;
+    EXPECT_EQ(row.Text[length - 1] == '.', sentence) << row.Text;
   }
 }
 
