@@ -73,6 +73,12 @@ struct KeepReport : Reporter {
   }
 };
 
+// The system's text without the line ends that some systems put after it.
+std::string WithoutLineEnds(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 // The warning on one line: the program's blank line after "because:" and
 // every other line end become one space.
 std::string OneLine(const std::string& text) {
@@ -193,10 +199,11 @@ std::vector<Target> CollectTargets(const std::vector<std::string>& operands,
       continue;
     }
     std::vector<std::string> paths;
-    std::string reason;
-    if (!ListFolderFiles(operand, &paths, &reason)) {
-      targets.push_back(
-          {operand, false, "Folder \"" + operand + "\" could not be read: " + reason});
+    Failure failure;
+    if (!ListFolderFiles(operand, &paths, &failure)) {
+      targets.push_back({operand, false,
+                         "Folder \"" + operand +
+                             "\" could not be read: " + WithoutLineEnds(FailureText(failure))});
       continue;
     }
     for (std::string& path : paths) targets.push_back({std::move(path), true, ""});

@@ -1,7 +1,9 @@
-// Which files of a folder configure passes over: it decides by the reason a
-// save gives, whatever its text.
+// What the CLI decides and says from the reasons of failures: which files
+// of a folder configure passes over (by the reason a save gives, whatever
+// its text), and why a folder cannot be listed.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/folders.h"
 #include "imagefiles/config_file.h"
 #include "imagefiles/image_format.h"
 #include "model/hal_struct.h"
@@ -136,6 +139,28 @@ TEST(NotAnImage, TheSavesOfFilesThatHoldNoImageSaySo) {
   EXPECT_EQ(reporter.Failures[0].Why, Reason::System);
   EXPECT_NE(reporter.Failures[0].Error, 0u);
   EXPECT_FALSE(NotAnImage(reporter.Failures[0], options));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// A folder that cannot be listed gives the system's code, whose text is the
+// system's own.
+TEST(ListFolderFiles, AFolderThatCannotBeListedGivesTheSystemsCode) {
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("qvd-folder-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  fs::create_directories(dir);
+  std::vector<std::string> paths{"kept"};
+  Failure failure{Reason::NoConfigData, 0};
+  EXPECT_FALSE(ListFolderFiles((dir / "gone").string(), &paths, &failure));
+  EXPECT_EQ(paths, std::vector<std::string>{"kept"});
+  EXPECT_EQ(failure.Why, Reason::System);
+#ifdef _WIN32
+  EXPECT_TRUE(failure.Error == 2 || failure.Error == 3) << failure.Error;  // file or path not found
+#else
+  EXPECT_EQ(failure.Error, static_cast<unsigned long>(ENOENT));
+  EXPECT_EQ(FailureText(failure), std::strerror(ENOENT));
+#endif
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
