@@ -1,7 +1,8 @@
 // Why an operation of the program failed: one of the program's own reasons,
 // or the system's error code (Failure). Each reason has one row in
-// ReasonTable: the text the program shows for it and a stable lower-case
-// key for the faces of the program that report reasons as codes. Callers
+// ReasonTable: the text the program shows for it and a lower-case key that
+// stays the same from version to version, for the faces of the program that
+// report reasons as codes (the enumerators' values may change). Callers
 // decide by the reason, never by its text.
 #pragma once
 
@@ -30,7 +31,7 @@ enum class Reason : unsigned char {
   TypeNotSupported,   // a name the program's rule does not take
   ZeroLength,         // an empty file
   NotRegularFile,     // a folder, device or pipe where a file belongs
-  ChangedWhileRead,   // the file got shorter while it was read
+  ChangedWhileRead,   // the file was cut or replaced while it was read
   ChangedWhileSaved,  // the file was cut or replaced during the save
   FileLocked,         // another program kept the save lock
   // Reading a text configuration (62811cli -c FILE, diff).
@@ -55,8 +56,9 @@ struct ReasonRow {
 extern const ReasonRow ReasonTable[];
 extern const std::size_t ReasonCount;
 
-// The program's text of the reason, as it shows it after "because:" (a
-// static text); nullptr for Reason::System, whose text is the system's.
+// The program's text of the reason (a static text), as it shows it after
+// "because:" or, on the command line, after a colon; nullptr for
+// Reason::System, whose text is the system's (FailureText of the file layer).
 const char* ReasonText(Reason reason);
 // The reason's stable key ("no_config_data"; "system" for Reason::System).
 const char* ReasonKey(Reason reason);
