@@ -40,9 +40,9 @@ const std::vector<std::uint8_t>& Image(bool withBlock) {
 void Search(benchmark::State& state, bool withBlock) {
   const auto& image = Image(withBlock);
   for (auto _ : state) {
-    const char* message = nullptr;
+    qvd::Reason why = qvd::Reason::System;
     std::size_t offset = 0;
-    int result = qvd::FindRawBlockOffset(image.data(), image.size(), &message, &offset);
+    int result = qvd::FindRawBlockOffset(image.data(), image.size(), &why, &offset);
     benchmark::DoNotOptimize(result);
     benchmark::DoNotOptimize(offset);
   }

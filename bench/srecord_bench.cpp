@@ -152,9 +152,9 @@ void BM_FindSRecordBlock(benchmark::State& state) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   Timed(state, "find", [&] {
     std::uint8_t record[qvd::HalStructSize];
-    const char* message = nullptr;
+    qvd::Reason why = qvd::Reason::System;
     std::unique_ptr<qvd::BlockLocation> location;
-    if (qvd::FindSRecordBlock(bytes, text.size(), record, &message, &location) != qvd::BLOCK_FOUND)
+    if (qvd::FindSRecordBlock(bytes, text.size(), record, &why, &location) != qvd::BLOCK_FOUND)
       state.SkipWithError("find failed");
   });
 }
@@ -167,13 +167,13 @@ void BM_FindAndPlan(benchmark::State& state) {
   std::uint32_t value = 1;
   Timed(state, "find+plan", [&] {
     std::uint8_t record[qvd::HalStructSize];
-    const char* message = nullptr;
+    qvd::Reason why = qvd::Reason::System;
     std::unique_ptr<qvd::BlockLocation> location;
     qvd::ImageChange change;
-    if (qvd::FindSRecordBlock(bytes, text.size(), record, &message, &location) != qvd::BLOCK_FOUND)
+    if (qvd::FindSRecordBlock(bytes, text.size(), record, &why, &location) != qvd::BLOCK_FOUND)
       return state.SkipWithError("find failed");
     EditRecord(record, ++value);
-    if (qvd::PlanSRecordWrite(record, bytes, text.size(), *location, &change, &message) !=
+    if (qvd::PlanSRecordWrite(record, bytes, text.size(), *location, &change, &why) !=
         qvd::BLOCK_FOUND)
       return state.SkipWithError("plan failed");
     changed = change.Bytes.size();
@@ -195,13 +195,13 @@ void BM_FindAndPlanFullRewrite(benchmark::State& state) {
   std::uint32_t value = 1;
   Timed(state, "find+rewrite plan", [&] {
     std::uint8_t record[qvd::HalStructSize];
-    const char* message = nullptr;
+    qvd::Reason why = qvd::Reason::System;
     std::unique_ptr<qvd::BlockLocation> location;
     qvd::ImageChange change;
-    if (qvd::FindSRecordBlock(bytes, text.size(), record, &message, &location) != qvd::BLOCK_FOUND)
+    if (qvd::FindSRecordBlock(bytes, text.size(), record, &why, &location) != qvd::BLOCK_FOUND)
       return state.SkipWithError("find failed");
     EditRecord(record, ++value);
-    if (qvd::PlanSRecordWrite(record, bytes, text.size(), *location, &change, &message) !=
+    if (qvd::PlanSRecordWrite(record, bytes, text.size(), *location, &change, &why) !=
         qvd::BLOCK_FOUND)
       return state.SkipWithError("plan failed");
     changed = change.Bytes.size();
@@ -217,10 +217,10 @@ void BM_SRecordFindAndRewrite(benchmark::State& state) {
   buffer.resize(text.size() + qvd::SaveHeadroom);
   std::uint8_t record[qvd::HalStructSize];
   Timed(state, "find+rewrite", [&] {
-    const char* message = nullptr;
+    qvd::Reason why = qvd::Reason::System;
     std::size_t size = text.size();
-    if (qvd::FindSRecordBlock(buffer.data(), size, record, &message, nullptr) != qvd::BLOCK_FOUND ||
-        qvd::WriteSRecordBlock(record, buffer.data(), &size, buffer.size(), &message) !=
+    if (qvd::FindSRecordBlock(buffer.data(), size, record, &why, nullptr) != qvd::BLOCK_FOUND ||
+        qvd::WriteSRecordBlock(record, buffer.data(), &size, buffer.size(), &why) !=
             qvd::BLOCK_FOUND ||
         size != text.size())
       state.SkipWithError("find or rewrite failed");

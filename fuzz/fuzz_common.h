@@ -19,10 +19,11 @@ inline int FindAndRewrite(const std::uint8_t* data, std::size_t size, FindBlockF
   // An exact-size copy, so that any read past the image is caught.
   std::vector<std::uint8_t> image(data, data + size);
   std::uint8_t record[HalStructSize];
-  const char* message = nullptr;
+  // Every search gives a reason of its own, never the system's.
+  Reason why = Reason::System;
   std::unique_ptr<BlockLocation> location;
-  const int found = find(image.data(), image.size(), record, &message, &location);
-  if (!message) std::abort();
+  const int found = find(image.data(), image.size(), record, &why, &location);
+  if (why == Reason::System) std::abort();
   if (found != BLOCK_FOUND) {
     if (location) std::abort();
     return 0;
@@ -30,7 +31,7 @@ inline int FindAndRewrite(const std::uint8_t* data, std::size_t size, FindBlockF
   std::vector<std::uint8_t> buffer(image);
   buffer.resize(size + SaveHeadroom);
   std::size_t length = size;
-  const int written = write(record, buffer.data(), &length, buffer.size(), &message);
+  const int written = write(record, buffer.data(), &length, buffer.size(), &why);
   if (written != BLOCK_FOUND) {
     // A refused rewrite leaves the image as it was.
     if (length != size || std::memcmp(buffer.data(), data, size) != 0) std::abort();
@@ -39,7 +40,7 @@ inline int FindAndRewrite(const std::uint8_t* data, std::size_t size, FindBlockF
   if (length > buffer.size()) std::abort();
   buffer.resize(length);
   std::uint8_t again[HalStructSize];
-  if (find(buffer.data(), buffer.size(), again, &message, nullptr) != BLOCK_FOUND) std::abort();
+  if (find(buffer.data(), buffer.size(), again, &why, nullptr) != BLOCK_FOUND) std::abort();
   if (std::memcmp(again, record, HalStructSize) != 0) std::abort();
   return 0;
 }

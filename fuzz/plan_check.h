@@ -18,20 +18,20 @@ inline void PlanAgreesWithWrite(const std::uint8_t* data, std::size_t size, Find
                                 WriteBlockFn write, PlanWriteFn plan) {
   std::vector<std::uint8_t> image(data, data + size);
   std::uint8_t record[HalStructSize];
-  const char* message = nullptr;
+  Reason why = Reason::System;
   std::unique_ptr<BlockLocation> location;
-  if (find(image.data(), image.size(), record, &message, &location) != BLOCK_FOUND) return;
+  if (find(image.data(), image.size(), record, &why, &location) != BLOCK_FOUND) return;
   for (int variant = 0; variant < 2; ++variant) {
     std::uint8_t stored[HalStructSize];
     std::memcpy(stored, record, HalStructSize);
     if (variant == 1) stored[HalStructSize - 1] ^= 0xA5;  // a record that differs from the image's
     ImageChange change;
-    const char* planMessage = nullptr;
-    const int planned = plan(stored, image.data(), image.size(), *location, &change, &planMessage);
+    Reason planWhy = Reason::System;
+    const int planned = plan(stored, image.data(), image.size(), *location, &change, &planWhy);
     std::vector<std::uint8_t> buffer(image);
     buffer.resize(size + SaveHeadroom);
     std::size_t length = size;
-    const int written = write(stored, buffer.data(), &length, buffer.size(), &message);
+    const int written = write(stored, buffer.data(), &length, buffer.size(), &why);
     if (planned != written) std::abort();
     if (written != BLOCK_FOUND) continue;
     if (change.Offset > size || change.Removed > size - change.Offset) std::abort();

@@ -16,13 +16,12 @@ std::uint32_t Be32(const std::uint8_t* p) {
 void OffsetsFollowTheirBytes(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> buffer(data, data + size);
   std::uint8_t record[qvd::HalStructSize];
-  const char* message = nullptr;
-  if (qvd::FindPrcBlock(buffer.data(), size, record, &message, nullptr) != qvd::BLOCK_FOUND) return;
+  qvd::Reason why = qvd::Reason::System;
+  if (qvd::FindPrcBlock(buffer.data(), size, record, &why, nullptr) != qvd::BLOCK_FOUND) return;
   record[40] ^= 0x5A;  // a different record, so that the resource is rebuilt
   buffer.resize(size + qvd::SaveHeadroom);
   std::size_t length = size;
-  if (qvd::WritePrcBlock(record, buffer.data(), &length, buffer.size(), &message) !=
-      qvd::BLOCK_FOUND)
+  if (qvd::WritePrcBlock(record, buffer.data(), &length, buffer.size(), &why) != qvd::BLOCK_FOUND)
     return;
   const std::size_t count = static_cast<std::size_t>(data[76] << 8 | data[77]);
   for (std::size_t k = 0; k < count; ++k) {

@@ -16,10 +16,10 @@ void SearchInPieces(const std::uint8_t* data, std::size_t size) {
     const std::size_t length = size - at < piece ? size - at : piece;
     scan.Scan(data + at - back, back + length, at - back);
   }
-  const char* message = nullptr;
+  qvd::Reason why = qvd::Reason::System;
   std::size_t offset = 0;
-  const int whole = qvd::FindRawBlockOffset(data, size, &message, &offset);
-  if (scan.Result() != whole || scan.Message() != message) std::abort();
+  const int whole = qvd::FindRawBlockOffset(data, size, &why, &offset);
+  if (scan.Result() != whole || scan.Why() != why) std::abort();
   if (whole == qvd::BLOCK_FOUND && scan.Offset() != offset) std::abort();
 }
 

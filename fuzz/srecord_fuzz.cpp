@@ -1,7 +1,7 @@
 // The S-record search and store against a plain reference kept here: the
 // text checked, counted and parsed in separate passes into one data stream
 // and a table of lines, the raw search over the whole stream, and the full
-// rewrite from the table. The search must agree with it in result, message,
+// rewrite from the table. The search must agree with it in result, reason,
 // record and location (with the stream judged in windows of every size), the
 // store must give the reference's rewrite, and the planned change applied
 // to the text must give the same.
@@ -47,7 +47,7 @@ struct RefLine {
 
 struct RefImage {
   int Result = BLOCK_NONE;
-  const char* Message = MsgNoConfigData;
+  Reason Why = Reason::NoConfigData;
   Bytes Data;
   std::vector<RefLine> Lines;
   std::string Terminator;
@@ -92,9 +92,9 @@ RefImage RefParse(const Bytes& text) {
     sLines += (text[i] == 'S' && (i == 0 || IsEnd(text[i - 1])));
   if (sLines < 3) return image;
 
-  auto fail = [&](const char* message) {
+  auto fail = [&](Reason why) {
     image.Result = BLOCK_INVALID;
-    image.Message = message;
+    image.Why = why;
     return image;
   };
   std::uint32_t dataRecords = 0;
@@ -122,15 +122,15 @@ RefImage RefParse(const Bytes& text) {
       // All fields as bytes, the count first.
       std::vector<int> fields;
       std::size_t p = i + 2;
-      if (size - p < 2) return fail(MsgSRecordCorrupted);
+      if (size - p < 2) return fail(Reason::SRecordCorrupted);
       const int hi = Digit(text[p]), lo = Digit(text[p + 1]);
-      if (hi < 0 || lo < 0) return fail(MsgSRecordCorrupted);
+      if (hi < 0 || lo < 0) return fail(Reason::SRecordCorrupted);
       const unsigned count = static_cast<unsigned>(hi * 16 + lo);
       p += 2;
-      if (count < addressBytes + 1) return fail(MsgSRecordCorrupted);
+      if (count < addressBytes + 1) return fail(Reason::SRecordCorrupted);
       if (!(type >= '0' && type <= '3') && count != addressBytes + 1)
-        return fail(MsgSRecordCorrupted);
-      if ((size - p) / 2 < count) return fail(MsgSRecordCorrupted);
+        return fail(Reason::SRecordCorrupted);
+      if ((size - p) / 2 < count) return fail(Reason::SRecordCorrupted);
       bool bad = false;
       unsigned sum = count;
       for (unsigned k = 0; k < count; ++k, p += 2) {
@@ -139,12 +139,13 @@ RefImage RefParse(const Bytes& text) {
         fields.push_back(h * 16 + l);
         if (k + 1 < count) sum += static_cast<unsigned>(h * 16 + l);
       }
-      if (bad) return fail(MsgSRecordCorrupted);
-      if (static_cast<unsigned>(fields.back()) != (~sum & 0xFFu)) return fail(MsgSRecordCorrupted);
+      if (bad) return fail(Reason::SRecordCorrupted);
+      if (static_cast<unsigned>(fields.back()) != (~sum & 0xFFu))
+        return fail(Reason::SRecordCorrupted);
       std::uint32_t address = 0;
       for (std::size_t k = 0; k < addressBytes; ++k)
         address = (address << 8) | static_cast<std::uint32_t>(fields[k]);
-      if (type == '5' && address != dataRecords) return fail(MsgSRecordCount);
+      if (type == '5' && address != dataRecords) return fail(Reason::SRecordCount);
       if (type >= '1' && type <= '3') ++dataRecords;
       const std::size_t dataBytes = count - addressBytes - 1;
       image.Lines.push_back({type, i, image.Data.size(), dataBytes, count, address});
@@ -160,7 +161,7 @@ RefImage RefParse(const Bytes& text) {
     }
   }
   image.Result =
-      FindRawBlockOffset(image.Data.data(), image.Data.size(), &image.Message, &image.BlockOffset);
+      FindRawBlockOffset(image.Data.data(), image.Data.size(), &image.Why, &image.BlockOffset);
   return image;
 }
 
@@ -333,22 +334,22 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
   const RefImage ref = RefParse(text);
   std::uint8_t record[HalStructSize];
   std::memset(record, 0xEE, sizeof record);
-  const char* message = nullptr;
+  Reason why = Reason::System;
   std::unique_ptr<BlockLocation> location;
-  const int found = FindSRecordBlock(text.data(), text.size(), record, &message, &location);
+  const int found = FindSRecordBlock(text.data(), text.size(), record, &why, &location);
   Check(found == ref.Result, "result differs from the reference");
-  Check(message == ref.Message, "message differs from the reference");
+  Check(why == ref.Why, "reason differs from the reference");
 
   // Every window size gives the same.
   const std::size_t chunks[] = {
       1, 2, 65, 66, 67, std::size_t{1} + salt, std::size_t{100} + salt * 7u};
   for (std::size_t chunk : chunks) {
     std::uint8_t again[HalStructSize];
-    const char* againMessage = nullptr;
+    Reason againWhy = Reason::System;
     std::unique_ptr<BlockLocation> againLocation;
-    const int result = FindSRecordBlockInWindows(text.data(), text.size(), again, &againMessage,
+    const int result = FindSRecordBlockInWindows(text.data(), text.size(), again, &againWhy,
                                                  &againLocation, chunk);
-    Check(result == found && againMessage == message, "the result depends on the window size");
+    Check(result == found && againWhy == why, "the result depends on the window size");
     if (found == BLOCK_FOUND) {
       Check(std::memcmp(again, record, HalStructSize) == 0,
             "the record depends on the window size");
@@ -401,11 +402,11 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
 
     // The plan: the part of the rewrite that differs.
     ImageChange change;
-    const char* planMessage = nullptr;
+    Reason planWhy = Reason::System;
     const int planned =
-        PlanSRecordWrite(stored, text.data(), text.size(), *location, &change, &planMessage);
+        PlanSRecordWrite(stored, text.data(), text.size(), *location, &change, &planWhy);
     if (expected.size() > text.size() + SaveHeadroom) {
-      Check(planned == BLOCK_INVALID && planMessage == MsgRewriteTooLarge,
+      Check(planned == BLOCK_INVALID && planWhy == Reason::RewriteTooLarge,
             "an oversized plan was not refused");
     } else {
       Check(planned == BLOCK_FOUND, "the plan failed");
@@ -425,11 +426,11 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
       buffer.resize(std::max(room, text.size()), 0xEE);
       const Bytes before = buffer;
       std::size_t length = text.size();
-      const char* writeMessage = nullptr;
+      Reason writeWhy = Reason::System;
       const int written = WriteSRecordBlock(stored, buffer.data(), &length,
-                                            room < text.size() ? text.size() : room, &writeMessage);
+                                            room < text.size() ? text.size() : room, &writeWhy);
       if (expected.size() > std::max(room, text.size())) {
-        Check(written == BLOCK_INVALID && writeMessage == MsgRewriteTooLarge,
+        Check(written == BLOCK_INVALID && writeWhy == Reason::RewriteTooLarge,
               "an oversized rewrite was not refused");
         Check(length == text.size() && buffer == before, "a refused rewrite changed the buffer");
       } else {

@@ -296,8 +296,10 @@ void StderrReporter::Report(Kind, const char* text) {
   Failed = true;
 }
 
-void StderrReporter::ReportWriteFailure(const char* text, const char* reason) {
-  std::fprintf(stderr, "%s: %s\n", text, reason);
+void StderrReporter::ReportFailure(Action action, const char* path, const Failure& failure,
+                                   const char* whyText, const char* text) {
+  if (action != Action::Write) return Reporter::ReportFailure(action, path, failure, whyText, text);
+  std::fprintf(stderr, "%s: %s\n", text, whyText);
   Failed = true;
 }
 
@@ -324,6 +326,11 @@ FileOptions ImageOptions() {
   options.ByExtension = false;
   options.Format = ForcedFormat;
   return options;
+}
+
+bool NotAnImage(const Failure& failure, const FileOptions& options) {
+  return failure.Why == Reason::NoConfigData || failure.Why == Reason::ZeroLength ||
+         (options.Format && failure.Why == options.Format->NotInFormat);
 }
 
 bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian) {

@@ -78,12 +78,14 @@ bool ParseSignedNumber(const std::string& text, std::int32_t* value);
 // on standard error and returns ExitOpenFailed, else ExitOk.
 int PrepareConfig(ConfigContext& ctx, const Args& args);
 
-// Every report on a line of standard error; a write failure with the
-// system's reason after a colon. Failed tells whether anything was reported.
+// Every report on a line of standard error; a failure to write a whole
+// file with its reason after a colon. Failed tells whether anything was
+// reported.
 class StderrReporter : public Reporter {
  public:
   void Report(Kind kind, const char* text) override;
-  void ReportWriteFailure(const char* text, const char* reason) override;
+  void ReportFailure(Action action, const char* path, const Failure& failure, const char* whyText,
+                     const char* text) override;
   // "62811cli: PATH: ..." on a line of its own; not a failure.
   void ReportRecovery(Recovery what, const char* path, const char* journal,
                       const char* text) override;
@@ -98,6 +100,12 @@ std::string RecoveryLine(Reporter::Recovery what, const char* path, const char* 
 // program's format order, or the one format that --format forces (which
 // ParseCommon records here).
 FileOptions ImageOptions();
+
+// Whether a file failed to open or save because it holds no image of ours
+// at all, as options take images: none of the formats tried finds a block
+// (nor the one forced), or the file is empty. Configure passes over such a
+// file of a folder (Skipped); anything else, a damaged image too, fails.
+bool NotAnImage(const Failure& failure, const FileOptions& options);
 
 // Loads one image file into ctx (OpenConfigFile with ImageOptions); on
 // failure prints the open-failure text on standard error and returns false.

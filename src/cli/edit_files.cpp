@@ -101,9 +101,10 @@ int ReadEditFiles(Args& args) {
   for (Edit& edit : args.Edits) {
     if (edit.What == Edit::ConfigFile) {
       std::string text, error;
-      if (!ReadTextConfigFile(edit.Target, &text, &error)) {
+      Failure failure;
+      if (!ReadTextConfigFile(edit.Target, &text, &failure)) {
         std::fprintf(stderr, "62811cli: -c %s: the file could not be read: %s\n",
-                     edit.Target.c_str(), error.c_str());
+                     edit.Target.c_str(), FailureText(failure).c_str());
         return ExitOpenFailed;
       }
       TextConfig config;

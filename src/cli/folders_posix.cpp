@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "cli/folders.h"
 
@@ -14,10 +13,9 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ListFolderFiles(const std::string& folder, std::vector<std::string>* paths,
-                     std::string* reason) {
+bool ListFolderFiles(const std::string& folder, std::vector<std::string>* paths, Failure* failure) {
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return *reason = std::strerror(errno), false;
+  if (!dir) return *failure = {Reason::System, static_cast<unsigned long>(errno)}, false;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   std::vector<std::string> found;
   errno = 0;
@@ -30,7 +28,7 @@ bool ListFolderFiles(const std::string& folder, std::vector<std::string>* paths,
   }
   const int error = errno;
   ::closedir(dir);
-  if (error != 0) return *reason = std::strerror(error), false;
+  if (error != 0) return *failure = {Reason::System, static_cast<unsigned long>(error)}, false;
   std::sort(found.begin(), found.end());
   paths->insert(paths->end(), found.begin(), found.end());
   return true;

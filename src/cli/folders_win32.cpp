@@ -3,35 +3,21 @@
 #include <algorithm>
 
 #include "cli/folders.h"
-#include "imagefiles/file_system.h"
 
 namespace qvd::cli {
-
-namespace {
-
-std::string SystemText(DWORD code) {
-  char text[512];
-  SystemFileSystem().ErrorText(code, text, sizeof text);
-  std::string reason = text;
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
-  return reason;
-}
-
-}  // namespace
 
 bool IsFolder(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool ListFolderFiles(const std::string& folder, std::vector<std::string>* paths,
-                     std::string* reason) {
+bool ListFolderFiles(const std::string& folder, std::vector<std::string>* paths, Failure* failure) {
   const char last = folder.empty() ? '\0' : folder.back();
   const std::string prefix =
       folder.empty() || last == '\\' || last == '/' || last == ':' ? folder : folder + "\\";
   WIN32_FIND_DATAA found;
   const HANDLE search = ::FindFirstFileA((prefix + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return *reason = SystemText(::GetLastError()), false;
+  if (search == INVALID_HANDLE_VALUE) return *failure = {Reason::System, ::GetLastError()}, false;
   constexpr DWORD passed = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
                            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   std::vector<std::string> names;
@@ -41,7 +27,7 @@ bool ListFolderFiles(const std::string& folder, std::vector<std::string>* paths,
   } while (::FindNextFileA(search, &found));
   const DWORD error = ::GetLastError();
   ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) return *reason = SystemText(error), false;
+  if (error != ERROR_NO_MORE_FILES) return *failure = {Reason::System, error}, false;
   std::sort(names.begin(), names.end());
   paths->insert(paths->end(), names.begin(), names.end());
   return true;

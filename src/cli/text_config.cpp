@@ -6,7 +6,6 @@
 
 #include "cli/cli_common.h"
 #include "imagefiles/file_system.h"
-#include "imagefiles/whole_file.h"
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
 
@@ -402,28 +401,22 @@ bool StartsAsTextConfig(const std::string& path) {
   return read && IsTextConfig(start, got);
 }
 
-bool ReadTextConfigFile(const std::string& path, std::string* text, std::string* error) {
+bool ReadTextConfigFile(const std::string& path, std::string* text, Failure* failure) {
   FileSystem& files = SystemFileSystem();
-  const auto reason = [&] {
-    char message[ErrorTextSize];
-    FileErrorText(files.LastError(), message, sizeof message, files);
-    *error = message;
-    return false;
-  };
   FileSystem::File* file = files.Open(path.c_str(), false);
-  if (!file) return reason();
+  if (!file) return *failure = LastFailure(files), false;
   std::uint64_t size = 0;
   bool read = files.Lock(file, false, LockWaitMilliseconds) && files.Size(file, &size);
   if (!read) {
-    reason();
+    *failure = LastFailure(files);
   } else if (size > TextConfigSizeMax) {
-    *error = "a text configuration is at most 1 MiB";
+    *failure = {Reason::TextConfigTooLarge};
     read = false;
   } else {
     text->assign(static_cast<std::size_t>(size), '\0');
     std::size_t got = 0;
     read = size == 0 || files.Read(file, 0, text->data(), text->size(), &got);
-    if (!read) reason();
+    if (!read) *failure = LastFailure(files);
     else text->resize(got);
   }
   files.Close(file);

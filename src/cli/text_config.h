@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/config_context.h"
+#include "model/reason.h"
 
 namespace qvd::cli {
 
@@ -65,8 +66,9 @@ bool ParseTextConfig(const std::string& name, const std::string& text, bool clam
 bool StartsAsTextConfig(const std::string& path);
 
 // Reads the whole file at path (a regular file of at most TextConfigSizeMax
-// bytes) into *text; false with the reason in *error.
-bool ReadTextConfigFile(const std::string& path, std::string* text, std::string* error);
+// bytes) into *text; false with *failure saying why (FailureText gives its
+// text).
+bool ReadTextConfigFile(const std::string& path, std::string* text, Failure* failure);
 
 // Applies config to ctx: the setting lines in order, each taken as -s takes
 // it (with clamp as --clamp does), then the reg and field lines verbatim.

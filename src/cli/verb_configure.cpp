@@ -21,7 +21,6 @@
 #include "cli/wildcards.h"
 #include "imagefiles/config_file.h"
 #include "imagefiles/image_format.h"
-#include "imagefiles/raw_image.h"
 
 namespace qvd::cli {
 
@@ -55,15 +54,30 @@ struct Task {
   std::vector<Target> Targets;
 };
 
-// Keeps the one warning of a save, and the notices before it.
+// Keeps the one warning of a save and, for a failure, why; and the notices
+// before it.
 struct KeepReport : Reporter {
   std::string Text;
+  bool Failed = false;  // Text tells that the save failed, as Why says
+  Failure Why;
   std::vector<std::string>* Notices = nullptr;
   void Report(Kind, const char* text) override { Text = text; }
+  void ReportFailure(Action action, const char*, const Failure& failure, const char*,
+                     const char* text) override {
+    Text = text;
+    Failed = action == Action::Save;
+    Why = failure;
+  }
   void ReportRecovery(Recovery what, const char* path, const char* journal, const char*) override {
     Notices->push_back(RecoveryLine(what, path, journal));
   }
 };
+
+// The system's text without the line ends that some systems put after it.
+std::string WithoutLineEnds(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
 
 // The warning on one line: the program's blank line after "because:" and
 // every other line end become one space.
@@ -76,17 +90,6 @@ std::string OneLine(const std::string& text) {
   }
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
-}
-
-// Whether the warning of a save of path gives, as its reason, that the file
-// holds no image of ours at all (nothing found by any format asked, or an
-// empty file): a file of a folder that says so is passed over.
-bool NotAnImage(const std::string& text, const std::string& path, const FileOptions& options) {
-  const std::string head = FillMessage(MsgSaveFailed, path.c_str());
-  if (text.compare(0, head.size(), head) != 0) return false;
-  const std::string reason = text.substr(head.size());
-  return reason == MsgNoConfigData || reason == MsgZeroLength ||
-         (options.Format && reason == options.Format->NotInFormat);
 }
 
 Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
@@ -108,12 +111,14 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
       return outcome;
     }
     outcome.Message = OneLine(reporter.Text);
-    if (target.InFolder && NotAnImage(reporter.Text, target.Path, task.Options))
+    // A file of a folder that holds no image of ours is passed over.
+    if (target.InFolder && reporter.Failed && NotAnImage(reporter.Why, task.Options))
       outcome.What = Outcome::Skipped;
   } catch (const std::exception&) {
     // Memory ran out (a save works its change out in memory before it
     // writes a byte, and closes the file as it unwinds).
-    outcome.Message = OneLine(FillMessage(MsgSaveFailed, target.Path.c_str(), MsgOutOfMemory));
+    outcome.Message =
+        OneLine(FillMessage(MsgSaveFailed, target.Path.c_str(), ReasonText(Reason::OutOfMemory)));
   }
   return outcome;
 }
@@ -194,10 +199,11 @@ std::vector<Target> CollectTargets(const std::vector<std::string>& operands,
       continue;
     }
     std::vector<std::string> paths;
-    std::string reason;
-    if (!ListFolderFiles(operand, &paths, &reason)) {
-      targets.push_back(
-          {operand, false, "Folder \"" + operand + "\" could not be read: " + reason});
+    Failure failure;
+    if (!ListFolderFiles(operand, &paths, &failure)) {
+      targets.push_back({operand, false,
+                         "Folder \"" + operand +
+                             "\" could not be read: " + WithoutLineEnds(FailureText(failure))});
       continue;
     }
     for (std::string& path : paths) targets.push_back({std::move(path), true, ""});
@@ -237,10 +243,8 @@ bool SyncFileSystems(const std::vector<std::string>& paths) {
     if (files.Identify(path.c_str(), &identity) && !volumes.insert(identity.Volume).second)
       continue;
     if (!files.SyncVolume(path.c_str())) {
-      char reason[ErrorTextSize];
-      files.ErrorText(files.LastError(), reason, sizeof reason);
       std::fprintf(stderr, "62811cli: the file system of \"%s\" could not be synced: %s\n",
-                   path.c_str(), reason);
+                   path.c_str(), FailureText(LastFailure(files), files).c_str());
       synced = false;
     }
   }

@@ -29,9 +29,10 @@ int Read(Side& side) {
   side.Text = true;
   std::string text, error;
   TextConfig config;
-  if (!ReadTextConfigFile(side.Path, &text, &error)) {
+  Failure failure;
+  if (!ReadTextConfigFile(side.Path, &text, &failure)) {
     std::fprintf(stderr, "62811cli: %s: the file could not be read: %s\n", side.Path.c_str(),
-                 error.c_str());
+                 FailureText(failure).c_str());
     return ExitOpenFailed;
   }
   if (!ParseTextConfig(side.Path, text, false, &config, &error)) {

@@ -59,8 +59,10 @@ int RunServe(Args& args) {
       options.Images.push_back(operand);
       continue;
     }
-    std::string reason;
-    if (!ListFolderFiles(operand, &options.Images, &reason)) {
+    Failure failure;
+    if (!ListFolderFiles(operand, &options.Images, &failure)) {
+      std::string reason = FailureText(failure);
+      while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
       std::fprintf(stderr, "62811cli: Folder \"%s\" could not be read: %s\n", operand.c_str(),
                    reason.c_str());
       return ExitOpenFailed;
@@ -70,6 +72,7 @@ int RunServe(Args& args) {
   options.Unit = ValueUnit;
   options.FindSettingByName = FindSettingByName;
   options.ParseNumber = ParseNumber;
+  options.ParseSettingNumber = ParseSettingNumber;
   return serve::Serve(options);
 }
 

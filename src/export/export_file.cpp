@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "export/line_ends.h"
-#include "imagefiles/config_file.h"
 #include "imagefiles/whole_file.h"
 #include "model/config_context.h"
 
@@ -99,13 +98,12 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
 }
 
 bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length, Reporter& reporter) {
-  unsigned long error = 0;
-  if (WriteWholeFile(path, bytes, length, &error)) return true;
+  Failure failure;
+  if (WriteWholeFile(path, bytes, length, &failure)) return true;
   char message[1200];
   std::snprintf(message, sizeof message, "Failed to create file %s", path);
-  char reason[ErrorTextSize];
-  FileErrorText(error, reason, sizeof reason);
-  reporter.ReportWriteFailure(message, reason);
+  reporter.ReportFailure(Reporter::Action::Write, path, failure, FailureText(failure).c_str(),
+                         message);
   return false;
 }
 

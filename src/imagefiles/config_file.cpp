@@ -22,18 +22,10 @@
 
 namespace qvd {
 
-const char MsgTypeNotSupported[] = "The file type is not supported.";
-const char MsgZeroLength[] = "The specified file has a length of zero.";
 const char MsgOpenFailed[] = "File \"%s\" could not be opened because:\n\n%s";
 const char MsgSaveFailed[] = "File \"%s\" could not be saved because:\n\n%s";
 const char MsgSaved[] = "Configuration data saved in file \"%s\".";
 const char StandardOutputName[] = "/dev/stdout";
-const char MsgNotRegularFile[] = "The specified file is not a regular file.";
-const char MsgChangedWhileRead[] =
-    "The file was changed by another program while it was being read.";
-const char MsgChangedWhileSaved[] =
-    "The file was changed by another program while it was being saved.";
-const char MsgFileLocked[] = "Another program has kept the file locked for more than 10 seconds.";
 const char MsgSaveUndone[] =
     "The last save of %s was interrupted; the file was restored as it was before that save.";
 const char MsgSaveUndoneInMemory[] =
@@ -61,17 +53,14 @@ bool IsAccepted(const char* path, const FileOptions& options) {
   return false;
 }
 
-// Fills form ("...%s...%s...") with the path and the reason and hands it
-// to the reporter.
-void Report(Reporter& reporter, FileSystem& files, const char* form, const char* path,
+// Tells the reporter that opening or saving path failed, with the form of
+// the action filled with the path and the failure's text.
+void Report(Reporter& reporter, FileSystem& files, Reporter::Action action, const char* path,
             const Failure& failure) {
-  char systemText[ErrorTextSize];
-  const char* reason = failure.Reason;
-  if (!reason) {
-    files.ErrorText(failure.Error, systemText, sizeof systemText);
-    reason = systemText;
-  }
-  reporter.Report(Reporter::Kind::Warning, FillMessage(form, path, reason).c_str());
+  const std::string why = FailureText(failure, files);
+  const char* form = action == Reporter::Action::Open ? MsgOpenFailed : MsgSaveFailed;
+  reporter.ReportFailure(action, path, failure, why.c_str(),
+                         FillMessage(form, path, why.c_str()).c_str());
 }
 
 // Tests make a save stop at one of its steps as a kill there would
@@ -224,7 +213,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     if (!piece) piece.reset(new (std::nothrow) std::uint8_t[Overlap + ReadPiece]);
     return piece != nullptr;
   };
-  if (!whole && !inPieces()) return failure.Reason = MsgOutOfMemory, false;
+  if (!whole && !inPieces()) return failure = {Reason::OutOfMemory}, false;
   // Searched as the pieces come only once the file is not held whole (the
   // formats search a whole image themselves).
   RawBlockScan raw;
@@ -235,9 +224,9 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
         static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
     std::uint8_t* into = whole ? whole.Get() + at : piece.get() + Overlap;
     std::size_t got = 0;
-    if (!image.ReadAt(at, into, length, &got)) return failure.FromSystem(files), false;
+    if (!image.ReadAt(at, into, length, &got)) return failure = LastFailure(files), false;
     if (got != length)
-      return failure.Reason = MsgChangedWhileRead, false;  // cut by a program that takes no lock
+      return failure = {Reason::ChangedWhileRead}, false;  // cut by a program that takes no lock
     // A file held whole is judged by its first piece (the formats check all
     // of it themselves), one read in pieces by every piece.
     if (at == 0 || !whole) may.Judge(into, length, at == 0);
@@ -250,7 +239,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     if (at == size) break;
     if (whole && !may.Any()) {
       // Only raw from here: the search goes on in a reused buffer.
-      if (!inPieces()) return failure.Reason = MsgOutOfMemory, false;
+      if (!inPieces()) return failure = {Reason::OutOfMemory}, false;
       raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
       std::memcpy(piece.get(), whole.Get() + at - Overlap, Overlap);
       whole.Reset();
@@ -267,16 +256,16 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   // Read piece by piece: the raw search decides, unless the file could
   // still have been of a format that needs it whole.
   if (format && format->WholeImage)
-    return failure.Reason = may.Is(format) ? MsgOutOfMemory : format->NotInFormat, false;
+    return failure = {may.Is(format) ? Reason::OutOfMemory : format->NotInFormat}, false;
   if ((raw.Result() == BLOCK_FOUND && may.Any(true)) || (raw.Result() == BLOCK_NONE && may.Any()))
-    return failure.Reason = MsgOutOfMemory, false;
-  if (raw.Result() != BLOCK_FOUND) return failure.Reason = raw.Message(), false;
+    return failure = {Reason::OutOfMemory}, false;
+  if (raw.Result() != BLOCK_FOUND) return failure = {raw.Why()}, false;
   image.Bytes = Memory(files, HalStructSize);
-  if (!image.Bytes) return failure.Reason = MsgOutOfMemory, false;
+  if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
   std::size_t got = 0;
   if (!image.ReadAt(raw.Offset(), image.Bytes.Get(), HalStructSize, &got))
-    return failure.FromSystem(files), false;
-  if (got != HalStructSize) return failure.Reason = MsgChangedWhileRead, false;
+    return failure = LastFailure(files), false;
+  if (got != HalStructSize) return failure = {Reason::ChangedWhileRead}, false;
   image.Base = raw.Offset();
   image.Length = HalStructSize;
   return true;
@@ -314,13 +303,13 @@ bool TreatJournals(FileSystem& files, const char* path, ImageFile& image,
           if (undone || image.Journal) break;  // one save at a time; the rest judged again
           if (writable) {
             if (!UndoFromJournal(files, image.Handle.Get(), journal))
-              return failure.FromSystem(files), false;
+              return failure = LastFailure(files), false;
             reporter.ReportRecovery(Reporter::Recovery::Undone, path, nullptr,
                                     FillMessage(MsgSaveUndone, path).c_str());
             undone = true;
           } else {
             image.Journal.Reset(files.Open(journal.Path.c_str(), false));
-            if (!image.Journal) return failure.FromSystem(files), false;
+            if (!image.Journal) return failure = LastFailure(files), false;
             image.Undone = journal.Entry;
             reporter.ReportRecovery(Reporter::Recovery::UndoneInMemory, path, nullptr,
                                     FillMessage(MsgSaveUndoneInMemory, path).c_str());
@@ -331,7 +320,7 @@ bool TreatJournals(FileSystem& files, const char* path, ImageFile& image,
     // What is left is judged against the file as it is now.
     if (!undone) return true;
     if (!FindJournals(files, path, image.Handle.Get(), &journals))
-      return failure.FromSystem(files), false;
+      return failure = LastFailure(files), false;
   }
   return true;
 }
@@ -357,21 +346,21 @@ bool OpenAndRead(FileSystem& files, const char* path, bool forSaving, ImageFile&
       writable = mayWrite = false;
       continue;
     }
-    if (!image.Handle) return failure.FromSystem(files), false;
+    if (!image.Handle) return failure = LastFailure(files), false;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (!files.Lock(image.Handle.Get(), writable,
                     static_cast<unsigned>(std::max<std::int64_t>(left.count(), 0))))
-      return failure.FromSystem(files), false;
+      return failure = LastFailure(files), false;
     if (!files.Names(image.Handle.Get(), path)) {
       if (Clock::now() < deadline) continue;
-      return failure.Reason = forSaving ? MsgChangedWhileSaved : MsgChangedWhileRead, false;
+      return failure = {forSaving ? Reason::ChangedWhileSaved : Reason::ChangedWhileRead}, false;
     }
     // The lock is this program's now, so a journal of the file belongs to
     // a save that ended without finishing.
     std::vector<FoundJournal> journals;
     if (!FindJournals(files, path, image.Handle.Get(), &journals))
-      return failure.FromSystem(files), false;
+      return failure = LastFailure(files), false;
     const bool undo = std::any_of(journals.begin(), journals.end(), [](const FoundJournal& j) {
       return j.What == FoundJournal::Undo;
     });
@@ -386,8 +375,8 @@ bool OpenAndRead(FileSystem& files, const char* path, bool forSaving, ImageFile&
   }
   image.HaveTimes = files.GetTimes(image.Handle.Get(), &image.Times);
   if (image.Journal) image.Size = image.Undone.SizeBefore;
-  else if (!files.Size(image.Handle.Get(), &image.Size)) return failure.FromSystem(files), false;
-  if (image.Size == 0) return failure.Reason = MsgZeroLength, false;
+  else if (!files.Size(image.Handle.Get(), &image.Size)) return failure = LastFailure(files), false;
+  if (image.Size == 0) return failure = {Reason::ZeroLength}, false;
   return ReadContents(files, image, options.Format, failure);
 }
 
@@ -416,7 +405,7 @@ bool JournaledChange(FileSystem& files, const char* path, const ImageFile& image
   // change lies in (an image held in part only keeps its length).
   const std::uint8_t* old = image.Bytes.Get() + (change.Offset - image.Base);
   JournalEntry entry;
-  if (!files.Key(file, &entry.Key, &entry.Birth)) return failure.FromSystem(files), false;
+  if (!files.Key(file, &entry.Key, &entry.Birth)) return failure = LastFailure(files), false;
   entry.SizeBefore = size;
   entry.SizeAfter = newSize;
   entry.Offset = change.Offset;
@@ -430,7 +419,7 @@ bool JournaledChange(FileSystem& files, const char* path, const ImageFile& image
   std::string journal;
   bool made = false;
   if (!WriteJournal(files, files.FolderOf(path), true, entry, old, &journal, &made)) {
-    failure.FromSystem(files);
+    failure = LastFailure(files);
     if (made) return false;
     // The folder takes no new file: the journal goes into the state folder.
     const std::string state = files.StateFolder(true);
@@ -462,7 +451,7 @@ bool JournaledChange(FileSystem& files, const char* path, const ImageFile& image
     RemoveJournal(files, journal);
     return true;
   }
-  failure.FromSystem(files);
+  failure = LastFailure(files);
   if (files.Write(file, change.Offset, old, static_cast<std::size_t>(entry.OldLength)) &&
       files.SetEnd(file, size) && (!files.Syncing() || files.Flush(file)))
     RemoveJournal(files, journal);
@@ -485,15 +474,15 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
   // A program that takes no lock may have cut the file or put another file
   // in its place since it was read: the change no longer fits it.
   std::uint64_t now = 0;
-  if (!files.Size(file, &now)) return failure.FromSystem(files), false;
+  if (!files.Size(file, &now)) return failure = LastFailure(files), false;
   if (now != image.Size || !files.Names(file, path))
-    return failure.Reason = MsgChangedWhileSaved, false;
+    return failure = {Reason::ChangedWhileSaved}, false;
   if (change.KeepsLength() && WithinOnePage(change.Offset, change.Bytes.size())) {
     if (change.Bytes.empty()) return true;
     if (files.Write(file, change.Offset, change.Bytes.data(), change.Bytes.size()) &&
         (!files.Syncing() || files.Flush(file)))
       return true;
-    failure.FromSystem(files);
+    failure = LastFailure(files);
     files.Write(file, change.Offset, image.Bytes.Get() + (change.Offset - image.Base),
                 change.Bytes.size());
     return false;
@@ -502,17 +491,27 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
     *replaced = ReplaceWith(files, path, PiecesOf(image, change), file, &newTimes, failure);
     return *replaced;
   }
-  if (!change.KeepsLength() && !image.Whole())
-    return failure.Reason = MsgOutOfMemory, false;  // (only a rebuilt image changes length)
+  // (Only a rebuilt image changes length.)
+  if (!change.KeepsLength() && !image.Whole()) return failure = {Reason::OutOfMemory}, false;
   return JournaledChange(files, path, image, change, failure);
+}
+
+// Loads the record of the block in the image read into ctx (LoadHalBlock),
+// keeping what was found in *found (may be nullptr). False with the failure
+// set when the image holds no usable block.
+bool LoadBlock(ConfigContext& ctx, const ImageFile& image, FoundBlock* found,
+               const ImageFormat* format, Failure& failure) {
+  Reason why = Reason::NoConfigData;
+  if (LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &why, found, format)) return true;
+  return failure = {why}, false;
 }
 
 // The change of storing ctx's record into the image, at offsets of the file.
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
                const ImageFormat* format, ImageChange* change, Failure& failure) {
-  if (!PlanHalStore(ctx, image.Bytes.Get(), image.Length, preserve, change, &failure.Reason, found,
-                    format))
-    return false;
+  Reason why = Reason::NoConfigData;
+  if (!PlanHalStore(ctx, image.Bytes.Get(), image.Length, preserve, change, &why, found, format))
+    return failure = {why}, false;
   change->Offset += image.Base;
   return true;
 }
@@ -569,14 +568,14 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
     bool regular = false;
     OpenFile out(files, files.OpenOther(target, &regular));
     if (!out || !WritePieces(files, out.Get(), 0, PiecesOf(source, change)))
-      return failure.FromSystem(files), false;
+      return failure = LastFailure(files), false;
     return true;
   }
   OpenFile existing(files, nullptr);
   if (files.Exists(target)) {
     existing.Reset(files.Open(target, true));
     if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds))
-      return failure.FromSystem(files), false;
+      return failure = LastFailure(files), false;
   }
   // The copy is a new file: its times are those of its writing.
   return ReplaceWith(files, target, PiecesOf(source, change), existing.Get(), nullptr, failure);
@@ -606,7 +605,7 @@ bool PreviewStore(ConfigContext& ctx, const ImageFile& image, bool preserve,
 // failure says why.
 bool OpensForWriting(FileSystem& files, const char* path, Failure& failure) {
   File* writable = files.Open(path, true);
-  if (!writable) return failure.FromSystem(files), false;
+  if (!writable) return failure = LastFailure(files), false;
   files.Close(writable);
   return true;
 }
@@ -631,20 +630,19 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, Fi
   Failure failure;
   bool loaded = false;
   if (!IsAccepted(path, options)) {
-    failure.Reason = MsgTypeNotSupported;
+    failure = {Reason::TypeNotSupported};
   } else {
     ImageFile image(files);
     FoundBlock found;
-    if (OpenAndRead(files, path, false, image, options, reporter, failure))
-      loaded = LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &failure.Reason,
-                            options.BigEndian ? &found : nullptr, options.Format);
+    loaded = OpenAndRead(files, path, false, image, options, reporter, failure) &&
+             LoadBlock(ctx, image, options.BigEndian ? &found : nullptr, options.Format, failure);
     if (loaded && options.BigEndian) {
       HAL_STRUCT stored;
       std::memcpy(&stored, found.Stored, HalStructSize);
       *options.BigEndian = IsBigEndianRecord(stored);
     }
   }
-  if (!loaded) Report(reporter, files, MsgOpenFailed, path, failure);
+  if (!loaded) Report(reporter, files, Reporter::Action::Open, path, failure);
   return loaded;
 }
 
@@ -659,7 +657,7 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   bool stored = false;
   ImageFile image(files);
   if (!IsAccepted(path, options)) {
-    failure.Reason = MsgTypeNotSupported;
+    failure = {Reason::TypeNotSupported};
   } else if (options.DryRun) {
     stored = (!inPlace || OpensForWriting(files, source, failure)) &&
              ReadImage(files, source, false, image, options, reporter, failure) &&
@@ -671,7 +669,7 @@ bool SaveConfigFile(ConfigContext& ctx, const char* source, const char* target, 
   } else {
     stored = StoreCopy(ctx, files, target, image, preserve, nullptr, format, failure);
   }
-  if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
+  if (!stored) Report(reporter, files, Reporter::Action::Save, path, failure);
   return stored;
 }
 
@@ -691,37 +689,38 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     if (!OpensForWriting(files, source, failure)) {
       if (!OpenConfigFile(ctx, source, reporter, files, options)) return false;
       if (!edit(ctx)) return false;
-      Report(reporter, files, MsgSaveFailed, path, failure);
+      Report(reporter, files, Reporter::Action::Save, path, failure);
       return false;
     }
   }
   ImageFile image(files);
   FoundBlock found;
   if (!IsAccepted(source, options)) {
-    failure.Reason = MsgTypeNotSupported;
+    failure = {Reason::TypeNotSupported};
   } else if (ReadImage(files, source, forSaving, image, options, reporter, failure) &&
-             LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &failure.Reason, &found, format)) {
+             LoadBlock(ctx, image, &found, format, failure)) {
     if (!edit(ctx)) {
       if (forSaving) RestoreTimes(files, image);
       return false;
     }
     bool stored = false;
     failure = Failure();
-    if (!IsAccepted(path, options)) failure.Reason = MsgTypeNotSupported;
+    if (!IsAccepted(path, options)) failure = {Reason::TypeNotSupported};
     else if (options.DryRun)
       stored = PreviewStore(ctx, image, preserve, &found, format, options.DryRun, failure);
     else if (inPlace)
       stored = StoreInPlace(ctx, files, path, image, preserve, &found, format, failure);
     else stored = StoreCopy(ctx, files, target, image, preserve, &found, format, failure);
-    if (!stored) Report(reporter, files, MsgSaveFailed, path, failure);
+    if (!stored) Report(reporter, files, Reporter::Action::Save, path, failure);
     return stored;
   }
   if (forSaving && image.Bytes) RestoreTimes(files, image);
   // Waiting for another save, or finding the file changed by one, is a
   // step of this save, not of the open.
   const bool waited =
-      inPlace && (failure.Reason == MsgFileLocked || failure.Reason == MsgChangedWhileSaved);
-  Report(reporter, files, waited ? MsgSaveFailed : MsgOpenFailed, waited ? path : source, failure);
+      inPlace && (failure.Why == Reason::FileLocked || failure.Why == Reason::ChangedWhileSaved);
+  Report(reporter, files, waited ? Reporter::Action::Save : Reporter::Action::Open,
+         waited ? path : source, failure);
   return false;
 }
 

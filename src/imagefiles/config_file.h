@@ -30,18 +30,14 @@
 
 namespace qvd {
 
-extern const char MsgTypeNotSupported[];   // "The file type is not supported."
-extern const char MsgZeroLength[];         // "The specified file has a length of zero."
-extern const char MsgOpenFailed[];         // "File \"%s\" could not be opened because:\n\n%s"
-extern const char MsgSaveFailed[];         // "File \"%s\" could not be saved because:\n\n%s"
-extern const char MsgSaved[];              // "Configuration data saved in file \"%s\"."
+// The failures of opening and saving: the form filled with the file and
+// the failure's text (FailureText).
+extern const char MsgOpenFailed[];  // "File \"%s\" could not be opened because:\n\n%s"
+extern const char MsgSaveFailed[];  // "File \"%s\" could not be saved because:\n\n%s"
+extern const char MsgSaved[];       // "Configuration data saved in file \"%s\"."
 // The target of a copy that goes to standard output, written as it is made
 // (on every system: the Windows side takes it for its standard output).
 extern const char StandardOutputName[];
-extern const char MsgNotRegularFile[];     // a folder, device or pipe where a file belongs
-extern const char MsgChangedWhileRead[];   // the file got shorter while it was read
-extern const char MsgChangedWhileSaved[];  // the file was cut or replaced during the save
-extern const char MsgFileLocked[];         // another program kept the save lock
 // What opening did about a save of the file that was cut off (%s the file;
 // the second %s the journal's new name): Reporter::ReportRecovery's texts.
 extern const char MsgSaveUndone[];
@@ -78,7 +74,7 @@ struct SavePreview {
 // program's own way.
 struct FileOptions {
   // The program's rule: only a name ending in one of ConfigFileExtensions is
-  // opened or saved (MsgTypeNotSupported otherwise). False: any name, the
+  // opened or saved (Reason::TypeNotSupported otherwise). False: any name, the
   // content deciding what the image is.
   bool ByExtension = true;
   // The one format to read and save the image as (its NotInFormat when it

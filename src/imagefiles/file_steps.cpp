@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "imagefiles/config_file.h"
 
@@ -10,10 +11,18 @@ namespace qvd {
 
 using File = FileSystem::File;
 
-const char* OwnReason(unsigned long error) {
-  if (error == ErrorNotRegularFile) return MsgNotRegularFile;
-  if (error == ErrorLockTimeout) return MsgFileLocked;
-  return nullptr;
+Failure LastFailure(FileSystem& files) {
+  const unsigned long error = files.LastError();
+  if (error == ErrorNotRegularFile) return {Reason::NotRegularFile};
+  if (error == ErrorLockTimeout) return {Reason::FileLocked};
+  return {Reason::System, error};
+}
+
+std::string FailureText(const Failure& failure, FileSystem& files) {
+  if (failure.Why != Reason::System) return ReasonText(failure.Why);
+  char text[ErrorTextSize];
+  files.ErrorText(failure.Error, text, sizeof text);
+  return text;
 }
 
 bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Pieces& pieces,
@@ -46,21 +55,21 @@ bool WritePieces(FileSystem& files, File* file, std::uint64_t offset, const Piec
 bool ReplaceWith(FileSystem& files, const char* path, const Pieces& pieces, File* replaced,
                  const FileTimes* times, Failure& failure) {
   File* temporary = files.CreateTemporary(path);
-  if (!temporary) return failure.FromSystem(files), false;
+  if (!temporary) return failure = LastFailure(files), false;
   const bool done = WritePieces(files, temporary, 0, pieces) &&
                     (!replaced || files.KeepAttributes(replaced, temporary)) &&
                     (!times || files.SetTimes(temporary, *times)) &&
                     (!files.Syncing() || files.Flush(temporary)) &&
                     files.Commit(temporary, path, replaced != nullptr, replaced);
   if (!done) {
-    failure.FromSystem(files);
+    failure = LastFailure(files);
     files.Discard(temporary);
     return false;
   }
   files.Close(temporary);
   // The file has its name; a failure to put the name on the disk is still
   // told, as the save cannot be known to last.
-  if (files.Syncing() && !files.SyncFolder(path)) return failure.FromSystem(files), false;
+  if (files.Syncing() && !files.SyncFolder(path)) return failure = LastFailure(files), false;
   return true;
 }
 

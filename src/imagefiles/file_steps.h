@@ -1,5 +1,5 @@
 // The steps that the saves of program images and the writer of whole files
-// share: why a step failed, an open file closed when it goes, a file's new
+// share: an open file closed when it goes, a file's new
 // contents as pieces, and a new file that replaces the old one complete.
 #pragma once
 
@@ -8,24 +8,9 @@
 
 #include "imagefiles/file_system.h"
 #include "imagefiles/image_format.h"
+#include "model/reason.h"
 
 namespace qvd {
-
-// Our text for an error code of our own (ErrorNotRegularFile,
-// ErrorLockTimeout), else nullptr.
-const char* OwnReason(unsigned long error);
-
-// Why an operation failed: a fixed text, or else the system's error code
-// taken right when the failing step returned.
-struct Failure {
-  const char* Reason = nullptr;
-  unsigned long Error = 0;
-
-  void FromSystem(FileSystem& files) {
-    Error = files.LastError();
-    Reason = OwnReason(Error);
-  }
-};
 
 // Closes a file when it goes out of scope.
 class OpenFile {

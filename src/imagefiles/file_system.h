@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "model/reason.h"
+
 namespace qvd {
 
 // The three times of a file (creation, last access, last write), in the
@@ -43,9 +45,10 @@ struct FileIdentity {
   }
 };
 
-// Error codes of our own beside the system's (LastError, ErrorText).
-constexpr unsigned long ErrorNotRegularFile = 0xE0620001ul;  // a folder, device, pipe...
-constexpr unsigned long ErrorLockTimeout = 0xE0620002ul;     // another saver kept the file
+// Error codes of our own beside the system's (LastError, ErrorText), each
+// standing for a reason (LastFailure).
+constexpr unsigned long ErrorNotRegularFile = 0xE0620001ul;  // Reason::NotRegularFile
+constexpr unsigned long ErrorLockTimeout = 0xE0620002ul;     // Reason::FileLocked
 
 // How long a save or a read waits for another program's save to end.
 constexpr unsigned LockWaitMilliseconds = 10000;
@@ -201,5 +204,12 @@ class FileSystem {
 FileSystem& SystemFileSystem();
 // A new object for the same file system, for one more thread.
 std::unique_ptr<FileSystem> NewSystemFileSystem();
+
+// Why the last operation of files failed: the reason that one of our own
+// codes stands for, else Reason::System with the code.
+Failure LastFailure(FileSystem& files);
+// The text of the failure as the program shows it after "because:": the
+// reason's text, or the system's text of its code (as files gives it).
+std::string FailureText(const Failure& failure, FileSystem& files = SystemFileSystem());
 
 }  // namespace qvd

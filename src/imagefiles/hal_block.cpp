@@ -15,18 +15,18 @@ namespace {
 // differs from the raw one, the PRC block is the real one. A block that
 // stands wholly as plain bytes reads the same both ways and stays raw.
 void PreferDecodedPrcBlock(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record,
-                           const char** message, const ImageFormat** format,
+                           Reason* why, const ImageFormat** format,
                            std::unique_ptr<BlockLocation>* location) {
   for (std::size_t i = 0; i < ImageFormatCount; ++i) {
     if (!ImageFormats[i].DecodesOverRaw) continue;
     HAL_STRUCT decoded;
-    const char* decodedMessage = nullptr;
+    Reason decodedWhy = Reason::NoConfigData;
     std::unique_ptr<BlockLocation> decodedLocation;
     if (ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&decoded),
-                                  &decodedMessage, &decodedLocation) == BLOCK_FOUND &&
+                                  &decodedWhy, &decodedLocation) == BLOCK_FOUND &&
         std::memcmp(&decoded, &record, HalStructSize) != 0) {
       record = decoded;
-      *message = decodedMessage;
+      *why = decodedWhy;
       *format = &ImageFormats[i];
       if (location) *location = std::move(decodedLocation);
     }
@@ -38,15 +38,14 @@ void PreferDecodedPrcBlock(const std::uint8_t* image, std::size_t size, HAL_STRU
 // decides. *format receives the format that decided (nullptr when none),
 // *location what it found on result 1. With `only`, the image is offered to
 // that format alone, and nothing found is its NotInFormat.
-int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record,
-                  const char** message, const ImageFormat** format,
-                  std::unique_ptr<BlockLocation>* location, const ImageFormat* only = nullptr) {
+int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& record, Reason* why,
+                  const ImageFormat** format, std::unique_ptr<BlockLocation>* location,
+                  const ImageFormat* only = nullptr) {
   int result = BLOCK_NONE;
   *format = nullptr;
   if (only) {
-    result =
-        only->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
-    if (result == BLOCK_NONE) *message = only->NotInFormat;
+    result = only->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), why, location);
+    if (result == BLOCK_NONE) *why = only->NotInFormat;
     else *format = only;
     return result;
   }
@@ -65,8 +64,7 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
   }
   if (other) text = nullptr;
   if (text) {
-    result =
-        text->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), message, location);
+    result = text->FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), why, location);
     if (result != BLOCK_NONE) {
       *format = text;
       return result;
@@ -74,15 +72,15 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
   }
   for (std::size_t i = 0; i < ImageFormatCount; ++i) {
     if (&ImageFormats[i] == text) continue;  // answered 0 above
-    result = ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record),
-                                       message, location);
+    result = ImageFormats[i].FindBlock(image, size, reinterpret_cast<std::uint8_t*>(&record), why,
+                                       location);
     if (result != BLOCK_NONE) {
       *format = &ImageFormats[i];
       break;
     }
   }
   if (result == BLOCK_FOUND && !(*format)->WholeImage)
-    PreferDecodedPrcBlock(image, size, record, message, format, location);
+    PreferDecodedPrcBlock(image, size, record, why, format, location);
   return result;
 }
 
@@ -100,19 +98,18 @@ HAL_STRUCT StoredRecord(const HAL_STRUCT& configured, const HAL_STRUCT& found, b
 
 }  // namespace
 
-bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
-                  const char** message) {
-  return LoadHalBlock(ctx, image, size, message, nullptr);
+bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size, Reason* why) {
+  return LoadHalBlock(ctx, image, size, why, nullptr);
 }
 
-bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
-                  const char** message, FoundBlock* found, const ImageFormat* only) {
-  const char* text = nullptr;
+bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size, Reason* why,
+                  FoundBlock* found, const ImageFormat* only) {
+  Reason decided = Reason::NoConfigData;
   HAL_STRUCT local;
   const ImageFormat* format = nullptr;
   std::unique_ptr<BlockLocation> location;
   const int result =
-      FindInFormats(image, size, local, &text, &format, found ? &location : nullptr, only);
+      FindInFormats(image, size, local, &decided, &format, found ? &location : nullptr, only);
   if (result == BLOCK_FOUND) {
     if (found) {
       found->Format = format;
@@ -122,35 +119,35 @@ bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t siz
     if (IsBigEndianRecord(local)) SwapRecordOrder(local);
     std::memcpy(&ctx.Record, &local, HalStructSize);
   }
-  if (message) *message = text;
+  if (why) *why = decided;
   return result == BLOCK_FOUND;
 }
 
 bool StoreHalBlock(const ConfigContext& ctx, std::uint8_t* image, std::size_t* size,
-                   std::size_t capacity, bool preserve, const char** message) {
-  const char* text = nullptr;
+                   std::size_t capacity, bool preserve, Reason* why) {
+  Reason decided = Reason::NoConfigData;
   HAL_STRUCT local;
   const ImageFormat* format = nullptr;
-  int result = FindInFormats(image, *size, local, &text, &format, nullptr);
+  int result = FindInFormats(image, *size, local, &decided, &format, nullptr);
   if (result == BLOCK_FOUND) {
     local = StoredRecord(ctx.Record, local, preserve);
     result = format->WriteBlock(reinterpret_cast<const std::uint8_t*>(&local), image, size,
-                                capacity, &text);
+                                capacity, &decided);
   }
-  if (message) *message = text;
+  if (why) *why = decided;
   return result == BLOCK_FOUND;
 }
 
 bool PlanHalStore(const ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
-                  bool preserve, ImageChange* change, const char** message, const FoundBlock* found,
+                  bool preserve, ImageChange* change, Reason* why, const FoundBlock* found,
                   const ImageFormat* only) {
-  const char* text = nullptr;
+  Reason decided = Reason::NoConfigData;
   FoundBlock searched;
   if (!found || !found->Format || !found->Location) {
     HAL_STRUCT local;
     const int result =
-        FindInFormats(image, size, local, &text, &searched.Format, &searched.Location, only);
-    if (message) *message = text;
+        FindInFormats(image, size, local, &decided, &searched.Format, &searched.Location, only);
+    if (why) *why = decided;
     if (result != BLOCK_FOUND) return false;
     std::memcpy(searched.Stored, &local, HalStructSize);
     found = &searched;
@@ -159,8 +156,8 @@ bool PlanHalStore(const ConfigContext& ctx, const std::uint8_t* image, std::size
   std::memcpy(&stored, found->Stored, HalStructSize);
   stored = StoredRecord(ctx.Record, stored, preserve);
   const int result = found->Format->PlanWrite(reinterpret_cast<const std::uint8_t*>(&stored), image,
-                                              size, *found->Location, change, &text);
-  if (message) *message = text;
+                                              size, *found->Location, change, &decided);
+  if (why) *why = decided;
   return result == BLOCK_FOUND;
 }
 

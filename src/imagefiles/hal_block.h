@@ -12,27 +12,26 @@
 namespace qvd {
 
 // Loads the record of the one block found in the image into ctx (in the
-// machine's order); ctx is unchanged when none is. message: a fixed text
-// explaining the result (may be nullptr to ignore).
-bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
-                  const char** message);
+// machine's order); ctx is unchanged when none is. why: the reason of the
+// result, as the format that decided gave it (may be nullptr to ignore).
+bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size, Reason* why);
 // The same, keeping what was found in *found (may be nullptr) for a store
 // into these bytes. format: the one format to read the image as (its
 // NotInFormat where it finds nothing), or nullptr for every format in order.
-bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
-                  const char** message, FoundBlock* found, const ImageFormat* format = nullptr);
+bool LoadHalBlock(ConfigContext& ctx, const std::uint8_t* image, std::size_t size, Reason* why,
+                  FoundBlock* found, const ImageFormat* format = nullptr);
 // Writes ctx's record into the image's block. The image buffer has room
 // for capacity bytes (the file layer gives size + 65,536); *size is updated
 // when a format rebuilds the image. preserve keeps the image's display
 // buffer address.
 bool StoreHalBlock(const ConfigContext& ctx, std::uint8_t* image, std::size_t* size,
-                   std::size_t capacity, bool preserve, const char** message);
+                   std::size_t capacity, bool preserve, Reason* why);
 // What StoreHalBlock would change in the image, without changing it: the
-// file layer writes only that. False with the message when it would fail.
+// file layer writes only that. False with the reason when it would fail.
 // found: what LoadHalBlock found in these very bytes, or nullptr to search
 // (as format alone where that is given, as LoadHalBlock does).
 bool PlanHalStore(const ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
-                  bool preserve, ImageChange* change, const char** message,
+                  bool preserve, ImageChange* change, Reason* why,
                   const FoundBlock* found = nullptr, const ImageFormat* format = nullptr);
 
 }  // namespace qvd

@@ -7,10 +7,6 @@
 
 namespace qvd {
 
-const char MsgRewriteTooLarge[] =
-    "The rewritten file would be larger than the room reserved for saving it.";
-const char MsgOutOfMemory[] = "There is not enough memory to read this file.";
-
 void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize,
                         const std::uint8_t* after, std::size_t afterSize, ImageChange* change) {
   const std::size_t shorter = std::min(beforeSize, afterSize);
@@ -24,14 +20,14 @@ void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize,
 }
 
 int PlanByRewriting(WriteBlockFn write, const std::uint8_t* record, const std::uint8_t* bytes,
-                    std::size_t size, ImageChange* change, const char** message) {
-  if (size > SIZE_MAX - SaveHeadroom) return *message = MsgOutOfMemory, BLOCK_INVALID;
+                    std::size_t size, ImageChange* change, Reason* why) {
+  if (size > SIZE_MAX - SaveHeadroom) return *why = Reason::OutOfMemory, BLOCK_INVALID;
   const std::size_t capacity = size + SaveHeadroom;
   std::unique_ptr<std::uint8_t[]> rebuilt(new (std::nothrow) std::uint8_t[capacity]);
-  if (!rebuilt) return *message = MsgOutOfMemory, BLOCK_INVALID;
+  if (!rebuilt) return *why = Reason::OutOfMemory, BLOCK_INVALID;
   std::memcpy(rebuilt.get(), bytes, size);
   std::size_t newSize = size;
-  const int result = write(record, rebuilt.get(), &newSize, capacity, message);
+  const int result = write(record, rebuilt.get(), &newSize, capacity, why);
   if (result == BLOCK_FOUND) DescribeDifference(bytes, size, rebuilt.get(), newSize, change);
   return result;
 }

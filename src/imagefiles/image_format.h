@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "model/reason.h"
+
 namespace qvd {
 
 // Where a format's FindBlock found the block, for its own WriteBlock.
@@ -17,17 +19,17 @@ struct BlockLocation {
 // Results of FindBlock and WriteBlock.
 constexpr int BLOCK_FOUND = 1;     // exactly one valid block (found or written)
 constexpr int BLOCK_NONE = 0;      // not this format, or no block: try the next
-constexpr int BLOCK_INVALID = -1;  // present but unusable: stop, message says why
+constexpr int BLOCK_INVALID = -1;  // present but unusable: stop, the reason says why
 
 // bytes/size: the image. record: 66 bytes out, exactly as stored (may be
-// nullptr). message: set to a fixed text explaining the result. location:
-// optional output, filled on result 1.
+// nullptr). why: set to the reason of the result (one of the search's own,
+// never Reason::System). location: optional output, filled on result 1.
 using FindBlockFn = int (*)(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
-                            const char** message, std::unique_ptr<BlockLocation>* location);
+                            Reason* why, std::unique_ptr<BlockLocation>* location);
 // record: 66 bytes in the image's byte order. bytes has room for capacity
 // bytes; *size is the image length in and out.
 using WriteBlockFn = int (*)(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
-                             std::size_t capacity, const char** message);
+                             std::size_t capacity, Reason* why);
 
 struct ImageChange;
 
@@ -36,8 +38,7 @@ struct ImageChange;
 // what this format's FindBlock handed over for these very bytes, so that
 // nothing is searched again.
 using PlanWriteFn = int (*)(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                            const BlockLocation& location, ImageChange* change,
-                            const char** message);
+                            const BlockLocation& location, ImageChange* change, Reason* why);
 
 struct ImageFormat {
   const char* Name;
@@ -46,7 +47,7 @@ struct ImageFormat {
   PlanWriteFn PlanWrite;
   // Why an image read as this format alone (the format forced) is refused
   // where its search finds nothing.
-  const char* NotInFormat;
+  Reason NotInFormat;
 
   // What the search and the file layer ask of a format, so that neither
   // needs to know which one it is:
@@ -74,10 +75,6 @@ extern const std::size_t ImageFormatCount;
 // Room a rewrite may add to an image.
 constexpr std::size_t SaveHeadroom = 65536;
 
-// Messages that any format, and the file layer, may give.
-extern const char MsgRewriteTooLarge[];  // the rewrite would not fit the room of the save
-extern const char MsgOutOfMemory[];  // the image, or what is parsed of it, does not fit in memory
-
 // What a store changes in an image, worked out in memory before the file is
 // touched: the Removed bytes at Offset give way to Bytes, and nothing else
 // differs. A change that keeps the length is only the bytes that differ.
@@ -99,7 +96,7 @@ void DescribeDifference(const std::uint8_t* before, std::size_t beforeSize,
 // a copy of the image, and the difference. For small images, or where a
 // format has no plan of its own.
 int PlanByRewriting(WriteBlockFn write, const std::uint8_t* record, const std::uint8_t* bytes,
-                    std::size_t size, ImageChange* change, const char** message);
+                    std::size_t size, ImageChange* change, Reason* why);
 
 // Whether every byte may stand in S-record text (printable characters, TAB,
 // CR, LF and NUL); an image with any other byte is not S-record text. The

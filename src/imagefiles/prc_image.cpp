@@ -7,9 +7,6 @@
 
 namespace qvd {
 
-const char MsgPrcNoData[] = "The PRC file does not contain a DATA resource.";
-const char MsgPrcUndecodable[] = "The PRC file cannot be successfully decoded.";
-
 namespace {
 
 constexpr std::size_t TypeOffset = 60;
@@ -213,29 +210,29 @@ bool HasPrcType(const std::uint8_t* bytes, std::size_t size) {
           std::memcmp(bytes + TypeOffset, "HACK", 4) == 0);
 }
 
-int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
-                 const char** message, std::unique_ptr<BlockLocation>* location) {
-  *message = MsgNoConfigData;
+int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
+                 std::unique_ptr<BlockLocation>* location) {
+  *why = Reason::NoConfigData;
   if (!HasPrcType(bytes, size)) return BLOCK_NONE;
 
   auto image = std::make_unique<PrcImage>();
   const std::size_t n = static_cast<std::size_t>(bytes[CountOffset] << 8 | bytes[CountOffset + 1]);
   image->ResourceCount = static_cast<std::uint16_t>(n);
-  if (n == 0) return *message = MsgPrcNoData, BLOCK_INVALID;
+  if (n == 0) return *why = Reason::PrcNoData, BLOCK_INVALID;
   const std::size_t tableEnd = TableOffset + EntrySize * n;
-  if (tableEnd > size) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+  if (tableEnd > size) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
   std::size_t index = 0;
   while (index < n && std::memcmp(bytes + TableOffset + EntrySize * index, "data", 4) != 0) ++index;
-  if (index == n) return *message = MsgPrcNoData, BLOCK_INVALID;
+  if (index == n) return *why = Reason::PrcNoData, BLOCK_INVALID;
 
   // The DATA resource and every resource behind it (which a rewrite moves)
   // must lie in the file, behind the table, in the order of their entries.
   const std::size_t offset = EntryOffset(bytes, index);
-  if (offset < tableEnd || offset > size) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+  if (offset < tableEnd || offset > size) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
   std::size_t previous = offset;
   for (std::size_t k = index + 1; k < n; ++k) {
     const std::size_t next = EntryOffset(bytes, k);
-    if (next < previous || next > size) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+    if (next < previous || next > size) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
     previous = next;
   }
   const std::size_t end = index + 1 < n ? EntryOffset(bytes, index + 1) : size;
@@ -244,26 +241,26 @@ int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
   image->ResourceLength = end - offset;
   const std::uint8_t* resource = bytes + offset;
   const std::size_t length = end - offset;
-  if (length < 4) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+  if (length < 4) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
   image->LeadingOffset = ReadBe32(resource);
 
   int result = BLOCK_NONE;
   std::size_t at = 4;
   std::vector<std::uint8_t> buffer(PrcBufferSize);
   for (int s = 0; s < 3; ++s) {
-    if (length - at < 4) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+    if (length - at < 4) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
     image->SectionOffsets[s] = ReadBe32(resource + at);
     at += 4;
     std::size_t decoded = 0, consumed = 0;
     if (!DecodeDataSection(resource + at, length - at, buffer.data(), &decoded, &consumed))
-      return *message = MsgPrcUndecodable, BLOCK_INVALID;
+      return *why = Reason::PrcUndecodable, BLOCK_INVALID;
     at += consumed;
     if (consumed == 1) continue;  // a lone 0x00: empty section
     image->SectionEmpty[s] = false;
     image->Decoded[s].assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(decoded));
     if (result == BLOCK_NONE) {
       std::size_t blockAt = 0;
-      result = FindRawBlockOffset(image->Decoded[s].data(), decoded, message, &blockAt);
+      result = FindRawBlockOffset(image->Decoded[s].data(), decoded, why, &blockAt);
       if (result != BLOCK_NONE) image->BlockSection = s;
       if (result == BLOCK_FOUND && record)
         std::memcpy(record, image->Decoded[s].data() + blockAt, HalStructSize);
@@ -276,9 +273,9 @@ int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
 }
 
 int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
-                  std::size_t capacity, const char** message) {
+                  std::size_t capacity, Reason* why) {
   std::unique_ptr<BlockLocation> location;
-  const int result = FindPrcBlock(bytes, *size, nullptr, message, &location);
+  const int result = FindPrcBlock(bytes, *size, nullptr, why, &location);
   if (result != BLOCK_FOUND) return result;
   auto& image = static_cast<PrcImage&>(*location);
   // The rewrite moves the bytes behind the DATA resource and the offsets of
@@ -286,7 +283,7 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
   // also lie before it, or its offset would be left pointing at moved bytes.
   for (std::size_t k = 0; k < image.DataIndex; ++k) {
     if (EntryOffset(bytes, k) > image.ResourceOffset)
-      return *message = MsgPrcUndecodable, BLOCK_INVALID;
+      return *why = Reason::PrcUndecodable, BLOCK_INVALID;
   }
 
   std::vector<std::uint8_t> rebuilt(PrcBufferSize);
@@ -300,7 +297,7 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
       std::vector<std::uint8_t>& section = image.Decoded[s];
       if (s == image.BlockSection) {
         std::size_t sectionLength = section.size();
-        WriteRawBlock(record, section.data(), &sectionLength, sectionLength, message);
+        WriteRawBlock(record, section.data(), &sectionLength, sectionLength, why);
       }
       std::size_t written = 0;
       if (out.Overflow || !EncodeDataSection(section.data(), section.size(), out.Bytes + out.Length,
@@ -313,11 +310,11 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
     out.Put(0x00);
   }
   out.Put(bytes + image.ResourceOffset + image.SectionsEnd, image.TailLength);
-  if (out.Overflow) return *message = MsgPrcUndecodable, BLOCK_INVALID;
+  if (out.Overflow) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
 
   const std::size_t oldEnd = image.ResourceOffset + image.ResourceLength;
   const std::size_t newSize = *size - image.ResourceLength + out.Length;
-  if (newSize > capacity) return *message = MsgRewriteTooLarge, BLOCK_INVALID;
+  if (newSize > capacity) return *why = Reason::RewriteTooLarge, BLOCK_INVALID;
   const std::ptrdiff_t delta =
       static_cast<std::ptrdiff_t>(out.Length) - static_cast<std::ptrdiff_t>(image.ResourceLength);
   WriteBe32(rebuilt.data(), image.LeadingOffset + static_cast<std::uint32_t>(delta));
@@ -334,8 +331,8 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
 }
 
 int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                 const BlockLocation& /*location*/, ImageChange* change, const char** message) {
-  return PlanByRewriting(WritePrcBlock, record, bytes, size, change, message);
+                 const BlockLocation& /*location*/, ImageChange* change, Reason* why) {
+  return PlanByRewriting(WritePrcBlock, record, bytes, size, change, why);
 }
 
 }  // namespace qvd

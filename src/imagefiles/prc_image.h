@@ -13,9 +13,6 @@
 
 namespace qvd {
 
-extern const char MsgPrcNoData[];       // "The PRC file does not contain a DATA resource."
-extern const char MsgPrcUndecodable[];  // "The PRC file cannot be successfully decoded."
-
 // A decoded section and the rebuilt resource never exceed this many bytes.
 constexpr std::size_t PrcBufferSize = 65536;
 
@@ -52,14 +49,14 @@ bool EncodeDataSection(const std::uint8_t* bytes, std::size_t length, std::uint8
 // one ("appl" or "HACK"); any other image is not PRC.
 bool HasPrcType(const std::uint8_t* bytes, std::size_t size);
 
-int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
-                 const char** message, std::unique_ptr<BlockLocation>* location);
+int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
+                 std::unique_ptr<BlockLocation>* location);
 
 int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
-                  std::size_t capacity, const char** message);
+                  std::size_t capacity, Reason* why);
 
 // A PRC file is small: its plan is the rewrite on a copy.
 int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                 const BlockLocation& location, ImageChange* change, const char** message);
+                 const BlockLocation& location, ImageChange* change, Reason* why);
 
 }  // namespace qvd

@@ -10,10 +10,6 @@
 
 namespace qvd {
 
-const char MsgNoConfigData[] = "The file does not contain any configuration data.";
-const char MsgWrongStructSize[] = "The configuration data structure size is incorrect.";
-const char MsgMultipleStructs[] = "The file contains multiple configuration data structures.";
-
 namespace {
 
 inline std::uint16_t ReadLe16(const std::uint8_t* p) {
@@ -32,7 +28,7 @@ inline bool Judge(const std::uint8_t* p, std::uint64_t at, Scan& scan) {
     structSize = static_cast<std::uint16_t>((structSize >> 8) | (structSize << 8));
   if (structSize == HalStructSize) {
     if (scan.Recorded) {
-      scan.Message = MsgMultipleStructs;
+      scan.Why = Reason::MultipleStructs;
       scan.Result = BLOCK_INVALID;
       scan.Stopped = true;
       return false;
@@ -42,7 +38,7 @@ inline bool Judge(const std::uint8_t* p, std::uint64_t at, Scan& scan) {
     scan.Result = BLOCK_FOUND;
   } else if (!scan.Recorded) {
     scan.Result = BLOCK_INVALID;
-    scan.Message = MsgWrongStructSize;
+    scan.Why = Reason::WrongStructSize;
   }
   return true;
 }
@@ -103,19 +99,19 @@ void RawBlockScan::Scan(const std::uint8_t* window, std::size_t length, std::uin
   if (window) ScanImage(window, length, base, Progress);
 }
 
-int FindRawBlockOffset(const std::uint8_t* bytes, std::size_t size, const char** message,
+int FindRawBlockOffset(const std::uint8_t* bytes, std::size_t size, Reason* why,
                        std::size_t* offset) {
   RawBlockScan scan;
   scan.Scan(bytes, size, 0);
-  if (message) *message = scan.Message();
+  if (why) *why = scan.Why();
   if (scan.Result() == BLOCK_FOUND && offset) *offset = static_cast<std::size_t>(scan.Offset());
   return scan.Result();
 }
 
-int FindRawBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
-                 const char** message, std::unique_ptr<BlockLocation>* location) {
+int FindRawBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
+                 std::unique_ptr<BlockLocation>* location) {
   std::size_t offset = 0;
-  const int result = FindRawBlockOffset(bytes, size, message, &offset);
+  const int result = FindRawBlockOffset(bytes, size, why, &offset);
   if (result == BLOCK_FOUND) {
     if (record) std::memcpy(record, bytes + offset, HalStructSize);
     if (location) {
@@ -128,7 +124,7 @@ int FindRawBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
 }
 
 int PlanRawWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t /*size*/,
-                 const BlockLocation& location, ImageChange* change, const char** /*message*/) {
+                 const BlockLocation& location, ImageChange* change, Reason* /*why*/) {
   const std::size_t offset = static_cast<const RawLocation&>(location).Offset;
   DescribeDifference(bytes + offset, HalStructSize, record, HalStructSize, change);
   change->Offset += offset;
@@ -136,9 +132,9 @@ int PlanRawWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::siz
 }
 
 int WriteRawBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
-                  std::size_t /*capacity*/, const char** message) {
+                  std::size_t /*capacity*/, Reason* why) {
   std::unique_ptr<BlockLocation> location;
-  const int result = FindRawBlock(bytes, *size, nullptr, message, &location);
+  const int result = FindRawBlock(bytes, *size, nullptr, why, &location);
   if (result != BLOCK_FOUND) return result;
   const auto* raw = static_cast<const RawLocation*>(location.get());
   std::memcpy(bytes + raw->Offset, record, HalStructSize);

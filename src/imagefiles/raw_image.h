@@ -10,11 +10,6 @@
 
 namespace qvd {
 
-extern const char MsgNoConfigData[];     // "The file does not contain any configuration data."
-extern const char MsgWrongStructSize[];  // "The configuration data structure size is incorrect."
-extern const char
-    MsgMultipleStructs[];  // "The file contains multiple configuration data structures."
-
 struct RawLocation : BlockLocation {
   std::size_t Offset = 0;
 };
@@ -30,32 +25,36 @@ class RawBlockScan {
     bool Recorded = false;
     bool Stopped = false;  // a second valid block: nothing later matters
     std::uint64_t Offset = 0;
-    const char* Message = MsgNoConfigData;
+    Reason Why = Reason::NoConfigData;
   };
 
   // window[0] is byte `base` of the image.
   void Scan(const std::uint8_t* window, std::size_t length, std::uint64_t base);
   int Result() const { return Progress.Result; }
-  const char* Message() const { return Progress.Message; }
+  // NoConfigData, or WrongStructSize or MultipleStructs (see FindRawBlock).
+  Reason Why() const { return Progress.Why; }
   std::uint64_t Offset() const { return Progress.Offset; }  // of the block, on result 1
 
  private:
   State Progress;
 };
 
-int FindRawBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
-                 const char** message, std::unique_ptr<BlockLocation>* location);
+// The reason is NoConfigData unless the search saw a block of the wrong size
+// before any valid one (WrongStructSize, also when a valid block follows)
+// or a second valid block (MultipleStructs).
+int FindRawBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
+                 std::unique_ptr<BlockLocation>* location);
 
 // The same search, handing out the offset directly (for formats that search
 // their decoded bytes). Returns the result; *offset is set on result 1.
-int FindRawBlockOffset(const std::uint8_t* bytes, std::size_t size, const char** message,
+int FindRawBlockOffset(const std::uint8_t* bytes, std::size_t size, Reason* why,
                        std::size_t* offset);
 
 int WriteRawBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
-                  std::size_t capacity, const char** message);
+                  std::size_t capacity, Reason* why);
 
 // The 66 bytes at the found offset, as far as they differ.
 int PlanRawWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                 const BlockLocation& location, ImageChange* change, const char** message);
+                 const BlockLocation& location, ImageChange* change, Reason* why);
 
 }  // namespace qvd

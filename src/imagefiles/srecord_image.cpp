@@ -17,9 +17,6 @@
 
 namespace qvd {
 
-const char MsgSRecordCorrupted[] = "This S-Record file contains corrupted information.";
-const char MsgSRecordCount[] = "The file contains an invalid record count.";
-
 namespace {
 
 // Flags beside the value of a decoded digit pair (bits 0..7).
@@ -318,10 +315,10 @@ class StreamSearch {
     while (Filled >= Chunk + Overlap) NextWindow();
   }
 
-  // Judges what is left; returns the result with *message set.
-  int Finish(const char** message) {
+  // Judges what is left; returns the result with *why set.
+  int Finish(Reason* why) {
     Judge(Filled);
-    *message = Raw.Message();
+    *why = Raw.Why();
     return Raw.Result();
   }
 
@@ -404,24 +401,24 @@ class SRecordScanner {
         // a text shorter than a window.)
         Stream(std::min(chunk, std::max<std::size_t>(size, 1))) {}
 
-  // The result of FindSRecordBlock. *message keeps what the caller put there
-  // (MsgNoConfigData) unless the result brings its own; record and location
+  // The result of FindSRecordBlock. *why keeps what the caller put there
+  // (NoConfigData) unless the result brings its own; record and location
   // are filled only when a block is found. Called once per scanner.
-  int Run(std::uint8_t* record, const char** message, std::unique_ptr<BlockLocation>* location) {
+  int Run(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location) {
     if (!Stream.Start()) {
       if (!AllTextBytes(Bytes, Size) || CountSLines(Bytes, 0, Size, true, 3) < 3) return BLOCK_NONE;
-      *message = MsgOutOfMemory;
+      *why = Reason::OutOfMemory;
       return BLOCK_INVALID;
     }
     if (!Pass()) return BLOCK_NONE;
-    if (Failure) return Refuse(message);
+    if (Failed) return Refuse(why);
     if (SLines < 3) return BLOCK_NONE;
-    return HandOver(record, message, location);
+    return HandOver(record, why, location);
   }
 
  private:
   // Reads the text up to its end or up to its first malformed record
-  // (Failure set then); false when a text line holds a byte that is no text.
+  // (Failed set then); false when a text line holds a byte that is no text.
   bool Pass() {
     while (At < Size) {
       const std::uint8_t c = Bytes[At];
@@ -471,27 +468,27 @@ class SRecordScanner {
   }
 
   // The record at At ('S' and a record type): checked, its data put into
-  // the stream, At past its checksum. False with Failure set when it is
+  // the stream, At past its checksum. False with Failed set when it is
   // malformed or there is no memory to keep its line.
   bool TakeRecord() {
     const unsigned type = Bytes[At + 1];
     const std::size_t addressBytes = AddressBytes[type];
-    if (Size - At < 4) return Fail(MsgSRecordCorrupted);
+    if (Size - At < 4) return Fail(Reason::SRecordCorrupted);
     unsigned flags = Pair(Bytes + At + 2);
     const std::size_t count = flags & 0xFF;
     // The count covers address, data and checksum; records without data
     // carry exactly address and checksum.
     if ((flags & NotHex) || count < addressBytes + 1 ||
         (!HasData(type) && count != addressBytes + 1) || (Size - At - 4) / 2 < count)
-      return Fail(MsgSRecordCorrupted);
+      return Fail(Reason::SRecordCorrupted);
     const std::size_t dataBytes = count - addressBytes - 1;
     if (dataBytes && !Stream.AddLine(At, dataBytes, static_cast<char>(type)))
-      return Fail(MsgOutOfMemory);
+      return Fail(Reason::OutOfMemory);
     std::uint32_t address = 0;
     const unsigned sum = DecodeFields(count, addressBytes, flags, address);
     // With the checksum the bytes add up to 0xFF.
-    if ((flags & NotHex) || (sum & 0xFF) != 0xFF) return Fail(MsgSRecordCorrupted);
-    if (type == '5' && address != DataRecords) return Fail(MsgSRecordCount);
+    if ((flags & NotHex) || (sum & 0xFF) != 0xFF) return Fail(Reason::SRecordCorrupted);
+    if (type == '5' && address != DataRecords) return Fail(Reason::SRecordCount);
     if (type >= '1' && type <= '3') ++DataRecords;
     SeenFlags |= flags;
     if (dataBytes) Stream.Added(dataBytes);
@@ -522,11 +519,12 @@ class SRecordScanner {
 
   // The text line from At to end (a line end or the end of the text): its
   // characters go into the stream as they stand, At moves to end. False
-  // with Failure set when the line is too long or there is no memory to
+  // with Failed set when the line is too long or there is no memory to
   // keep it.
   bool TakeTextLine(std::size_t end) {
     const std::size_t length = end - At;
-    if (TooLongATextLine(length) || !Stream.AddLine(At, length, '?')) return Fail(MsgOutOfMemory);
+    if (TooLongATextLine(length) || !Stream.AddLine(At, length, '?'))
+      return Fail(Reason::OutOfMemory);
     for (std::size_t at = At; at < end;) {
       const std::size_t n = std::min(end - at, Stream.RoomLeft());
       std::memcpy(Stream.Room(), Bytes + at, n);
@@ -541,8 +539,9 @@ class SRecordScanner {
   }
 
   // Keeps the failure of the line at At; always false.
-  bool Fail(const char* failure) {
-    Failure = failure;
+  bool Fail(Reason why) {
+    Failed = true;
+    FailedWhy = why;
     FailedAt = At;
     return false;
   }
@@ -550,20 +549,19 @@ class SRecordScanner {
   // The result for a text whose pass stopped at a failure: the rest of the
   // text is checked and its lines counted as if the pass had gone on, and
   // only an S-record text is refused with the failure.
-  int Refuse(const char** message) {
+  int Refuse(Reason* why) {
     // Bytes[FailedAt] starts a line's text, so Bytes[FailedAt + 1] starts no line.
     if (!AllTextBytes(Bytes + FailedAt, Size - FailedAt)) return BLOCK_NONE;
     if (SLines < 3) SLines += CountSLines(Bytes, FailedAt + 1, Size, false, 3 - SLines);
     if (SLines < 3) return BLOCK_NONE;
-    *message = Failure;
+    *why = FailedWhy;
     return BLOCK_INVALID;
   }
 
   // The search's result for a text read to its end; on BLOCK_FOUND the
   // block goes to record and where it lies to location (either may be null).
-  int HandOver(std::uint8_t* record, const char** message,
-               std::unique_ptr<BlockLocation>* location) {
-    const int result = Stream.Finish(message);
+  int HandOver(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location) {
+    const int result = Stream.Finish(why);
     if (result != BLOCK_FOUND) return result;
     if (record) std::memcpy(record, Stream.Record(), HalStructSize);
     if (location) {
@@ -575,7 +573,7 @@ class SRecordScanner {
       found->TerminatorLength = TerminatorLength;
       found->RewrittenLength = LineText + Lines * TerminatorLength;
       found->Canonical = Canonical && !LineOpen && !(SeenFlags & LowerCase);
-      found->Message = *message;
+      found->Why = *why;
       *location = std::move(found);
     }
     return BLOCK_FOUND;
@@ -594,17 +592,19 @@ class SRecordScanner {
   bool LineOpen = false;   // a line has been read and no line end yet
   unsigned SeenFlags = 0;  // flags of the records' digits
   std::uint64_t Lines = 0;
-  std::uint64_t LineText = 0;     // characters of the rewritten lines, without line ends
-  const char* Failure = nullptr;  // the first failure; the pass stops there
+  std::uint64_t LineText = 0;  // characters of the rewritten lines, without line ends
+  // The first failure, at which the pass stopped: its reason and its line.
+  bool Failed = false;
+  Reason FailedWhy = Reason::SRecordCorrupted;
   std::size_t FailedAt = 0;
 };
 
-int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, const char** message,
+int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
            std::unique_ptr<BlockLocation>* location, std::size_t chunk) {
-  *message = MsgNoConfigData;
+  *why = Reason::NoConfigData;
   if (!bytes) return BLOCK_NONE;
   SRecordScanner scanner(bytes, size, chunk);
-  return scanner.Run(record, message, location);
+  return scanner.Run(record, why, location);
 }
 
 // Collects the rewritten text as the part that differs from the old one:
@@ -619,7 +619,7 @@ class DifferenceWriter {
     Change->Bytes.clear();
   }
 
-  // False with Failure() set when the memory is not there, or the text
+  // False with Why() set when the memory is not there, or the text
   // comes out longer than announced.
   bool Put(const void* bytes, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
@@ -636,15 +636,15 @@ class DifferenceWriter {
       p += same;
       n -= same;
       Change->Offset = At;
-      if (At > NewLength) return Fail(MsgSRecordCorrupted);
-      if (NewLength - At > SIZE_MAX) return Fail(MsgOutOfMemory);
+      if (At > NewLength) return Fail(Reason::SRecordCorrupted);
+      if (NewLength - At > SIZE_MAX) return Fail(Reason::OutOfMemory);
       try {
         Change->Bytes.reserve(static_cast<std::size_t>(NewLength - At));
       } catch (const std::exception&) {
-        return Fail(MsgOutOfMemory);
+        return Fail(Reason::OutOfMemory);
       }
     }
-    if (n > Change->Bytes.capacity() - Change->Bytes.size()) return Fail(MsgSRecordCorrupted);
+    if (n > Change->Bytes.capacity() - Change->Bytes.size()) return Fail(Reason::SRecordCorrupted);
     Change->Bytes.insert(Change->Bytes.end(), p, p + n);
     At += n;
     return true;
@@ -652,7 +652,7 @@ class DifferenceWriter {
 
   // The change; false when the text written is not as long as announced.
   bool Finish() {
-    if (At != NewLength) return Fail(MsgSRecordCorrupted);
+    if (At != NewLength) return Fail(Reason::SRecordCorrupted);
     if (Agreeing) Change->Offset = At;
     const std::size_t start = static_cast<std::size_t>(Change->Offset);  // within the text
     std::vector<std::uint8_t>& bytes = Change->Bytes;
@@ -664,11 +664,11 @@ class DifferenceWriter {
     return true;
   }
 
-  const char* Failure() const { return FailureText; }
+  Reason Why() const { return FailedWhy; }
 
  private:
-  bool Fail(const char* message) {
-    FailureText = message;
+  bool Fail(Reason why) {
+    FailedWhy = why;
     return false;
   }
 
@@ -678,14 +678,14 @@ class DifferenceWriter {
   ImageChange* Change;
   bool Agreeing = true;
   std::size_t At = 0;  // length of the rewrite so far
-  const char* FailureText = nullptr;
+  Reason FailedWhy = Reason::SRecordCorrupted;
 };
 
 // The full rewrite: each record in upper case with a fresh checksum, each
 // text line as it stands, each followed by the terminator, the block's bytes
 // in place of the old ones. The text was checked by the search.
 int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-            const SRecordLocation& found, ImageChange* change, const char** message) {
+            const SRecordLocation& found, ImageChange* change, Reason* why) {
   DifferenceWriter out(bytes, size, found.RewrittenLength, change);
   const std::uint64_t block = found.BlockOffset;
   std::uint64_t stream = 0;
@@ -705,7 +705,7 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
       const std::size_t count = flags & 0xFF;
       if ((flags & NotHex) || count < addressBytes + 1 ||
           (!HasData(type) && count != addressBytes + 1) || (size - i - 4) / 2 < count)
-        return *message = MsgSRecordCorrupted, BLOCK_INVALID;
+        return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
       const std::uint8_t* p = bytes + i + 2;
       char* o = line;
       *o++ = 'S';
@@ -720,7 +720,7 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
       const std::size_t dataBytes = count - addressBytes - 1;
       DecodePairs(p, dataBytes, data, flags);
       p += 2 * dataBytes;
-      if (flags & NotHex) return *message = MsgSRecordCorrupted, BLOCK_INVALID;
+      if (flags & NotHex) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
       PutBlockBytes(data, dataBytes, stream, record, block);
       sum += EncodePairs(data, dataBytes, o);
       o += 2 * dataBytes;
@@ -728,7 +728,7 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
       std::memcpy(o, found.Terminator, found.TerminatorLength);
       o += found.TerminatorLength;
       if (!out.Put(line, static_cast<std::size_t>(o - line)))
-        return *message = out.Failure(), BLOCK_INVALID;
+        return *why = out.Why(), BLOCK_INVALID;
       stream += dataBytes;
       i = static_cast<std::size_t>(p - bytes) + 2;
     } else {
@@ -743,13 +743,13 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
       if (!out.Put(bytes + i, before) || (inside && !out.Put(record + (from - block), inside)) ||
           !out.Put(bytes + i + before + inside, length - before - inside) ||
           !out.Put(found.Terminator, found.TerminatorLength))
-        return *message = out.Failure(), BLOCK_INVALID;
+        return *why = out.Why(), BLOCK_INVALID;
       stream += length;
       i = end;
     }
   }
-  if (!out.Finish()) return *message = out.Failure(), BLOCK_INVALID;
-  *message = found.Message;
+  if (!out.Finish()) return *why = out.Why(), BLOCK_INVALID;
+  *why = found.Why;
   return BLOCK_FOUND;
 }
 
@@ -786,13 +786,13 @@ std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record,
 // A canonical text: only the data digits and checksums of the block
 // records change, in place.
 int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                   const SRecordLocation& found, ImageChange* change, const char** message) {
+                   const SRecordLocation& found, ImageChange* change, Reason* why) {
   char digits[2 * MaxRecordData + 2];
   std::size_t first = size, last = 0;  // the bytes that differ: [first, last)
   for (std::size_t k = 0; k < found.PieceCount; ++k) {
     const SRecordPiece& piece = found.Pieces[k];
     const std::size_t n = NewDigits(piece, record, bytes, size, found.BlockOffset, digits);
-    if (n == 0) return *message = MsgSRecordCorrupted, BLOCK_INVALID;
+    if (n == 0) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
     const std::size_t at =
         piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
     for (std::size_t j = 0; j < n; ++j) {
@@ -815,44 +815,44 @@ int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::s
         change->Bytes[at + j - first] = static_cast<std::uint8_t>(digits[j]);
     }
   }
-  *message = found.Message;
+  *why = found.Why;
   return BLOCK_FOUND;
 }
 
 int PlanChange(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-               const SRecordLocation& found, ImageChange* change, const char** message) {
+               const SRecordLocation& found, ImageChange* change, Reason* why) {
   bool inPlace = found.Canonical;
   for (std::size_t k = 0; k < found.PieceCount; ++k)
     inPlace = inPlace && found.Pieces[k].Type != '?';
-  if (inPlace) return RewriteInPlace(record, bytes, size, found, change, message);
-  return Rewrite(record, bytes, size, found, change, message);
+  if (inPlace) return RewriteInPlace(record, bytes, size, found, change, why);
+  return Rewrite(record, bytes, size, found, change, why);
 }
 
 }  // namespace
 
-int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
-                     const char** message, std::unique_ptr<BlockLocation>* location) {
-  return Search(bytes, size, record, message, location, SRecordSearchChunk);
+int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
+                     std::unique_ptr<BlockLocation>* location) {
+  return Search(bytes, size, record, why, location, SRecordSearchChunk);
 }
 
 int FindSRecordBlockInWindows(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
-                              const char** message, std::unique_ptr<BlockLocation>* location,
+                              Reason* why, std::unique_ptr<BlockLocation>* location,
                               std::size_t chunk) {
-  return Search(bytes, size, record, message, location, chunk);
+  return Search(bytes, size, record, why, location, chunk);
 }
 
 int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
-                      std::size_t capacity, const char** message) {
+                      std::size_t capacity, Reason* why) {
   std::unique_ptr<BlockLocation> location;
-  int result = FindSRecordBlock(bytes, *size, nullptr, message, &location);
+  int result = FindSRecordBlock(bytes, *size, nullptr, why, &location);
   if (result != BLOCK_FOUND) return result;
   const auto& found = static_cast<const SRecordLocation&>(*location);
   if (found.RewrittenLength > capacity) {
-    *message = MsgRewriteTooLarge;
+    *why = Reason::RewriteTooLarge;
     return BLOCK_INVALID;
   }
   ImageChange change;
-  result = PlanChange(record, bytes, *size, found, &change, message);
+  result = PlanChange(record, bytes, *size, found, &change, why);
   if (result != BLOCK_FOUND) return result;
   // Each block byte lands in the record it came from.
   const std::size_t at = static_cast<std::size_t>(change.Offset);  // within the text
@@ -864,13 +864,13 @@ int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size
 }
 
 int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                     const BlockLocation& location, ImageChange* change, const char** message) {
+                     const BlockLocation& location, ImageChange* change, Reason* why) {
   const auto& found = static_cast<const SRecordLocation&>(location);
   // The room a save has for the rewrite.
-  if (size > SIZE_MAX - SaveHeadroom) return *message = MsgOutOfMemory, BLOCK_INVALID;
+  if (size > SIZE_MAX - SaveHeadroom) return *why = Reason::OutOfMemory, BLOCK_INVALID;
   if (found.RewrittenLength > size + SaveHeadroom)
-    return *message = MsgRewriteTooLarge, BLOCK_INVALID;
-  return PlanChange(record, bytes, size, found, change, message);
+    return *why = Reason::RewriteTooLarge, BLOCK_INVALID;
+  return PlanChange(record, bytes, size, found, change, why);
 }
 
 bool IsSRecordText(const std::uint8_t* bytes, std::size_t size) {

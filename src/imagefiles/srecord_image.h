@@ -16,9 +16,6 @@
 
 namespace qvd {
 
-extern const char MsgSRecordCorrupted[];  // "This S-Record file contains corrupted information."
-extern const char MsgSRecordCount[];      // "The file contains an invalid record count."
-
 // Data-stream bytes judged per window of the search; each window reaches 65
 // bytes into the next, so that a block starting in it is seen whole there.
 constexpr std::size_t SRecordSearchChunk = 65536;
@@ -50,31 +47,31 @@ struct SRecordLocation : BlockLocation {
   // back the text as it stands except for the block records' data digits and
   // checksums, so a store changes those in place.
   bool Canonical = false;
-  // The search's message, which a store that succeeds leaves as well.
-  const char* Message = nullptr;
+  // The search's reason, which a store that succeeds leaves as well.
+  Reason Why = Reason::NoConfigData;
 };
 
-int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
-                     const char** message, std::unique_ptr<BlockLocation>* location);
+int FindSRecordBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
+                     std::unique_ptr<BlockLocation>* location);
 
 // The same search with windows of `chunk` data bytes (1 to
 // SRecordSearchChunk) instead of SRecordSearchChunk, so that tests can put
 // block edges on window edges.
 int FindSRecordBlockInWindows(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record,
-                              const char** message, std::unique_ptr<BlockLocation>* location,
+                              Reason* why, std::unique_ptr<BlockLocation>* location,
                               std::size_t chunk);
 
 // Rewrites the whole text into bytes (room for capacity bytes); *size is the
 // old length in and the new length out. Nothing is written when the new text
 // would not fit.
 int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
-                      std::size_t capacity, const char** message);
+                      std::size_t capacity, Reason* why);
 
 // The change WriteSRecordBlock makes (with capacity size + SaveHeadroom),
 // worked out from the text and the SRecordLocation its search handed over:
 // the part of the rewrite that differs from the text. A canonical text
 // changes only within the block records.
 int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                     const BlockLocation& location, ImageChange* change, const char** message);
+                     const BlockLocation& location, ImageChange* change, Reason* why);
 
 }  // namespace qvd

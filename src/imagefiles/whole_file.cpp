@@ -1,11 +1,9 @@
 #include "imagefiles/whole_file.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <new>
 
-#include "imagefiles/config_file.h"
 #include "imagefiles/file_steps.h"
 
 namespace qvd {
@@ -18,22 +16,22 @@ using File = FileSystem::File;
 std::unique_ptr<std::uint8_t[]> ReadWhole(FileSystem& files, File* file, std::uint64_t size,
                                           Failure& failure) {
   if (size > SIZE_MAX) {
-    failure.Reason = MsgOutOfMemory;  // more than this process can hold
+    failure = {Reason::OutOfMemory};  // more than this process can hold
     return nullptr;
   }
   std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow)
                                             std::uint8_t[static_cast<std::size_t>(size)]);
   if (!bytes) {
-    failure.Reason = MsgOutOfMemory;
+    failure = {Reason::OutOfMemory};
     return nullptr;
   }
   std::size_t got = 0;
   if (!files.Read(file, 0, bytes.get(), static_cast<std::size_t>(size), &got)) {
-    failure.FromSystem(files);
+    failure = LastFailure(files);
     return nullptr;
   }
   if (got != size) {
-    failure.Reason = MsgChangedWhileRead;  // cut by a program that takes no lock
+    failure = {Reason::ChangedWhileRead};  // cut by a program that takes no lock
     return nullptr;
   }
   return bytes;
@@ -47,14 +45,14 @@ bool RewriteInPlace(FileSystem& files, File* file, const std::uint8_t* old, std:
   const Pieces pieces = Pieces::Of(old, size, change);
   const std::uint64_t newSize = change.NewSize(size);
   if (newSize > size && !files.Reserve(file, newSize)) {
-    failure.FromSystem(files);
+    failure = LastFailure(files);
     files.SetEnd(file, size);
     return false;
   }
   if (WritePieces(files, file, change.Offset, pieces, 1) &&
       (newSize == size || files.SetEnd(file, newSize)) && (!files.Syncing() || files.Flush(file)))
     return true;
-  failure.FromSystem(files);
+  failure = LastFailure(files);
   files.Write(file, change.Offset, old + change.Offset, size - change.Offset);
   files.SetEnd(file, size);
   return false;
@@ -62,51 +60,42 @@ bool RewriteInPlace(FileSystem& files, File* file, const std::uint8_t* old, std:
 
 }  // namespace
 
-bool WriteWholeFile(const char* path, const void* bytes, std::size_t length, unsigned long* error,
+bool WriteWholeFile(const char* path, const void* bytes, std::size_t length, Failure* failure,
                     FileSystem& files) {
   bool regular = false;
   if (File* other = files.OpenOther(path, &regular)) {
     const bool written = files.Write(other, 0, bytes, length);
-    if (!written) *error = files.LastError();
+    if (!written) *failure = LastFailure(files);
     files.Close(other);
     return written;
   }
-  if (!regular) return *error = files.LastError(), false;
-  Failure failure;
+  if (!regular) return *failure = LastFailure(files), false;
   OpenFile existing(files, nullptr);
   bool written = false;
   if (files.Exists(path)) {
     existing.Reset(files.Open(path, true));
-    if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds)) {
-      *error = files.LastError();
-      return false;
-    }
+    if (!existing || !files.Lock(existing.Get(), true, LockWaitMilliseconds))
+      return *failure = LastFailure(files), false;
   }
   const Pieces pieces = Pieces::Whole(bytes, length);
   if (!existing || files.CanReplace(existing.Get(), path)) {
-    written = ReplaceWith(files, path, pieces, existing.Get(), nullptr, failure);
+    written = ReplaceWith(files, path, pieces, existing.Get(), nullptr, *failure);
   } else {
     // A file that cannot be replaced (another name shares it) is rewritten
     // in place, its old contents kept to be put back.
     std::uint64_t size = 0;
     std::unique_ptr<std::uint8_t[]> old;
-    if (!files.Size(existing.Get(), &size)) failure.FromSystem(files);
-    else if (size == 0 || (old = ReadWhole(files, existing.Get(), size, failure))) {
+    if (!files.Size(existing.Get(), &size)) *failure = LastFailure(files);
+    else if (size == 0 || (old = ReadWhole(files, existing.Get(), size, *failure))) {
       ImageChange change;
       change.Removed = static_cast<std::size_t>(size);
       change.Bytes.assign(static_cast<const std::uint8_t*>(bytes),
                           static_cast<const std::uint8_t*>(bytes) + length);
       written = RewriteInPlace(files, existing.Get(), old.get(), static_cast<std::size_t>(size),
-                               change, failure);
+                               change, *failure);
     }
   }
-  if (!written) *error = failure.Error;
   return written;
-}
-
-void FileErrorText(unsigned long error, char* text, std::size_t size, FileSystem& files) {
-  if (const char* own = OwnReason(error)) std::snprintf(text, size, "%s", own);
-  else files.ErrorText(error, text, size);
 }
 
 }  // namespace qvd

@@ -11,13 +11,9 @@ namespace qvd {
 // Makes bytes the whole contents of path: a regular file (or a new name)
 // through a new file beside it that replaces it once complete, so that a
 // failure leaves the old file; a device or a pipe that has a reader
-// directly. False with the system's error code in *error (ErrorNotRegularFile
-// and ErrorLockTimeout included) and nothing changed.
-bool WriteWholeFile(const char* path, const void* bytes, std::size_t length, unsigned long* error,
+// directly. False with *failure saying why (FailureText gives its text) and
+// nothing changed.
+bool WriteWholeFile(const char* path, const void* bytes, std::size_t length, Failure* failure,
                     FileSystem& files = SystemFileSystem());
-
-// The text for an error code of WriteWholeFile: ours, or the system's.
-void FileErrorText(unsigned long error, char* text, std::size_t size,
-                   FileSystem& files = SystemFileSystem());
 
 }  // namespace qvd

@@ -5,6 +5,8 @@
 // own success.
 #pragma once
 
+#include "model/reason.h"
+
 namespace qvd {
 
 class Reporter {
@@ -16,9 +18,21 @@ class Reporter {
 
   // text is the whole message.
   virtual void Report(Kind kind, const char* text) = 0;
-  // A file that could not be written: the written message, and the reason
-  // the system gave for a reporter that shows it too.
-  virtual void ReportWriteFailure(const char* text, const char* /*reason*/) {
+
+  // What was being done with a file that failed.
+  enum class Action {
+    Open,   // an image read (MsgOpenFailed)
+    Save,   // an image saved, in place or into a copy (MsgSaveFailed)
+    Write,  // a whole file written: an export, a text configuration
+  };
+  // A file that could not be opened, saved or written: path as it was
+  // named, failure why, whyText the failure's text as the program gives it,
+  // text the program's whole message (for Open and Save the form filled with
+  // path and whyText; for Write "Failed to create file PATH", which the
+  // program shows without the reason). A warning of text unless a reporter
+  // does more; what it decides, it decides by failure, not by a text.
+  virtual void ReportFailure(Action /*action*/, const char* /*path*/, const Failure& /*failure*/,
+                             const char* /*whyText*/, const char* text) {
     Report(Kind::Warning, text);
   }
 

@@ -300,7 +300,8 @@ ApiAnswer Api::Edit(const Json& body) {
   // pages recompute after a change.
   std::uint32_t number = 0;
   EntryOutcome entry;
-  if (!Options.ParseNumber(typed, &number) && !FindValueByName(ctx, id, typed.c_str(), &number))
+  if (!Options.ParseSettingNumber(id, typed, &number) &&
+      !FindValueByName(ctx, id, typed.c_str(), &number))
     entry.Text = EntryErrorLine(ctx, id, typed.c_str(), false);
   else entry = TakeSettingEntry(ctx, id, number, typed.c_str());
   if (entry.What != EntryOutcome::Refused) {

@@ -27,10 +27,12 @@ struct ServeOptions {
   FileOptions Files;                // how the images are read and saved
   // How the command line reads what the API is sent, so that both take the
   // same texts: the unit of a setting's value (nullptr for none), the
-  // setting a key or id names (0 for none), a decimal or 0x number.
+  // setting a key or id names (0 for none), a decimal or 0x number, and a
+  // setting's value as -s reads it (hexadecimal for one shown so).
   const char* (*Unit)(SettingId) = nullptr;
   SettingId (*FindSettingByName)(const std::string& text) = nullptr;
   bool (*ParseNumber)(const std::string& text, std::uint32_t* value) = nullptr;
+  bool (*ParseSettingNumber)(SettingId id, const std::string& text, std::uint32_t* value) = nullptr;
 };
 
 // Whether address (numeric, IPv4 or IPv6 with or without brackets) is one of

@@ -15,6 +15,7 @@
 #include "block_fixture.h"
 #include "imagefiles/config_file.h"
 #include "imagefiles/image_format.h"
+#include "imagefiles/whole_file.h"
 #include "model/config_context.h"
 #include "model/hal_struct.h"
 
@@ -180,8 +181,8 @@ TEST_F(ConfigFile, OpenLoadsOrExplainsWhyNot) {
        test::MakePrc(
            {{"code", 1, Filler(30, 2)}, {"data", 0, test::DataResource(0, prcSections, {})}}),
        true, nullptr},
-      {"raw.exe.bak", RawImage(block), false, MsgTypeNotSupported},
-      {"empty.idp", {}, false, MsgZeroLength},
+      {"raw.exe.bak", RawImage(block), false, ReasonText(Reason::TypeNotSupported)},
+      {"empty.idp", {}, false, ReasonText(Reason::ZeroLength)},
       {"missing.exe", {}, false, nullptr},
       {"noblock.lvb", Filler(500, 4), false, "The file does not contain any configuration data."},
       {"damaged.s9",
@@ -832,6 +833,51 @@ TEST_F(ConfigFile, SystemFailuresOfASaveAsLeaveTheExistingFileAsItWas) {
   }
 }
 
+// Our own codes of the file systems stand for reasons; any other code is
+// the system's, told in its own words.
+TEST_F(ConfigFile, AFailureOfTheFileSystemCarriesItsReason) {
+  FileSystem& files = SystemFileSystem();
+  fs::create_directories(Path("folder"));
+  EXPECT_EQ(files.Open(Path("folder").c_str(), false), nullptr);
+  const Failure folder = LastFailure(files);
+  EXPECT_EQ(folder.Why, Reason::NotRegularFile);
+  EXPECT_EQ(FailureText(folder, files), "The specified file is not a regular file.");
+  EXPECT_EQ(FailureText({Reason::FileLocked}, files),
+            "Another program has kept the file locked for more than 10 seconds.");
+
+  FailingFiles failing;
+  failing.FailAt = FailingFiles::FailOpen;
+  EXPECT_EQ(failing.Open(Write("any.exe", Filler(10, 1)).c_str(), false), nullptr);
+  const Failure injected = LastFailure(failing);
+  EXPECT_EQ(injected.Why, Reason::System);
+  EXPECT_EQ(injected.Error, 0xBADu);
+  EXPECT_EQ(FailureText(injected, failing), "injected failure");
+}
+
+// A file that cannot be replaced is rewritten in place, its old bytes read
+// first; one that a program taking no lock cuts meanwhile is refused with
+// that reason (not a code of the system, which had no failure) and left as
+// it is.
+TEST_F(ConfigFile, AWholeFileCutWhileItsOldBytesAreReadIsRefusedWithTheReason) {
+  struct CutFiles : FailingFiles {
+    bool Read(File* file, std::uint64_t offset, void* bytes, std::size_t length,
+              std::size_t* got) override {
+      const bool read = FailingFiles::Read(file, offset, bytes, length, got);
+      if (read && *got > 0) --*got;
+      return read;
+    }
+  } files;
+  files.Replaceable = false;
+  const Bytes before = Filler(300, 5);
+  const std::string path = Write("export.h", before);
+  Failure failure;
+  EXPECT_FALSE(WriteWholeFile(path.c_str(), "new", 3, &failure, files));
+  EXPECT_EQ(failure.Why, Reason::ChangedWhileRead);
+  EXPECT_EQ(FailureText(failure, files),
+            "The file was changed by another program while it was being read.");
+  EXPECT_EQ(Read(path), before);
+}
+
 }  // namespace
 }  // namespace qvd
 
@@ -1197,8 +1243,8 @@ TEST_F(ConfigFile, AnyNameIsTakenByItsContentWhenAsked) {
     EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter)) << c.Name;
     EXPECT_EQ(Read(path), c.Contents) << c.Name;
     ASSERT_EQ(reporter.Texts.size(), 2u) << c.Name;
-    EXPECT_EQ(reporter.Texts[0],
-              "File \"" + path + "\" could not be opened because:\n\n" + MsgTypeNotSupported);
+    EXPECT_EQ(reporter.Texts[0], "File \"" + path + "\" could not be opened because:\n\n" +
+                                     ReasonText(Reason::TypeNotSupported));
 
     reporter.Texts.clear();
     ASSERT_TRUE(OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), anyName)) << c.Name;

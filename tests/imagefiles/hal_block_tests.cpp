@@ -35,9 +35,10 @@ bool Store(ConfigContext& ctx, std::vector<std::uint8_t>& image, bool preserve,
            std::string* message) {
   std::size_t size = image.size();
   image.resize(size + SaveHeadroom);
-  const char* text = nullptr;
-  const bool stored = StoreHalBlock(ctx, image.data(), &size, image.size(), preserve, &text);
+  Reason why = Reason::System;
+  const bool stored = StoreHalBlock(ctx, image.data(), &size, image.size(), preserve, &why);
   image.resize(size);
+  const char* text = ReasonText(why);
   if (message) *message = text ? text : "(none)";
   return stored;
 }
@@ -45,8 +46,8 @@ bool Store(ConfigContext& ctx, std::vector<std::uint8_t>& image, bool preserve,
 TEST(HalBlock, LoadsABigEndianImageByteSwapped) {
   ConfigContext ctx;
   const std::vector<std::uint8_t> image = BigEndianImage();
-  const char* message = nullptr;
-  ASSERT_TRUE(LoadHalBlock(ctx, image.data(), image.size(), &message));
+  Reason why = Reason::System;
+  ASSERT_TRUE(LoadHalBlock(ctx, image.data(), image.size(), &why));
   EXPECT_EQ(25000u, ctx.Record.ClkiKhz);
   EXPECT_EQ(25000000u, ctx.GetSetting(2));
   EXPECT_EQ(0xE0FF0D00u, ctx.GetSetting(3));  // kept in the image's order
@@ -140,8 +141,9 @@ TEST(HalBlock, FailuresChangeNothing) {
     std::vector<std::uint8_t> image = Filler(400);
     c.Build(image);
     const std::vector<std::uint8_t> original = image;
-    const char* message = nullptr;
-    EXPECT_FALSE(LoadHalBlock(ctx, image.data(), image.size(), &message)) << c.What;
+    Reason why = Reason::System;
+    EXPECT_FALSE(LoadHalBlock(ctx, image.data(), image.size(), &why)) << c.What;
+    const char* message = ReasonText(why);
     EXPECT_EQ(c.Message, message ? message : "(none)") << c.What;
     EXPECT_EQ(0, std::memcmp(&before, &ctx.Record, sizeof before)) << c.What;
     std::string stored;
@@ -164,8 +166,8 @@ test::Bytes PrcWithBlockAt(std::size_t at, const test::Bytes& block) {
 // The record as the PRC format decodes it from the file.
 test::Bytes DecodedPrcRecord(const test::Bytes& file) {
   test::Bytes record(66);
-  const char* message = nullptr;
-  EXPECT_EQ(BLOCK_FOUND, FindPrcBlock(file.data(), file.size(), record.data(), &message, nullptr));
+  Reason why = Reason::System;
+  EXPECT_EQ(BLOCK_FOUND, FindPrcBlock(file.data(), file.size(), record.data(), &why, nullptr));
   return record;
 }
 

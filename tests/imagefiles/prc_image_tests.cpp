@@ -181,9 +181,8 @@ TEST(Prc, FindsBlockWhereverTheDataResourceLies) {
       for (const char* type : {"appl", "HACK"}) {
         const Bytes file = PrcWith(l, sections, type);
         Bytes record(HalStructSize, 0xEE);
-        const char* message = nullptr;
-        EXPECT_EQ(FindPrcBlock(file.data(), file.size(), record.data(), &message, nullptr),
-                  BLOCK_FOUND)
+        Reason why = Reason::System;
+        EXPECT_EQ(FindPrcBlock(file.data(), file.size(), record.data(), &why, nullptr), BLOCK_FOUND)
             << l.Name << " section " << blockSection << " " << type;
         EXPECT_EQ(record, block) << l.Name << " section " << blockSection;
       }
@@ -214,37 +213,36 @@ TEST(Prc, RefusesFilesItCannotUse) {
     const char* Message;
     // clang-format off
   } cases[] = {
-      {"another database type", changed([](Bytes& f) { std::memcpy(&f[60], "DATA", 4); }), BLOCK_NONE, MsgNoConfigData},
-      {"header cut short", Bytes(file.begin(), file.begin() + 77), BLOCK_NONE, MsgNoConfigData},
-      {"no resources", changed([](Bytes& f) { f[76] = 0; f[77] = 0; }), BLOCK_INVALID, MsgPrcNoData},
-      {"no resource of type data", changed([&](Bytes& f) { std::memcpy(&f[dataEntry], "DATA", 4); }), BLOCK_INVALID, MsgPrcNoData},
-      {"an invalid code", changed([&](Bytes& f) { f[dataOffset + 8] = 0x07; }), BLOCK_INVALID, MsgPrcUndecodable},
-      {"resource table beyond the file", changed([](Bytes& f) { f[76] = 0x10; }), BLOCK_INVALID, MsgPrcUndecodable},
-      {"data offset beyond the file", changed([&](Bytes& f) { PutBe32(f, dataEntry + 6, 0x10000); }), BLOCK_INVALID, MsgPrcUndecodable},
-      {"data offset inside the header", changed([&](Bytes& f) { PutBe32(f, dataEntry + 6, 20); }), BLOCK_INVALID, MsgPrcUndecodable},
+      {"another database type", changed([](Bytes& f) { std::memcpy(&f[60], "DATA", 4); }), BLOCK_NONE, ReasonText(Reason::NoConfigData)},
+      {"header cut short", Bytes(file.begin(), file.begin() + 77), BLOCK_NONE, ReasonText(Reason::NoConfigData)},
+      {"no resources", changed([](Bytes& f) { f[76] = 0; f[77] = 0; }), BLOCK_INVALID, ReasonText(Reason::PrcNoData)},
+      {"no resource of type data", changed([&](Bytes& f) { std::memcpy(&f[dataEntry], "DATA", 4); }), BLOCK_INVALID, ReasonText(Reason::PrcNoData)},
+      {"an invalid code", changed([&](Bytes& f) { f[dataOffset + 8] = 0x07; }), BLOCK_INVALID, ReasonText(Reason::PrcUndecodable)},
+      {"resource table beyond the file", changed([](Bytes& f) { f[76] = 0x10; }), BLOCK_INVALID, ReasonText(Reason::PrcUndecodable)},
+      {"data offset beyond the file", changed([&](Bytes& f) { PutBe32(f, dataEntry + 6, 0x10000); }), BLOCK_INVALID, ReasonText(Reason::PrcUndecodable)},
+      {"data offset inside the header", changed([&](Bytes& f) { PutBe32(f, dataEntry + 6, 20); }), BLOCK_INVALID, ReasonText(Reason::PrcUndecodable)},
       {"later offsets running backwards", changed([&](Bytes& f) { PutBe32(f, dataEntry + 16, static_cast<std::uint32_t>(dataOffset - 1)); }),
-       BLOCK_INVALID, MsgPrcUndecodable},
+       BLOCK_INVALID, ReasonText(Reason::PrcUndecodable)},
       {"section running past the resource", changed([&](Bytes& f) { f.resize(dataOffset + 20); PutBe32(f, dataEntry + 16, static_cast<std::uint32_t>(f.size())); }),
-       BLOCK_INVALID, MsgPrcUndecodable},
-      {"no block in any section", PrcWith({"middle", 1, 3}, {{1, 2, 3}, {}, {4, 5}}), BLOCK_NONE, MsgNoConfigData},
-      {"wrong size in section 0 ends the search", PrcWith({"first", 0, 2}, {wrongSize, block, {}}), BLOCK_INVALID, MsgWrongStructSize},
-      {"two blocks in one section", PrcWith({"first", 0, 2}, {Cat({block, block}), {}, {}}), BLOCK_INVALID, MsgMultipleStructs},
+       BLOCK_INVALID, ReasonText(Reason::PrcUndecodable)},
+      {"no block in any section", PrcWith({"middle", 1, 3}, {{1, 2, 3}, {}, {4, 5}}), BLOCK_NONE, ReasonText(Reason::NoConfigData)},
+      {"wrong size in section 0 ends the search", PrcWith({"first", 0, 2}, {wrongSize, block, {}}), BLOCK_INVALID, ReasonText(Reason::WrongStructSize)},
+      {"two blocks in one section", PrcWith({"first", 0, 2}, {Cat({block, block}), {}, {}}), BLOCK_INVALID, ReasonText(Reason::MultipleStructs)},
       // clang-format on
   };
   for (const Case& c : cases) {
     Bytes record(HalStructSize, 0xEE);
-    const char* message = nullptr;
-    EXPECT_EQ(FindPrcBlock(c.File.data(), c.File.size(), record.data(), &message, nullptr),
-              c.Result)
+    Reason why = Reason::System;
+    EXPECT_EQ(FindPrcBlock(c.File.data(), c.File.size(), record.data(), &why, nullptr), c.Result)
         << c.Name;
-    EXPECT_STREQ(message, c.Message) << c.Name;
+    EXPECT_STREQ(ReasonText(why), c.Message) << c.Name;
     EXPECT_EQ(record, Bytes(HalStructSize, 0xEE)) << c.Name;
     // The rewrite refuses the same way and leaves the buffer alone.
     Bytes buffer = c.File;
     buffer.resize(c.File.size() + SaveHeadroom, 0xEE);
     const Bytes before = buffer;
     std::size_t size = c.File.size();
-    EXPECT_EQ(WritePrcBlock(Block(0x50).data(), buffer.data(), &size, buffer.size(), &message),
+    EXPECT_EQ(WritePrcBlock(Block(0x50).data(), buffer.data(), &size, buffer.size(), &why),
               c.Result)
         << c.Name;
     EXPECT_EQ(size, c.File.size()) << c.Name;
@@ -277,8 +275,8 @@ TEST(Prc, RewriteMovesWhatFollowsAndCorrectsOffsets) {
     Bytes buffer = file;
     buffer.resize(file.size() + SaveHeadroom);
     std::size_t size = file.size();
-    const char* message = nullptr;
-    ASSERT_EQ(WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message),
+    Reason why = Reason::System;
+    ASSERT_EQ(WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &why),
               BLOCK_FOUND)
         << l.Name;
     buffer.resize(size);
@@ -355,9 +353,8 @@ TEST(Prc, GrowingResourceMovesTheRestTowardsTheEnd) {
   Bytes buffer = file;
   buffer.resize(file.size() + SaveHeadroom);
   std::size_t size = file.size();
-  const char* message = nullptr;
-  ASSERT_EQ(WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message),
-            BLOCK_FOUND);
+  Reason why = Reason::System;
+  ASSERT_EQ(WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &why), BLOCK_FOUND);
   const std::size_t delta = Encode(Cat({Repeat(30, 0x00), newBlock})).size() - code.size();
   ASSERT_GT(delta, 0u);
   EXPECT_EQ(size, file.size() + delta);
@@ -380,15 +377,15 @@ TEST(Prc, RefusesRebuiltResourceOverItsBuffer) {
   const Bytes sections[3] = {plain, {}, {}};
   Bytes file = MakePrc({{"data", 0, DataResource(0, sections, {})}});
   Bytes record(HalStructSize);
-  const char* message = nullptr;
-  ASSERT_EQ(FindPrcBlock(file.data(), file.size(), record.data(), &message, nullptr), BLOCK_FOUND);
+  Reason why = Reason::System;
+  ASSERT_EQ(FindPrcBlock(file.data(), file.size(), record.data(), &why, nullptr), BLOCK_FOUND);
   Bytes buffer = file;
   buffer.resize(file.size() + SaveHeadroom, 0xEE);
   const Bytes before = buffer;
   std::size_t size = file.size();
-  EXPECT_EQ(WritePrcBlock(Block(0x50).data(), buffer.data(), &size, buffer.size(), &message),
+  EXPECT_EQ(WritePrcBlock(Block(0x50).data(), buffer.data(), &size, buffer.size(), &why),
             BLOCK_INVALID);
-  EXPECT_STREQ(message, MsgPrcUndecodable);
+  EXPECT_STREQ(ReasonText(why), ReasonText(Reason::PrcUndecodable));
   EXPECT_EQ(size, file.size());
   EXPECT_TRUE(buffer == before);
 }
@@ -424,21 +421,20 @@ TEST(Prc, RewriteRefusesAResourceListedBeforeDataButLyingBehindIt) {
   PutBe32(swapped, 78 + 6, static_cast<std::uint32_t>(swapped.size() - 40));
 
   std::uint8_t record[HalStructSize];
-  const char* message = nullptr;
-  ASSERT_EQ(FindPrcBlock(swapped.data(), swapped.size(), record, &message, nullptr), BLOCK_FOUND);
+  Reason why = Reason::System;
+  ASSERT_EQ(FindPrcBlock(swapped.data(), swapped.size(), record, &why, nullptr), BLOCK_FOUND);
   const Bytes newBlock = Block(0x60, true);
   for (const Bytes* file : std::initializer_list<const Bytes*>{&ordered, &swapped}) {
     Bytes buffer = *file;
     buffer.resize(file->size() + SaveHeadroom);
     std::size_t size = file->size();
-    const int result =
-        WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &message);
+    const int result = WritePrcBlock(newBlock.data(), buffer.data(), &size, buffer.size(), &why);
     if (file == &ordered) {
       EXPECT_EQ(result, BLOCK_FOUND);
       continue;
     }
     EXPECT_EQ(result, BLOCK_INVALID);
-    EXPECT_STREQ(message, "The PRC file cannot be successfully decoded.");
+    EXPECT_STREQ(ReasonText(why), "The PRC file cannot be successfully decoded.");
     EXPECT_EQ(size, file->size());
     EXPECT_TRUE(std::equal(file->begin(), file->end(), buffer.begin()));
   }

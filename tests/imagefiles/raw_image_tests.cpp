@@ -19,11 +19,12 @@ struct Found {
 };
 
 Found Find(const std::vector<std::uint8_t>& image) {
-  const char* message = nullptr;
+  Reason why = Reason::System;
   std::unique_ptr<BlockLocation> location;
   std::uint8_t record[66];
-  Found found{FindRawBlock(image.data(), image.size(), record, &message, &location),
-              message ? message : "(none)", static_cast<std::size_t>(-1)};
+  Found found{FindRawBlock(image.data(), image.size(), record, &why, &location), "(none)",
+              static_cast<std::size_t>(-1)};
+  if (const char* text = ReasonText(why)) found.Message = text;
   if (found.Result == BLOCK_FOUND) {
     found.Offset = static_cast<RawLocation*>(location.get())->Offset;
     EXPECT_EQ(0, std::memcmp(record, image.data() + found.Offset, 66));
@@ -142,8 +143,8 @@ TEST(RawImage, WriteChangesExactlyTheBlock) {
   record[30] = 0x99;
   record[65] = 0x77;
   std::size_t size = image.size();
-  const char* message = nullptr;
-  ASSERT_EQ(BLOCK_FOUND, WriteRawBlock(record, image.data(), &size, size, &message));
+  Reason why = Reason::System;
+  ASSERT_EQ(BLOCK_FOUND, WriteRawBlock(record, image.data(), &size, size, &why));
   EXPECT_EQ(1000u, size);
   for (std::size_t i = 0; i < image.size(); ++i) {
     const bool inBlock = i >= 321 && i < 387;
@@ -152,8 +153,8 @@ TEST(RawImage, WriteChangesExactlyTheBlock) {
   // No block: the result and message of the search, nothing written.
   std::vector<std::uint8_t> empty = Filler(200);
   size = empty.size();
-  EXPECT_EQ(BLOCK_NONE, WriteRawBlock(record, empty.data(), &size, size, &message));
-  EXPECT_EQ(None, message);
+  EXPECT_EQ(BLOCK_NONE, WriteRawBlock(record, empty.data(), &size, size, &why));
+  EXPECT_EQ(None, ReasonText(why));
   EXPECT_EQ(Filler(200), empty);
 }
 

@@ -75,7 +75,9 @@ struct Found {
 Found Find(const std::string& text) {
   const Bytes bytes = ToBytes(text);
   Found f{99, nullptr, Bytes(HalStructSize, 0xEE)};
-  f.Result = FindSRecordBlock(bytes.data(), bytes.size(), f.Record.data(), &f.Message, nullptr);
+  Reason why = Reason::System;
+  f.Result = FindSRecordBlock(bytes.data(), bytes.size(), f.Record.data(), &why, nullptr);
+  f.Message = ReasonText(why);
   return f;
 }
 
@@ -85,10 +87,10 @@ std::string Rewrite(const std::string& text, const Bytes& block, int* result = n
   Bytes buffer = ToBytes(text);
   buffer.resize(text.size() + headroom, 0xEE);
   std::size_t size = text.size();
-  const char* m = nullptr;
-  const int r = WriteSRecordBlock(block.data(), buffer.data(), &size, buffer.size(), &m);
+  Reason why = Reason::System;
+  const int r = WriteSRecordBlock(block.data(), buffer.data(), &size, buffer.size(), &why);
   if (result) *result = r;
-  if (message) *message = m;
+  if (message) *message = ReasonText(why);
   if (r != BLOCK_FOUND) return "";
   return std::string(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
 }
@@ -164,22 +166,22 @@ TEST(SRecord, RefusesWhatIsNotSRecordOrIsDamaged) {
     const char* Message;
     // clang-format off
   } cases[] = {
-      {"a byte 0x7F", with(5, "\x7F", 1), BLOCK_NONE, MsgNoConfigData},
-      {"a control character", with(5, "\x01", 1), BLOCK_NONE, MsgNoConfigData},
-      {"two lines beginning with S", Rec('1', 0, {1}) + "\n" + Rec('9', 0, {}) + "\nxx\n", BLOCK_NONE, MsgNoConfigData},
-      {"a comment line splitting the block", with(good.find('\n', second + 60) + 1, "; note\n"), BLOCK_NONE, MsgNoConfigData},
-      {"a wrong checksum", with(second + 40, good[second + 40] == '0' ? "1" : "0", 1), BLOCK_INVALID, MsgSRecordCorrupted},
-      {"a data digit changed", with(second + 8, good[second + 8] == '7' ? "8" : "7", 1), BLOCK_INVALID, MsgSRecordCorrupted},
-      {"a count record that disagrees", with(good.rfind("S5"), Rec('5', 6, {}), 10), BLOCK_INVALID, MsgSRecordCount},
-      {"a non-hexadecimal digit", with(second + 10, "G", 1), BLOCK_INVALID, MsgSRecordCorrupted},
-      {"a non-hexadecimal digit in a short record", with(second, "S1060000AABBG0FF\n"), BLOCK_INVALID, MsgSRecordCorrupted},
-      {"a non-hexadecimal digit in the address", with(second + 5, "x", 1), BLOCK_INVALID, MsgSRecordCorrupted},
-      {"a count too small for address and checksum", with(second, "S1020000FD\n"), BLOCK_INVALID, MsgSRecordCorrupted},
-      {"a record cut off by its line end", with(second, "S10500001122\n"), BLOCK_INVALID, MsgSRecordCorrupted},
-      {"a record cut off by the end of the file", good + "S105000011", BLOCK_INVALID, MsgSRecordCorrupted},
-      {"an end record with a data byte", with(good.rfind("S9"), "S9040000AA51", 10), BLOCK_INVALID, MsgSRecordCorrupted},
+      {"a byte 0x7F", with(5, "\x7F", 1), BLOCK_NONE, ReasonText(Reason::NoConfigData)},
+      {"a control character", with(5, "\x01", 1), BLOCK_NONE, ReasonText(Reason::NoConfigData)},
+      {"two lines beginning with S", Rec('1', 0, {1}) + "\n" + Rec('9', 0, {}) + "\nxx\n", BLOCK_NONE, ReasonText(Reason::NoConfigData)},
+      {"a comment line splitting the block", with(good.find('\n', second + 60) + 1, "; note\n"), BLOCK_NONE, ReasonText(Reason::NoConfigData)},
+      {"a wrong checksum", with(second + 40, good[second + 40] == '0' ? "1" : "0", 1), BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"a data digit changed", with(second + 8, good[second + 8] == '7' ? "8" : "7", 1), BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"a count record that disagrees", with(good.rfind("S5"), Rec('5', 6, {}), 10), BLOCK_INVALID, ReasonText(Reason::SRecordCount)},
+      {"a non-hexadecimal digit", with(second + 10, "G", 1), BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"a non-hexadecimal digit in a short record", with(second, "S1060000AABBG0FF\n"), BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"a non-hexadecimal digit in the address", with(second + 5, "x", 1), BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"a count too small for address and checksum", with(second, "S1020000FD\n"), BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"a record cut off by its line end", with(second, "S10500001122\n"), BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"a record cut off by the end of the file", good + "S105000011", BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"an end record with a data byte", with(good.rfind("S9"), "S9040000AA51", 10), BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
       {"two blocks", Text([&] { Bytes d = data; Bytes b = Block(0x22); d.insert(d.end(), b.begin(), b.end()); return d; }(), 16, "\n"),
-       BLOCK_INVALID, MsgMultipleStructs},
+       BLOCK_INVALID, ReasonText(Reason::MultipleStructs)},
       // clang-format on
   };
   for (const Case& c : cases) {
@@ -194,8 +196,8 @@ TEST(SRecord, RefusesWhatIsNotSRecordOrIsDamaged) {
     buffer.resize(c.Text.size() + SaveHeadroom, 0xEE);
     const Bytes before = buffer;
     std::size_t size = c.Text.size();
-    const char* message = nullptr;
-    EXPECT_EQ(WriteSRecordBlock(Block(0x33).data(), buffer.data(), &size, buffer.size(), &message),
+    Reason why = Reason::System;
+    EXPECT_EQ(WriteSRecordBlock(Block(0x33).data(), buffer.data(), &size, buffer.size(), &why),
               c.Result)
         << c.Name;
     EXPECT_EQ(size, c.Text.size()) << c.Name;
@@ -280,7 +282,7 @@ TEST(SRecord, RefusesRewriteThatDoesNotFit) {
   const char* message = nullptr;
   EXPECT_EQ(Rewrite(text, Block(0x22), &result, &message, grown - text.size() - 1), "");
   EXPECT_EQ(result, BLOCK_INVALID);
-  EXPECT_STREQ(message, MsgRewriteTooLarge);
+  EXPECT_STREQ(message, ReasonText(Reason::RewriteTooLarge));
   EXPECT_EQ(Rewrite(text, Block(0x22), &result, &message, grown - text.size()),
             Text(Stream(Block(0x22)), 16, "\r\n\r\n\r\n\r\n"));
   // A run longer than eight characters keeps only its first line end.
@@ -303,10 +305,12 @@ struct Located {
 Located Locate(const std::string& text, std::size_t chunk = 0) {
   const Bytes bytes = ToBytes(text);
   Located f{99, nullptr, Bytes(HalStructSize, 0xEE), nullptr};
-  f.Result = chunk ? FindSRecordBlockInWindows(bytes.data(), bytes.size(), f.Record.data(),
-                                               &f.Message, &f.Location, chunk)
-                   : FindSRecordBlock(bytes.data(), bytes.size(), f.Record.data(), &f.Message,
-                                      &f.Location);
+  Reason why = Reason::System;
+  f.Result = chunk
+                 ? FindSRecordBlockInWindows(bytes.data(), bytes.size(), f.Record.data(), &why,
+                                             &f.Location, chunk)
+                 : FindSRecordBlock(bytes.data(), bytes.size(), f.Record.data(), &why, &f.Location);
+  f.Message = ReasonText(why);
   return f;
 }
 
@@ -322,10 +326,10 @@ std::string Apply(const std::string& text, const ImageChange& change) {
 ImageChange Plan(const std::string& text, const Located& found, const Bytes& block,
                  int* result = nullptr) {
   ImageChange change;
-  const char* message = nullptr;
+  Reason why = Reason::System;
   const Bytes bytes = ToBytes(text);
-  const int r = PlanSRecordWrite(block.data(), bytes.data(), bytes.size(), *found.Location, &change,
-                                 &message);
+  const int r =
+      PlanSRecordWrite(block.data(), bytes.data(), bytes.size(), *found.Location, &change, &why);
   if (result) *result = r;
   return change;
 }
@@ -483,12 +487,12 @@ TEST(SRecord, PlanRefusesARewriteBeyondTheSaveRoom) {
   ASSERT_EQ(f.Result, BLOCK_FOUND);
   ASSERT_GT(f.At().RewrittenLength, text.size() + SaveHeadroom);
   ImageChange change;
-  const char* message = nullptr;
+  Reason why = Reason::System;
   const Bytes bytes = ToBytes(text);
-  EXPECT_EQ(PlanSRecordWrite(Block(0x22).data(), bytes.data(), bytes.size(), *f.Location, &change,
-                             &message),
-            BLOCK_INVALID);
-  EXPECT_STREQ(message, MsgRewriteTooLarge);
+  EXPECT_EQ(
+      PlanSRecordWrite(Block(0x22).data(), bytes.data(), bytes.size(), *f.Location, &change, &why),
+      BLOCK_INVALID);
+  EXPECT_STREQ(ReasonText(why), ReasonText(Reason::RewriteTooLarge));
 }
 
 // Stream bytes of filler (no '6', so no candidate) with blocks put in.
@@ -595,22 +599,22 @@ TEST(SRecord, SearchResultsAddUpAcrossWindows) {
     // clang-format off
   } cases[] = {
       {"two valid blocks in different windows", With(With(Filler(600), 10, Block(0x11)), 450, Block(0x22)),
-       BLOCK_INVALID, MsgMultipleStructs, 0},
+       BLOCK_INVALID, ReasonText(Reason::MultipleStructs), 0},
       {"two valid blocks, the second starting where the first window reaches",
-       With(With(Filler(600), 20, Block(0x11)), 120, Block(0x22)), BLOCK_INVALID, MsgMultipleStructs, 0},
+       With(With(Filler(600), 20, Block(0x11)), 120, Block(0x22)), BLOCK_INVALID, ReasonText(Reason::MultipleStructs), 0},
       {"two valid blocks in one window", With(With(Filler(600), 200, Block(0x11)), 270, Block(0x22)), BLOCK_INVALID,
-       MsgMultipleStructs, 0},
+       ReasonText(Reason::MultipleStructs), 0},
       {"a wrong-size candidate, then a valid block two windows on",
-       With(With(Filler(600), 30, WrongSize(0x11)), 290, Block(0x22)), BLOCK_FOUND, MsgWrongStructSize, 290},
+       With(With(Filler(600), 30, WrongSize(0x11)), 290, Block(0x22)), BLOCK_FOUND, ReasonText(Reason::WrongStructSize), 290},
       {"a valid block, then a wrong-size candidate two windows on",
-       With(With(Filler(600), 30, Block(0x11)), 290, WrongSize(0x22)), BLOCK_FOUND, MsgNoConfigData, 30},
+       With(With(Filler(600), 30, Block(0x11)), 290, WrongSize(0x22)), BLOCK_FOUND, ReasonText(Reason::NoConfigData), 30},
       {"a wrong-size candidate straddling a window edge", With(Filler(600), 170, WrongSize(0x11)), BLOCK_INVALID,
-       MsgWrongStructSize, 0},
+       ReasonText(Reason::WrongStructSize), 0},
       {"wrong-size candidates in two windows", With(With(Filler(600), 30, WrongSize(0x11)), 430, WrongSize(0x22)),
-       BLOCK_INVALID, MsgWrongStructSize, 0},
+       BLOCK_INVALID, ReasonText(Reason::WrongStructSize), 0},
       {"an ID with too few bytes after it to hold a block", With(Filler(600), 600 - 65, Cut(Block(0x11), 65)),
-       BLOCK_NONE, MsgNoConfigData, 0},
-      {"a valid block that ends the stream", With(Filler(600), 600 - 66, Block(0x11)), BLOCK_FOUND, MsgNoConfigData, 534},
+       BLOCK_NONE, ReasonText(Reason::NoConfigData), 0},
+      {"a valid block that ends the stream", With(Filler(600), 600 - 66, Block(0x11)), BLOCK_FOUND, ReasonText(Reason::NoConfigData), 534},
       // clang-format on
   };
   for (const Case& c : cases) {
@@ -680,21 +684,21 @@ TEST(SRecord, WhatIsNoSRecordTextDecidesBeforeDamage) {
     const char* Message;
     // clang-format off
   } cases[] = {
-      {"a malformed first record, a byte 0x7F at the end", bad + good + "\x7F", BLOCK_NONE, MsgNoConfigData},
-      {"a malformed first record, a byte 0x80 in a later text line", bad + good + "; \x80\n", BLOCK_NONE, MsgNoConfigData},
+      {"a malformed first record, a byte 0x7F at the end", bad + good + "\x7F", BLOCK_NONE, ReasonText(Reason::NoConfigData)},
+      {"a malformed first record, a byte 0x80 in a later text line", bad + good + "; \x80\n", BLOCK_NONE, ReasonText(Reason::NoConfigData)},
       {"a malformed first record, a control character in a later record", bad + good.substr(0, 30) + "\x02" + good.substr(31),
-       BLOCK_NONE, MsgNoConfigData},
+       BLOCK_NONE, ReasonText(Reason::NoConfigData)},
       {"a malformed first record, then one more line starting with S", bad + "xx\n" + Rec('9', 0, {}) + "\n",
-       BLOCK_NONE, MsgNoConfigData},
+       BLOCK_NONE, ReasonText(Reason::NoConfigData)},
       {"a malformed first record, then two more lines starting with S", bad + Rec('5', 0, {}) + "\n" + Rec('9', 0, {}) + "\n",
-       BLOCK_INVALID, MsgSRecordCorrupted},
-      {"lines starting with S found only past a record cut off", "S1130000\nS\nS\n", BLOCK_INVALID, MsgSRecordCorrupted},
-      {"the same with one of them after a text character", "S1130000\nS\nxS\n", BLOCK_NONE, MsgNoConfigData},
-      {"a malformed first record before two blocks", bad + twoBlocks, BLOCK_INVALID, MsgSRecordCorrupted},
-      {"two blocks before a malformed last record", twoBlocks + bad, BLOCK_INVALID, MsgSRecordCorrupted},
+       BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"lines starting with S found only past a record cut off", "S1130000\nS\nS\n", BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"the same with one of them after a text character", "S1130000\nS\nxS\n", BLOCK_NONE, ReasonText(Reason::NoConfigData)},
+      {"a malformed first record before two blocks", bad + twoBlocks, BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
+      {"two blocks before a malformed last record", twoBlocks + bad, BLOCK_INVALID, ReasonText(Reason::SRecordCorrupted)},
       {"a count record that disagrees before a wrong checksum", Rec('5', 7, {}) + "\n" + good + "S1030000FF\n",
-       BLOCK_INVALID, MsgSRecordCount},
-      {"a byte 0x7F in a text line after the block", good + "; \x7F\n", BLOCK_NONE, MsgNoConfigData},
+       BLOCK_INVALID, ReasonText(Reason::SRecordCount)},
+      {"a byte 0x7F in a text line after the block", good + "; \x7F\n", BLOCK_NONE, ReasonText(Reason::NoConfigData)},
       // clang-format on
   };
   for (const Case& c : cases) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "imagefiles/config_file.h"
-#include "imagefiles/whole_file.h"
+#include "imagefiles/file_system.h"
 #include "model/ascii_text.h"
 #include "resource_ids.h"
 #include "ui/app/page_switching.h"
@@ -421,10 +421,10 @@ bool OpenNamedImage(const char* path) {
   char full[CurrentFileSize];
   const DWORD length = GetFullPathNameA(path, sizeof full, full, nullptr);
   if (length == 0 || length >= sizeof full) {
-    const DWORD error = length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
-    char reason[ErrorTextSize];
-    FileErrorText(error, reason, sizeof reason);
-    ShowMessage(MainWindow, MB_OK | MB_ICONWARNING, MsgOpenFailed, path, reason);
+    const Failure failure{Reason::System,
+                          length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE};
+    ShowMessage(MainWindow, MB_OK | MB_ICONWARNING, MsgOpenFailed, path,
+                FailureText(failure).c_str());
     return false;
   }
   return OpenImageFile(full);
