@@ -60,6 +60,15 @@ ends_with_0() {
   fi
 }
 
+# running_program PID: PID or one of its children runs 62811CFG.exe under Wine.
+running_program() {
+  local pid
+  for pid in "$1" $(cat "/proc/$1/task/$1/children" 2>/dev/null); do
+    { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -q '62811CFG\.exe' && return 0
+  done
+  return 1
+}
+
 # --- 1. the packages made, lintian ------------------------------------------------
 for tree in "$native" "$win32"; do
   rm -rf "$tree/packages"
@@ -224,11 +233,11 @@ check_gui_deb() {
   app=$!
   program="Z:\\usr\\lib\\62811cfg\\62811CFG.exe"
   # The first start makes the launcher's prefix, and nothing else may use
-  # that prefix meanwhile: the driver comes in once the launcher has become
-  # Wine running the program.
+  # that prefix meanwhile: the driver comes in once the launcher (or the
+  # shell it runs in) has started Wine running the program.
   for ((i = 0; i < 300; i++)); do
     kill -0 "$app" 2>/dev/null || break
-    tr '\0' ' ' <"/proc/$app/cmdline" 2>/dev/null | grep -q '62811CFG\.exe' && break
+    running_program "$app" && break
     sleep 1
   done
   [ -n "$(WINEPREFIX="$home/data/62811cfg/wine" wine "$win32/tests/ui/screen_driver.exe" "$program" 0 2>/dev/null)" ] &&
@@ -236,6 +245,9 @@ check_gui_deb() {
     { fail "the installed 62811cfg did not show the program's window"; sed 's/^/  /' "$work/launcher.err"; }
   ends_with_0 "$app" "the installed 62811cfg"
   WINEPREFIX="$home/data/62811cfg/wine" wineserver -k 2>/dev/null
+  # On the terminal: the line about preparing the prefix, nothing of Wine's.
+  [ "$(cat "$work/launcher.err")" = "62811cfg: preparing the Wine prefix $home/data/62811cfg/wine (once)" ] ||
+    { fail "the installed 62811cfg said more than the line about its prefix:"; sed 's/^/  /' "$work/launcher.err"; }
 
   $sudo dpkg --purge 62811cfg >"$work/dpkg.log" 2>&1 ||
     { fail "dpkg --purge 62811cfg"; sed 's/^/  /' "$work/dpkg.log"; }
