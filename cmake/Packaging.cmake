@@ -89,7 +89,7 @@ if(WIN32)
   # The Debian package 62811cfg: 62811CFG.exe and its panels in
   # /usr/lib/62811cfg, where the launcher looks for them (not executable by
   # itself: Wine runs the file), the launcher with its page, its desktop
-  # entry and icon.
+  # entry and icon, and the type of the S-record images it opens.
   if(QVD_GZIP)
     set(deb COMPONENT deb EXCLUDE_FROM_ALL)
     install(TARGETS 62811CFG RUNTIME DESTINATION lib/62811cfg ${deb}
@@ -100,6 +100,10 @@ if(WIN32)
     qvd_gzip(${made}/62811cfg.1 ${made}/62811cfg.1.gz)
     install(FILES ${made}/62811cfg.1.gz DESTINATION share/man/man1 ${deb})
     install(FILES ${packaging}/62811cfg.desktop DESTINATION share/applications ${deb})
+    # The S-record images' type, which shared-mime-info's trigger builds into
+    # the database (no maintainer script of ours).
+    install(FILES ${packaging}/62811cfg.mime.xml DESTINATION share/mime/packages RENAME 62811cfg.xml
+            ${deb})
     install(FILES ${packaging}/62811cfg.png DESTINATION share/icons/hicolor/48x48/apps ${deb})
     install(FILES ${made}/copyright ${made}/changelog.Debian.gz DESTINATION share/doc/62811cfg
             ${deb})

@@ -13,8 +13,10 @@
 #    under Wine (62811CFG.exe started and closed, both reading the
 #    PANELS.DEF beside them);
 # 4. when the Windows tree made it, 62811cfg_*.deb installed: the launcher
-#    starts the installed program in a fresh home, it is closed, and the
-#    package purged leaving nothing.
+#    starts the installed program in a fresh home, it is closed; the type
+#    of S-record images is in the desktop's database (shared-mime-info's
+#    trigger, no maintainer script of ours) and xdg-mime tells a .s9 file
+#    by it; the package purged leaving nothing, the type gone with it.
 # Usage: package_checks.sh [ROOT]
 set -uo pipefail
 root="${1:-$(cd "$(dirname "$0")/../.." && pwd)}"
@@ -58,6 +60,15 @@ ends_with_0() {
     wait "$1" || status=$?
     [ "$status" -eq 0 ] || fail "$2 ended with status $status"
   fi
+}
+
+# running_program PID: PID or one of its children runs 62811CFG.exe under Wine.
+running_program() {
+  local pid
+  for pid in "$1" $(cat "/proc/$1/task/$1/children" 2>/dev/null); do
+    { tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null | grep -q '62811CFG\.exe' && return 0
+  done
+  return 1
 }
 
 # --- 1. the packages made, lintian ------------------------------------------------
@@ -201,21 +212,42 @@ check_zip() {
   echo "package checks: the zip verified, unpacked and run under Wine"
 
 # --- 4. 62811cfg_*.deb: the program under Wine, installed and purged ----------------------
+# check_srecord_type TYPE WHEN: a .s9 image, in a home with no types of its
+# own, is told as TYPE by xdg-mime as a GNOME desktop asks it (through gio
+# and the system's database); the database has text/x-srecord when TYPE is it.
+check_srecord_type() {
+  local home="$work/mime-home" seen
+  mkdir -p "$home"
+  cp "$root/tests/imagefiles/fixtures/hal-m68k.s9" "$home/board.s9"
+  seen=$(cd "$home" && env -u XDG_DATA_HOME -u XDG_DATA_DIRS HOME="$home" XDG_CURRENT_DESKTOP=GNOME \
+    timeout 60 xdg-mime query filetype board.s9 2>&1)
+  [ "$seen" = "$1" ] || fail "$2: xdg-mime tells board.s9 as \"$seen\", not $1"
+  if [ "$1" = text/x-srecord ]; then
+    [ -f /usr/share/mime/text/x-srecord.xml ] || fail "$2: the desktop's database has no text/x-srecord"
+  else
+    [ ! -e /usr/share/mime/text/x-srecord.xml ] || fail "$2: the desktop's database still has text/x-srecord"
+  fi
+}
+
 check_gui_deb() {
   if dpkg-query -W -f='${Status}' 62811cfg 2>/dev/null | grep -q 'ok installed'; then
     fail "62811cfg is installed on this machine already: the check installs and purges it"
     return
   fi
   [ "$(dpkg-deb -f "$gui_deb" Depends)" = "wine, wine32" ] || fail "62811cfg_*.deb depends on $(dpkg-deb -f "$gui_deb" Depends)"
+  [ "$(dpkg-deb --ctrl-tarfile "$gui_deb" | tar -t | sort | tr '\n' ' ')" = "./control ./md5sums " ] ||
+    fail "62811cfg_*.deb has control files $(dpkg-deb --ctrl-tarfile "$gui_deb" | tar -t | tr '\n' ' ')"
+  check_srecord_type text/plain "before installing"
   installed+=(62811cfg)
   $sudo dpkg -i "$gui_deb" >"$work/dpkg.log" 2>&1 ||
     { fail "dpkg -i $(basename "$gui_deb")"; sed 's/^/  /' "$work/dpkg.log"; return; }
   dpkg-query -L 62811cfg >"$work/gui-files.txt"
   for file in /usr/bin/62811cfg /usr/lib/62811cfg/62811CFG.exe /usr/lib/62811cfg/PANELS.DEF \
               /usr/share/applications/62811cfg.desktop /usr/share/man/man1/62811cfg.1.gz \
-              /usr/share/doc/62811cfg/copyright; do
-    [ -f "$file" ] || fail "the package did not install $file"
+              /usr/share/doc/62811cfg/copyright /usr/share/mime/packages/62811cfg.xml; do
+    [ -f "$file" ] && grep -qx "$file" "$work/gui-files.txt" || fail "the package did not install $file"
   done
+  check_srecord_type text/x-srecord "installed"
   # The launcher, from PATH, in a home of its own: the installed program
   # starts in the launcher's prefix and is closed.
   local home="$work/gui-home" app i program
@@ -224,11 +256,11 @@ check_gui_deb() {
   app=$!
   program="Z:\\usr\\lib\\62811cfg\\62811CFG.exe"
   # The first start makes the launcher's prefix, and nothing else may use
-  # that prefix meanwhile: the driver comes in once the launcher has become
-  # Wine running the program.
+  # that prefix meanwhile: the driver comes in once the launcher (or the
+  # shell it runs in) has started Wine running the program.
   for ((i = 0; i < 300; i++)); do
     kill -0 "$app" 2>/dev/null || break
-    tr '\0' ' ' <"/proc/$app/cmdline" 2>/dev/null | grep -q '62811CFG\.exe' && break
+    running_program "$app" && break
     sleep 1
   done
   [ -n "$(WINEPREFIX="$home/data/62811cfg/wine" wine "$win32/tests/ui/screen_driver.exe" "$program" 0 2>/dev/null)" ] &&
@@ -236,6 +268,9 @@ check_gui_deb() {
     { fail "the installed 62811cfg did not show the program's window"; sed 's/^/  /' "$work/launcher.err"; }
   ends_with_0 "$app" "the installed 62811cfg"
   WINEPREFIX="$home/data/62811cfg/wine" wineserver -k 2>/dev/null
+  # On the terminal: the line about preparing the prefix, nothing of Wine's.
+  [ "$(cat "$work/launcher.err")" = "62811cfg: preparing the Wine prefix $home/data/62811cfg/wine (once)" ] ||
+    { fail "the installed 62811cfg said more than the line about its prefix:"; sed 's/^/  /' "$work/launcher.err"; }
 
   $sudo dpkg --purge 62811cfg >"$work/dpkg.log" 2>&1 ||
     { fail "dpkg --purge 62811cfg"; sed 's/^/  /' "$work/dpkg.log"; }
@@ -243,6 +278,7 @@ check_gui_deb() {
     [ -d "$path" ] && [ "$path" != /usr/lib/62811cfg ] && [ "$path" != /usr/share/doc/62811cfg ] && continue
     [ -e "$path" ] || [ -L "$path" ] && fail "purge left $path"
   done <"$work/gui-files.txt"
+  check_srecord_type text/plain "purged"
 }
 if [ -f "$gui_deb" ]; then
   before=$failures

@@ -3,11 +3,14 @@
 // template is made as the program makes it (hidden), and the text of each
 // static label, as the template writes it, is measured in the label's own
 // font against the label's size: one line for a label one line high, else
-// wrapped at its width. Prints each label that is cut and the face the
-// dialogs' font came to; the exit status is 0 when none is cut, else 1.
+// wrapped at its width. Prints each label that is cut, the face the
+// dialogs' font came to and whether Wine's theme is on for this user
+// ("theme: on" or "theme: off", as uxtheme has it); the exit status is 0 when
+// no label is cut, else 1.
 // Usage: label_fit_probe
 #include <windows.h>
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include <cstdio>
 
@@ -119,6 +122,7 @@ int main() {
     DestroyWindow(dialog);
   }
   DestroyWindow(host);
+  std::printf("theme: %s\n", IsThemeActive() ? "on" : "off");
   std::printf("%d of %d labels cut\n", cut, labels);
   return labels > 0 && cut == 0 ? 0 : 1;
 }
