@@ -7,6 +7,7 @@
 #include "export/export_file.h"
 #include "imagefiles/image_format.h"
 #include "model/build_number.h"
+#include "model/reason.h"
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
 #include "serve/random.h"
@@ -55,11 +56,20 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-// Keeps the warning of an open or a save, and the notices before it.
+// Keeps the warning of an open or a save, its failure, and the notices
+// before it.
 struct KeepReport : Reporter {
   std::string Text;
+  Failure Why;
+  bool Failed = false;
   std::vector<std::string> Notices;
   void Report(Kind, const char* text) override { Text = text; }
+  void ReportFailure(Action, const char*, const Failure& failure, const char*,
+                     const char* text) override {
+    Text = text;
+    Why = failure;
+    Failed = true;
+  }
   void ReportRecovery(Recovery, const char*, const char*, const char* text) override {
     Notices.push_back(OneLine(text));
   }
@@ -107,6 +117,19 @@ std::string WithoutLineEnd(std::string text) {
 ApiAnswer ErrorAnswer(unsigned status, const std::string& text) {
   Json document = Document("");
   document["error"] = OneLine(text);
+  return JsonAnswer(document, status);
+}
+
+// The refusal of an open or a save that failed: the program's warning, and
+// the reason by its key (and the system's code where it says why), which a
+// page decides by, never by the text.
+ApiAnswer FailureAnswer(unsigned status, const KeepReport& reporter) {
+  Json document = Document("");
+  document["error"] = OneLine(reporter.Text);
+  if (reporter.Failed) {
+    document["reason"] = ReasonKey(reporter.Why.Why);
+    if (reporter.Why.Why == Reason::System) document["system_code"] = reporter.Why.Error;
+  }
   return JsonAnswer(document, status);
 }
 
@@ -243,9 +266,9 @@ ApiAnswer Api::Open(const Json& body) {
     options.ReadOnly = Options.ReadOnly;
     if (!StampOf(SystemFileSystem(), path, &session->Stamp) ||
         !OpenConfigFile(*session->Ctx, path.c_str(), reporter, SystemFileSystem(), options))
-      return ErrorAnswer(422, reporter.Text.empty()
-                                  ? FillMessage(MsgOpenFailed, path.c_str(), "it cannot be read")
-                                  : reporter.Text);
+      return reporter.Text.empty()
+                 ? ErrorAnswer(422, FillMessage(MsgOpenFailed, path.c_str(), "it cannot be read"))
+                 : FailureAnswer(422, reporter);
     if (!StampOf(SystemFileSystem(), path, &after) || !(after == session->Stamp))
       return ErrorAnswer(409, "The file was changed by another program while it was read.");
   }
@@ -345,7 +368,7 @@ ApiAnswer Api::Save(const Json& body) {
       reporter, SystemFileSystem(), options);
   if (changed)
     return ErrorAnswer(409, "The file was changed by another program since it was opened.");
-  if (!saved) return ErrorAnswer(422, reporter.Text);
+  if (!saved) return FailureAnswer(422, reporter);
   StampOf(SystemFileSystem(), path, &session->Stamp);
   Json document = Document("save");
   document["session"] = session->Id;

@@ -339,6 +339,18 @@ class Configuration(ServeTest):
         self.assertEqual(got["notes.txt"]["reason"],
                          "The file does not contain any configuration data.")
         self.assertEqual(got["empty.bin"]["reason"], "The specified file has a length of zero.")
+        # Opening one of them is refused with the program's warning and the
+        # reason's key, which a page decides by.
+        for name, key, text in [
+                ("notes.txt", "no_config_data", "The file does not contain any configuration data."),
+                ("empty.bin", "zero_length", "The specified file has a length of zero.")]:
+            with self.subTest(open=name):
+                status, _, data = s.request("POST", "/api/open", {"image": got[name]["id"]})
+                self.assert_error(status, data, 422)
+                doc = json.loads(data)
+                self.assertEqual(doc["reason"], key)
+                self.assertEqual(doc["error"], 'File "%s" could not be opened because: %s'
+                                 % (got[name]["name"], text))
 
     def test_config_matches_list_and_show(self):
         folder = fresh_folder("config")
