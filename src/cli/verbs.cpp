@@ -7,7 +7,8 @@ namespace qvd::cli {
 // One row per verb, in the order the usage text lists them.
 // clang-format off
 const Verb Verbs[] = {
-    {"show", RunShow, "show  [-i IMAGE] [EDITS]          summary, settings, registers, checks",
+    {"show", RunShow, "show  [-i IMAGE] [EDITS] [--json]\n"
+     "                                    summary, settings, registers, checks",
      "Prints the panel summary, every setting with its value text and unit, every\n"
      "register with its breakdown, and the check lines: the clocks in MHz, the\n"
      "memory in bytes, hexadecimal values with 0x. --json prints one JSON document.\n", true},
@@ -100,8 +101,10 @@ const Verb* FindVerb(const char* name) {
 void PrintVerbHelp(const Verb& verb, std::FILE* out) {
   std::fprintf(out, "usage: 62811cli %s\n\n%s", verb.Usage, verb.Help);
   if (verb.TakesEdits) {
-    std::fputs("\nWithout -i IMAGE the configuration is the one the main window starts with.\n",
-               out);
+    // (Not where the verb needs its image: write.)
+    if (std::strstr(verb.Usage, "[-i ") != nullptr)
+      std::fputs("\nWithout -i IMAGE the configuration is the one the main window starts with.\n",
+                 out);
     PrintEditsHelp(out);
   }
 }

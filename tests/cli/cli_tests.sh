@@ -159,10 +159,14 @@ expect 0 '62811cli 2.00 (Build 10)' --version
 for args in "show --help" "help show" "show -i x.elf -h"; do
   # shellcheck disable=SC2086
   out="$("${cli[@]}" $args | tr -d '\r')"; rc=$?
-  [ $rc = 0 ] && [ "$(head -1 <<<"$out")" = "usage: 62811cli show  [-i IMAGE] [EDITS]          summary, settings, registers, checks" ] &&
+  [ $rc = 0 ] && [ "$(head -1 <<<"$out")" = "usage: 62811cli show  [-i IMAGE] [EDITS] [--json]" ] &&
     grep -qF -- "  -s KEY=VALUE  write a setting by key or id" <<<"$out" ||
     { fail "62811cli $args: status $rc"; head -3 <<<"$out" | sed 's/^/  /'; }
 done
+# write needs its image: its help does not speak of starting without one.
+"${cli[@]}" write --help | tr -d '\r' | grep -qF "Without -i IMAGE" && fail "write --help speaks of starting without -i IMAGE"
+"${cli[@]}" get --help | tr -d '\r' | grep -qF "Without -i IMAGE the configuration is the one the main window starts with." ||
+  fail "get --help lacks the starting configuration"
 "${cli[@]}" --help | tr -d '\r' | grep -qxF "  62811cli --version                 the program's version and build" ||
   fail "--help lacks --version"
 expect 2 '' help frobnicate
