@@ -79,19 +79,6 @@ std::string WithoutLineEnds(std::string text) {
   return text;
 }
 
-// The warning on one line: the program's blank line after "because:" and
-// every other line end become one space.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    if (c == '\r') continue;
-    if (c != '\n') line += c;
-    else if (!line.empty() && line.back() != ' ') line += ' ';
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
-
 Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
                      FileSystem& files) {
   Outcome outcome;
@@ -110,15 +97,15 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
       outcome.What = Outcome::Configured;
       return outcome;
     }
-    outcome.Message = OneLine(reporter.Text);
+    outcome.Message = OneLineMessage(reporter.Text);
     // A file of a folder that holds no image of ours is passed over.
     if (target.InFolder && reporter.Failed && NotAnImage(reporter.Why, task.Options))
       outcome.What = Outcome::Skipped;
   } catch (const std::exception&) {
     // Memory ran out (a save works its change out in memory before it
     // writes a byte, and closes the file as it unwinds).
-    outcome.Message =
-        OneLine(FillMessage(MsgSaveFailed, target.Path.c_str(), ReasonText(Reason::OutOfMemory)));
+    outcome.Message = OneLineMessage(
+        FillMessage(MsgSaveFailed, target.Path.c_str(), ReasonText(Reason::OutOfMemory)));
   }
   return outcome;
 }

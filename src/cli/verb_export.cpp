@@ -14,24 +14,9 @@
 
 namespace qvd::cli {
 
-namespace {
-
-const struct {
-  const char* Name;
-  ExportKind Kind;
-} ExportKinds[] = {
-    {"appcfg", ExportKind::AppConfigHeader},
-    {"chip", ExportKind::ChipHeader},
-    {"wince", ExportKind::WinCeHeader},
-    {"generic", ExportKind::GenericHeader},
-    {"csv", ExportKind::Csv},
-    {"html", ExportKind::HtmlReference},
-};
-
-}  // namespace
-
 int RunExport(Args& args) {
   const ExportKind* kind = nullptr;
+  ExportKind named = ExportKind::Csv;
   std::string output;
   bool hasOutput = false;
   unsigned mode = 0;
@@ -60,9 +45,9 @@ int RunExport(Args& args) {
       continue;
     }
     if (kind) return UsageError("export takes one KIND, not also \"" + arg + "\"");
-    for (const auto& k : ExportKinds)
-      if (arg == k.Name) kind = &k.Kind;
-    if (!kind) return UsageError("unknown export KIND \"" + arg + "\"");
+    if (!FindExportKindByName(arg, &named))
+      return UsageError("unknown export KIND \"" + arg + "\"");
+    kind = &named;
   }
   if (!kind) return UsageError("export needs a KIND (appcfg, chip, wince, generic, csv, html)");
 

@@ -97,6 +97,23 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
   return true;
 }
 
+bool FindExportKindByName(const std::string& name, ExportKind* kind) {
+  static const struct {
+    const char* Name;
+    ExportKind Kind;
+  } names[] = {
+      {"appcfg", ExportKind::AppConfigHeader},
+      {"chip", ExportKind::ChipHeader},
+      {"wince", ExportKind::WinCeHeader},
+      {"generic", ExportKind::GenericHeader},
+      {"csv", ExportKind::Csv},
+      {"html", ExportKind::HtmlReference},
+  };
+  for (const auto& row : names)
+    if (name == row.Name) return *kind = row.Kind, true;
+  return false;
+}
+
 bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length, Reporter& reporter) {
   Failure failure;
   if (WriteWholeFile(path, bytes, length, &failure)) return true;

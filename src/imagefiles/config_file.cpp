@@ -619,6 +619,17 @@ std::string FillMessage(const char* form, const char* first, const char* second)
   return text;
 }
 
+std::string OneLineMessage(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r') continue;
+    if (c != '\n') line += c;
+    else if (!line.empty() && line.back() != ' ') line += ' ';
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 bool HasExtension(const char* name, const char* extension) {
   const std::size_t n = std::strlen(name);
   const std::size_t e = std::strlen(extension);

@@ -53,6 +53,9 @@ extern const std::size_t ConfigFileExtensionCount;
 
 // form ("...%s...%s...", as MsgOpenFailed) filled with the two texts.
 std::string FillMessage(const char* form, const char* first, const char* second = "");
+// A message on one line, for a line of a report: the program's blank line
+// after "because:" and every other run of line ends become one space.
+std::string OneLineMessage(const std::string& text);
 
 // Whether name ends with extension (dot included), ignoring case.
 bool HasExtension(const char* name, const char* extension);

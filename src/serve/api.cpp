@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "export/export_file.h"
+#include "imagefiles/config_file.h"
 #include "imagefiles/image_format.h"
 #include "model/build_number.h"
 #include "model/reason.h"
@@ -18,19 +19,6 @@ namespace {
 
 constexpr int JsonVersion = 1;
 
-// The names of the export kinds, as 62811cli export takes them.
-const struct {
-  const char* Name;
-  ExportKind Kind;
-} ExportKinds[] = {
-    {"appcfg", ExportKind::AppConfigHeader},
-    {"chip", ExportKind::ChipHeader},
-    {"wince", ExportKind::WinCeHeader},
-    {"generic", ExportKind::GenericHeader},
-    {"csv", ExportKind::Csv},
-    {"html", ExportKind::HtmlReference},
-};
-
 Json Document(const char* what) {
   return Json{{"format", std::string("62811cli serve") + (*what ? " " : "") + what},
               {"version", JsonVersion}};
@@ -42,18 +30,6 @@ ApiAnswer JsonAnswer(const Json& document, unsigned status = 200) {
   // Text from a file need not be UTF-8: such bytes become U+FFFD.
   answer.Body = document.dump(-1, ' ', false, Json::error_handler_t::replace);
   return answer;
-}
-
-// A text of one line: each run of line ends becomes one space.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    if (c == '\r') continue;
-    if (c != '\n') line += c;
-    else if (!line.empty() && line.back() != ' ') line += ' ';
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
 }
 
 // Keeps the warning of an open or a save, its failure, and the notices
@@ -71,7 +47,7 @@ struct KeepReport : Reporter {
     Failed = true;
   }
   void ReportRecovery(Recovery, const char*, const char*, const char* text) override {
-    Notices.push_back(OneLine(text));
+    Notices.push_back(OneLineMessage(text));
   }
 };
 
@@ -79,8 +55,8 @@ struct KeepReport : Reporter {
 // "could not be opened because:", or the whole warning on one line.
 std::string OpenReason(const std::string& text, const std::string& path) {
   const std::string head = FillMessage(MsgOpenFailed, path.c_str());
-  if (text.compare(0, head.size(), head) == 0) return OneLine(text.substr(head.size()));
-  return OneLine(text);
+  if (text.compare(0, head.size(), head) == 0) return OneLineMessage(text.substr(head.size()));
+  return OneLineMessage(text);
 }
 
 Json ChecksJson(ConfigContext& ctx) {
@@ -116,7 +92,7 @@ std::string WithoutLineEnd(std::string text) {
 
 ApiAnswer ErrorAnswer(unsigned status, const std::string& text) {
   Json document = Document("");
-  document["error"] = OneLine(text);
+  document["error"] = OneLineMessage(text);
   return JsonAnswer(document, status);
 }
 
@@ -125,7 +101,7 @@ ApiAnswer ErrorAnswer(unsigned status, const std::string& text) {
 // page decides by, never by the text.
 ApiAnswer FailureAnswer(unsigned status, const KeepReport& reporter) {
   Json document = Document("");
-  document["error"] = OneLine(reporter.Text);
+  document["error"] = OneLineMessage(reporter.Text);
   if (reporter.Failed) {
     document["reason"] = ReasonKey(reporter.Why.Why);
     if (reporter.Why.Why == Reason::System) document["system_code"] = reporter.Why.Error;
@@ -382,10 +358,9 @@ ApiAnswer Api::Export(const std::map<std::string, std::string>& query) {
   Session* found = FindSession(session == query.end() ? Json() : Json(session->second), &refusal);
   if (!found) return refusal;
   const auto kindName = query.find("kind");
-  const ExportKind* kind = nullptr;
-  if (kindName != query.end())
-    for (const auto& k : ExportKinds)
-      if (kindName->second == k.Name) kind = &k.Kind;
+  ExportKind named = ExportKind::Csv;
+  const ExportKind* kind =
+      kindName != query.end() && FindExportKindByName(kindName->second, &named) ? &named : nullptr;
   if (!kind) return ErrorAnswer(400, "kind must be appcfg, chip, wince, generic, csv or html");
   ExportLineEnds eol = ExportLineEnds::CrLf;
   if (const auto it = query.find("eol"); it != query.end()) {
