@@ -11,7 +11,26 @@ for p in "${pkgs[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The page's browser tests: playwright-core and axe-core from the npm
+# registry, at the versions of tests/page/package-lock.json (the browser is
+# Debian's chromium, never one npm would fetch).
+page_tests() {
+  if ! command -v npm >/dev/null; then
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
+  fi
+  if [ ! -d "$here/../tests/page/node_modules/playwright-core" ] ||
+     [ ! -d "$here/../tests/page/node_modules/axe-core" ]; then
+    echo "setup: installing the page tests' npm packages"
+    (cd "$here/../tests/page" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+  fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  page_tests
+  exit 0
+fi
 
 echo "setup: installing ${missing[*]}"
 sudo=""
@@ -24,3 +43,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+page_tests

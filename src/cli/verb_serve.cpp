@@ -4,11 +4,26 @@
 #include <vector>
 
 #include "cli/folders.h"
+#include "cli/text_config.h"
 #include "cli/verbs.h"
 #include "cli/wildcards.h"
 #include "serve/server.h"
 
 namespace qvd::cli {
+
+namespace {
+
+// A text configuration sent by the page, applied as -c applies one.
+bool ApplyConfigText(ConfigContext& ctx, const std::string& name, const std::string& text,
+                     std::string* error) {
+  TextConfig config;
+  if (!ParseTextConfig(name, text, false, &config, error)) return false;
+  if (ApplyTextConfig(ctx, config, false) == ExitOk) return true;
+  *error = name + ": a line of the configuration was refused";
+  return false;
+}
+
+}  // namespace
 
 int RunServe(Args& args) {
   if (args.HasImage || !args.Edits.empty())
@@ -73,6 +88,13 @@ int RunServe(Args& args) {
   options.FindSettingByName = FindSettingByName;
   options.ParseNumber = ParseNumber;
   options.ParseSettingNumber = ParseSettingNumber;
+  options.WriteTextConfig = WriteTextConfig;
+  options.ApplyTextConfig = ApplyConfigText;
+  // The predefined panels as --panel finds them; none is no refusal here.
+  static PanelList panels;  // 100 entries: not on the stack
+  StderrReporter reporter;
+  panels.LoadInstalledPanelFile(reporter);
+  options.Panels = &panels;
   return serve::Serve(options);
 }
 

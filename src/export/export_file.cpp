@@ -97,21 +97,23 @@ bool ComposeExport(ConfigContext& ctx, ExportKind kind, unsigned mode, unsigned 
   return true;
 }
 
+namespace {
+
+// The short names, in the Export list's order.
+const char* const ExportKindNames[ExportKindCount] = {"appcfg",  "chip", "wince",
+                                                      "generic", "csv",  "html"};
+
+}  // namespace
+
 bool FindExportKindByName(const std::string& name, ExportKind* kind) {
-  static const struct {
-    const char* Name;
-    ExportKind Kind;
-  } names[] = {
-      {"appcfg", ExportKind::AppConfigHeader},
-      {"chip", ExportKind::ChipHeader},
-      {"wince", ExportKind::WinCeHeader},
-      {"generic", ExportKind::GenericHeader},
-      {"csv", ExportKind::Csv},
-      {"html", ExportKind::HtmlReference},
-  };
-  for (const auto& row : names)
-    if (name == row.Name) return *kind = row.Kind, true;
+  for (int i = 0; i < ExportKindCount; ++i)
+    if (name == ExportKindNames[i]) return *kind = static_cast<ExportKind>(i), true;
   return false;
+}
+
+const char* ExportKindName(ExportKind kind) {
+  const int index = static_cast<int>(kind);
+  return index >= 0 && index < ExportKindCount ? ExportKindNames[index] : nullptr;
 }
 
 bool WriteBytesToFile(const char* path, const char* bytes, std::size_t length, Reporter& reporter) {

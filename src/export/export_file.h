@@ -44,6 +44,8 @@ const ExportFormat* FindExportFormat(ExportKind kind);
 // The kind a short name stands for, as 62811cli export and the server take
 // it (appcfg, chip, wince, generic, csv, html); false for another name.
 bool FindExportKindByName(const std::string& name, ExportKind* kind);
+// The short name of kind; nullptr for a kind outside 0 to 5.
+const char* ExportKindName(ExportKind kind);
 
 // The default file name of kind, "%s" and "%u" filled in (mode0.h, qvd62811.h).
 std::string ExportFileName(ExportKind kind, unsigned mode);

@@ -1,5 +1,7 @@
 #include "serve/api.h"
 
+#include "serve/api_parts.h"
+
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "model/reason.h"
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
+#include "pagedesc/field_text.h"
 #include "serve/random.h"
 
 namespace qvd::serve {
@@ -19,37 +22,20 @@ namespace {
 
 constexpr int JsonVersion = 1;
 
+}  // namespace
+
 Json Document(const char* what) {
   return Json{{"format", std::string("62811cli serve") + (*what ? " " : "") + what},
               {"version", JsonVersion}};
 }
 
-ApiAnswer JsonAnswer(const Json& document, unsigned status = 200) {
+ApiAnswer JsonAnswer(const Json& document, unsigned status) {
   ApiAnswer answer;
   answer.Status = status;
   // Text from a file need not be UTF-8: such bytes become U+FFFD.
   answer.Body = document.dump(-1, ' ', false, Json::error_handler_t::replace);
   return answer;
 }
-
-// Keeps the warning of an open or a save, its failure, and the notices
-// before it.
-struct KeepReport : Reporter {
-  std::string Text;
-  Failure Why;
-  bool Failed = false;
-  std::vector<std::string> Notices;
-  void Report(Kind, const char* text) override { Text = text; }
-  void ReportFailure(Action, const char*, const Failure& failure, const char*,
-                     const char* text) override {
-    Text = text;
-    Why = failure;
-    Failed = true;
-  }
-  void ReportRecovery(Recovery, const char*, const char*, const char* text) override {
-    Notices.push_back(OneLineMessage(text));
-  }
-};
 
 // The reason of an open's warning for path: the text after the program's
 // "could not be opened because:", or the whole warning on one line.
@@ -87,8 +73,6 @@ std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }
-
-}  // namespace
 
 ApiAnswer ErrorAnswer(unsigned status, const std::string& text) {
   Json document = Document("");
@@ -128,20 +112,15 @@ bool StampOf(FileSystem& files, const std::string& path, FileStamp* stamp) {
   return true;
 }
 
-// One open configuration: its own, and which image it came from as that
-// file stood when it was read (never the image's bytes).
-struct Api::Session {
-  std::string Id;
-  int Image = -1;  // index into the images; -1: the starting configuration
-  std::unique_ptr<ConfigContext> Ctx = std::make_unique<ConfigContext>();
-  FileStamp Stamp;
-};
-
-Api::Api(const ServeOptions& options) : Options(options) {}
+Api::Api(const ServeOptions& options) : Options(options), Served(options.Images) {}
 Api::~Api() = default;
 
 ApiAnswer Api::Get(const std::string& path, const std::map<std::string, std::string>& query) {
   if (path == "/api/images") return Images();
+  if (path == "/api/image") return Image(query);
+  if (path == "/api/pages") return Pages();
+  if (path == "/api/panels") return PanelList();
+  if (path == "/api/config-text") return TextConfig(query);
   if (path == "/api/export") return Export(query);
   if (path == "/api/config") {
     const auto session = query.find("session");
@@ -157,6 +136,12 @@ ApiAnswer Api::Post(const std::string& path, const Json& body) {
   if (path == "/api/open") return Open(body);
   if (path == "/api/edit") return Edit(body);
   if (path == "/api/save") return Save(body);
+  if (path == "/api/save-as") return SaveAs(body);
+  if (path == "/api/platform") return Platform(body);
+  if (path == "/api/register") return Register(body);
+  if (path == "/api/panel") return Panel(body);
+  if (path == "/api/diff") return Diff(body);
+  if (path == "/api/config-text") return ApplyText(body);
   return ErrorAnswer(404, "there is no POST " + path);
 }
 
@@ -176,47 +161,66 @@ Api::Session* Api::FindSession(const Json& name, ApiAnswer* refusal) {
 }
 
 ApiAnswer Api::Images() {
+  // Names only, at once: the page asks for each image's details
+  // (/api/image) one after the other, so that a folder of large images
+  // does not hold the list up.
   Json images = Json::array();
-  for (std::size_t i = 0; i < Options.Images.size(); ++i) {
-    const std::string& path = Options.Images[i];
-    Json item = {{"id", std::to_string(i + 1)}, {"name", path}};
-    FileStamp stamp;
-    std::uint64_t size = 0;
-    if (StampOf(SystemFileSystem(), path, &stamp)) size = stamp.Size;
-    ConfigContext ctx;
-    KeepReport reporter;
-    bool bigEndian = false;
-    FileOptions options = Options.Files;
-    options.ReadOnly = true;
-    options.DryRun = nullptr;
-    options.BigEndian = &bigEndian;
-    const bool found = OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options);
-    // The format the block was found in: the first of the formats in their
-    // order that, asked alone, finds the same record.
-    Json format = nullptr;
-    for (std::size_t f = 0; found && f < ImageFormatCount; ++f) {
-      if (options.Format && options.Format != &ImageFormats[f]) continue;
-      ConfigContext alone;
-      KeepReport quiet;
-      FileOptions only = options;
-      only.Format = &ImageFormats[f];
-      only.BigEndian = nullptr;
-      if (OpenConfigFile(alone, path.c_str(), quiet, SystemFileSystem(), only) &&
-          std::memcmp(&alone.Record, &ctx.Record, sizeof ctx.Record) == 0) {
-        format = ImageFormats[f].Name;
-        break;
-      }
-    }
-    item["format"] = format;
-    item["byte_order"] = found ? Json(bigEndian ? "big-endian" : "little-endian") : Json(nullptr);
-    item["size"] = size;
-    item["found"] = found;
-    item["reason"] = found ? Json(nullptr) : Json(OpenReason(reporter.Text, path));
-    images.push_back(item);
-  }
+  for (std::size_t i = 0; i < Served.size(); ++i)
+    images.push_back({{"id", std::to_string(i + 1)}, {"name", Served[i]}});
   Json document = Document("images");
   document["read_only"] = Options.ReadOnly;
   document["images"] = images;
+  return JsonAnswer(document);
+}
+
+int Api::ImageOfId(const Json& id) const {
+  if (!id.is_string()) return -1;
+  const std::string text = id.get<std::string>();
+  for (std::size_t i = 0; i < Served.size(); ++i)
+    if (text == std::to_string(i + 1)) return static_cast<int>(i);
+  return -1;
+}
+
+ApiAnswer Api::Image(const std::map<std::string, std::string>& query) {
+  const auto id = query.find("id");
+  const int index = id == query.end() ? -1 : ImageOfId(Json(id->second));
+  if (index < 0) return ErrorAnswer(404, "no image has that id");
+  const std::string& path = Served[index];
+  Json item = {{"id", std::to_string(index + 1)}, {"name", path}};
+  FileStamp stamp;
+  std::uint64_t size = 0;
+  if (StampOf(SystemFileSystem(), path, &stamp)) size = stamp.Size;
+  ConfigContext ctx;
+  KeepReport reporter;
+  bool bigEndian = false;
+  FileOptions options = Options.Files;
+  options.ReadOnly = true;
+  options.DryRun = nullptr;
+  options.BigEndian = &bigEndian;
+  const bool found = OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options);
+  // The format the block was found in: the first of the formats in their
+  // order that, asked alone, finds the same record.
+  Json format = nullptr;
+  for (std::size_t f = 0; found && f < ImageFormatCount; ++f) {
+    if (options.Format && options.Format != &ImageFormats[f]) continue;
+    ConfigContext alone;
+    KeepReport quiet;
+    FileOptions only = options;
+    only.Format = &ImageFormats[f];
+    only.BigEndian = nullptr;
+    if (OpenConfigFile(alone, path.c_str(), quiet, SystemFileSystem(), only) &&
+        std::memcmp(&alone.Record, &ctx.Record, sizeof ctx.Record) == 0) {
+      format = ImageFormats[f].Name;
+      break;
+    }
+  }
+  item["format"] = format;
+  item["byte_order"] = found ? Json(bigEndian ? "big-endian" : "little-endian") : Json(nullptr);
+  item["size"] = size;
+  item["found"] = found;
+  item["reason"] = found ? Json(nullptr) : Json(OpenReason(reporter.Text, path));
+  Json document = Document("image");
+  document["image"] = item;
   return JsonAnswer(document);
 }
 
@@ -230,16 +234,16 @@ ApiAnswer Api::Open(const Json& body) {
     session->Ctx->UpdateLineByteCount();
   } else {
     if (!image->is_string()) return ErrorAnswer(400, "\"image\" must be an id that the list gave");
-    const std::string id = image->get<std::string>();
-    for (std::size_t i = 0; i < Options.Images.size(); ++i)
-      if (id == std::to_string(i + 1)) session->Image = static_cast<int>(i);
-    if (session->Image < 0) return ErrorAnswer(404, "no image has the id \"" + id + "\"");
-    const std::string& path = Options.Images[session->Image];
+    session->Image = ImageOfId(*image);
+    if (session->Image < 0)
+      return ErrorAnswer(404, "no image has the id \"" + image->get<std::string>() + "\"");
+    const std::string& path = Served[session->Image];
     FileStamp after;
     KeepReport reporter;
     FileOptions options = Options.Files;
     options.DryRun = nullptr;
     options.ReadOnly = Options.ReadOnly;
+    options.BigEndian = &session->BigEndian;
     if (!StampOf(SystemFileSystem(), path, &session->Stamp) ||
         !OpenConfigFile(*session->Ctx, path.c_str(), reporter, SystemFileSystem(), options))
       return reporter.Text.empty()
@@ -274,6 +278,7 @@ ApiAnswer Api::Config(Session& session, const char* format, Json extra) {
   for (std::size_t i = 0; i < RegisterCount; ++i) registers.push_back(ctx.Record.Regs[i]);
   document["registers"] = registers;
   document["checks"] = ChecksJson(ctx);
+  document["view"] = View(session);
   return JsonAnswer(document);
 }
 
@@ -296,23 +301,68 @@ ApiAnswer Api::Edit(const Json& body) {
     return ErrorAnswer(400, "no page writes the setting \"" + name + "\"");
 
   // Taken as the page that shows the setting takes an entry; then what the
-  // pages recompute after a change.
+  // pages recompute after a change. With "control", the text is read as
+  // that field of a page reads its text.
   std::uint32_t number = 0;
   EntryOutcome entry;
-  if (!Options.ParseSettingNumber(id, typed, &number) &&
-      !FindValueByName(ctx, id, typed.c_str(), &number))
-    entry.Text = EntryErrorLine(ctx, id, typed.c_str(), false);
+  const Json control = body.value("control", Json());
+  const PageField* field =
+      control.is_number_integer() ? FieldOfControl(control.get<int>()) : nullptr;
+  if (!control.is_null() && (!field || field->Setting != id))
+    return ErrorAnswer(400, "\"control\" must be a field of a page that shows the setting");
+  bool read = false;
+  if (field) {
+    const std::string text = typed.substr(0, FieldTextMax);
+    read = ReadFieldText(*field, text, &number) || FindValueByName(ctx, id, text.c_str(), &number);
+  } else {
+    read = Options.ParseSettingNumber(id, typed, &number) ||
+           FindValueByName(ctx, id, typed.c_str(), &number);
+  }
+  if (!read) entry.Text = EntryErrorLine(ctx, id, typed.c_str(), false);
   else entry = TakeSettingEntry(ctx, id, number, typed.c_str());
   if (entry.What != EntryOutcome::Refused) {
     ctx.SetSetting(id, entry.Value);
-    if (id != setting::FrameRate) ctx.RecomputeFrameRate();
-    if (id != setting::LineByteCount) ctx.UpdateLineByteCount();
+    if (field && field->Control == IDC_DISPLAY_BUFFER_ADDRESS) {
+      // The General page: a typed buffer address is the user-defined
+      // platform's, with the register block above it.
+      session->UserDefined.DisplayBuffer = ctx.GetSetting(setting::DisplayBufferAddress);
+      session->UserDefined.Register = session->UserDefined.DisplayBuffer + UserRegisterOffset;
+      ctx.SetSetting(setting::RegisterAddress, session->UserDefined.Register);
+    }
+    Recompute(ctx, id);
   }
   static const char* const outcomes[] = {"taken", "adjusted", "refused"};
   return Config(*session, "edit",
                 Json{{"key", SettingKeyOf(id)},
                      {"outcome", outcomes[entry.What]},
                      {"note", WithoutLineEnd(entry.Text)}});
+}
+
+bool Api::SaveInto(Session& session, const char* target, ApiAnswer* refusal) {
+  const std::string& path = Served[session.Image];
+  KeepReport reporter;
+  bool changed = false;
+  FileOptions options = Options.Files;
+  options.DryRun = nullptr;
+  // Read, checked and written under the save's one lock: the file must
+  // still be the one the session read.
+  ConfigContext scratch;
+  const bool saved = EditConfigFile(
+      scratch, path.c_str(), target, false,
+      [&](ConfigContext& edited) {
+        FileStamp now;
+        if (!StampOf(SystemFileSystem(), path, &now) || !(now == session.Stamp)) {
+          changed = true;
+          return false;
+        }
+        edited.State() = session.Ctx->State();
+        return true;
+      },
+      reporter, SystemFileSystem(), options);
+  if (changed)
+    *refusal = ErrorAnswer(409, "The file was changed by another program since it was opened.");
+  else if (!saved) *refusal = FailureAnswer(422, reporter);
+  return saved && !changed;
 }
 
 ApiAnswer Api::Save(const Json& body) {
@@ -322,29 +372,9 @@ ApiAnswer Api::Save(const Json& body) {
   if (Options.ReadOnly)
     return ErrorAnswer(403, "the server was started with --read-only: nothing is saved");
   if (session->Image < 0) return ErrorAnswer(400, "this session has no image to save into");
-  const std::string& path = Options.Images[session->Image];
-  KeepReport reporter;
-  bool changed = false;
-  FileOptions options = Options.Files;
-  options.DryRun = nullptr;
-  // Read, checked and written under the save's one lock: the file must
-  // still be the one the session read.
-  ConfigContext scratch;
-  const bool saved = EditConfigFile(
-      scratch, path.c_str(), nullptr, false,
-      [&](ConfigContext& edited) {
-        FileStamp now;
-        if (!StampOf(SystemFileSystem(), path, &now) || !(now == session->Stamp)) {
-          changed = true;
-          return false;
-        }
-        edited.State() = session->Ctx->State();
-        return true;
-      },
-      reporter, SystemFileSystem(), options);
-  if (changed)
-    return ErrorAnswer(409, "The file was changed by another program since it was opened.");
-  if (!saved) return FailureAnswer(422, reporter);
+  const std::string& path = Served[session->Image];
+  ApiAnswer failed;
+  if (!SaveInto(*session, nullptr, &failed)) return failed;
   StampOf(SystemFileSystem(), path, &session->Stamp);
   Json document = Document("save");
   document["session"] = session->Id;

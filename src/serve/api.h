@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imagefiles/file_system.h"
 #include "model/config_context.h"
@@ -66,8 +67,33 @@ class Api {
   ApiAnswer Edit(const Json& body);
   ApiAnswer Save(const Json& body);
   ApiAnswer Export(const std::map<std::string, std::string>& query);
+  // Saves the session's configuration into target (nullptr: its image in
+  // place), reading the image again under the save's lock; false with the
+  // refusal when the file changed since the session read it or the save
+  // failed.
+  bool SaveInto(Session& session, const char* target, ApiAnswer* refusal);
+  // The page's own calls (page_api.cpp).
+  ApiAnswer Pages();
+  ApiAnswer Image(const std::map<std::string, std::string>& query);
+  ApiAnswer Platform(const Json& body);
+  ApiAnswer Register(const Json& body);
+  ApiAnswer PanelList();
+  ApiAnswer Panel(const Json& body);
+  ApiAnswer SaveAs(const Json& body);
+  ApiAnswer Diff(const Json& body);
+  ApiAnswer TextConfig(const std::map<std::string, std::string>& query);
+  ApiAnswer ApplyText(const Json& body);
+  // What the pages show besides the settings' values: the texts of the
+  // controls that only show a value, the captions that change, the controls
+  // that take no entry now and the platform chosen.
+  Json View(Session& session);
+  // The image a list id names, or -1.
+  int ImageOfId(const Json& id) const;
+  // After a change: what the pages recompute.
+  static void Recompute(ConfigContext& ctx, SettingId changed);
 
   const ServeOptions& Options;
+  std::vector<std::string> Served;               // the images named, then those saved as
   std::list<std::unique_ptr<Session>> Sessions;  // most recently used first
 };
 

@@ -15,6 +15,7 @@
 
 #include "serve/api.h"
 #include "serve/browser.h"
+#include "serve/page_assets.h"
 #include "serve/random.h"
 
 namespace qvd::serve {
@@ -30,6 +31,9 @@ using tcp = asio::ip::tcp;
 // receive the whole of it (an idle kept-alive connection gets as long).
 constexpr std::size_t HeaderLimit = 16 * 1024;
 constexpr std::size_t BodyLimit = 64 * 1024;
+// A text configuration sent whole: at most 1 MiB of text, which JSON may
+// escape to twice its size.
+constexpr std::size_t ConfigBodyLimit = 2 * 1024 * 1024 + 64 * 1024;
 constexpr auto ReceiveTime = std::chrono::seconds(10);
 constexpr auto SendTime = std::chrono::seconds(30);
 // Connections open at once; one more is closed as soon as it is accepted.
@@ -128,17 +132,6 @@ bool ParseAddress(const std::string& text, asio::ip::address* address) {
   return !error;
 }
 
-const char PlaceholderPage[] =
-    "<!DOCTYPE html>\n"
-    "<html lang=\"en\">\n"
-    "<head><meta charset=\"utf-8\"><title>62811cli serve</title></head>\n"
-    "<body>\n"
-    "<h1>62811cli serve</h1>\n"
-    "<p>The editing page is coming in a later version of 62811cli. Until then this server\n"
-    "answers its JSON API under /api/ (see the README).</p>\n"
-    "</body>\n"
-    "</html>\n";
-
 struct Server;
 
 // One client's connection: its requests one after the other, each read
@@ -236,13 +229,18 @@ void Connection::OnHeader(beast::error_code error) {
   if (!Admitted(&status, &reason, &cookie)) return Refuse(status, reason);
   if (!cookie.empty()) return Send(303, "text/plain", "", true, "", "/", cookie);
   if (Parser->get().method() != http::verb::post) return Answer();
+  const std::string target(Parser->get().target());
+  if (target.substr(0, target.find('?')) == "/api/config-text") Parser->body_limit(ConfigBodyLimit);
   http::async_read(
       Stream, Buffer, *Parser,
       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
 }
 
 void Connection::OnBody(beast::error_code error) {
-  if (error == http::error::body_limit) return Refuse(413, "the body is larger than 64 KiB");
+  if (error == http::error::body_limit)
+    return Refuse(413, Parser->get().target().starts_with("/api/config-text")
+                           ? "the body is larger than 2 MiB"
+                           : "the body is larger than 64 KiB");
   if (error == beast::error::timeout || error == asio::error::operation_aborted) return Close();
   if (error) return Refuse(400, "the request's body could not be read");
   Answer();
@@ -325,9 +323,11 @@ void Connection::Answer() {
   std::map<std::string, std::string> query;
   if (mark != std::string::npos) ParseQuery(target.substr(mark + 1), &query);
 
-  if (path == "/") {
+  for (std::size_t i = 0; i < PageAssetCount; ++i) {
+    if (path != PageAssets[i].Path) continue;
     if (request.method() != http::verb::get) return Refuse(405, "the page is read with GET");
-    return Send(200, "text/html; charset=utf-8", PlaceholderPage, keep);
+    return Send(200, PageAssets[i].MediaType, std::string(PageAssets[i].Bytes, PageAssets[i].Size),
+                keep);
   }
   if (path.compare(0, 5, "/api/") != 0) return Refuse(404, "there is nothing at " + path);
   ApiAnswer answer;

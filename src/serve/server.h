@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "imagefiles/config_file.h"
+#include "model/config_context.h"
 #include "model/setting_table.h"
+#include "panels/panel_list.h"
 
 namespace qvd::serve {
 
@@ -33,6 +35,13 @@ struct ServeOptions {
   SettingId (*FindSettingByName)(const std::string& text) = nullptr;
   bool (*ParseNumber)(const std::string& text, std::uint32_t* value) = nullptr;
   bool (*ParseSettingNumber)(SettingId id, const std::string& text, std::uint32_t* value) = nullptr;
+  // The text configurations as save-config writes them and -c reads them
+  // (false with the one-line reason when the text is refused).
+  std::string (*WriteTextConfig)(ConfigContext& ctx, bool minimal, bool bigEndian) = nullptr;
+  bool (*ApplyTextConfig)(ConfigContext& ctx, const std::string& name, const std::string& text,
+                          std::string* error) = nullptr;
+  // The predefined panels, as --panel finds them; nullptr for none.
+  const PanelList* Panels = nullptr;
 };
 
 // Whether address (numeric, IPv4 or IPv6 with or without brackets) is one of

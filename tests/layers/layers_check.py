@@ -35,13 +35,15 @@ RULES = [
     ("panels",     "panels",       True,  ["model"]),
     # The writer of the exports puts its files down with the file layer.
     ("export",     "export",       True,  ["model", "imagefiles"]),
-    # The web server of 62811cli serve: sockets, and a browser to start.
-    ("serve",      "serve",        False, ["model", "imagefiles", "export"]),
-    ("cli",        "cli",          True,  ["model", "imagefiles", "panels", "export", "serve"]),
-    ("resources",  "resources",    False, []),
     # What the pages show, for every face of the program: no Win32.
     ("pagedesc",   "pagedesc",     True,  ["model", "resources/resource_ids.h"]),
-    ("framework",  "ui/framework", False, ["model", "imagefiles", "panels", "export", "resources"]),
+    # The web server of 62811cli serve: sockets, and a browser to start.
+    ("serve",      "serve",        False, ["model", "imagefiles", "panels", "export", "pagedesc",
+                                           "resources/resource_ids.h"]),
+    ("cli",        "cli",          True,  ["model", "imagefiles", "panels", "export", "serve"]),
+    ("resources",  "resources",    False, []),
+    ("framework",  "ui/framework", False, ["model", "imagefiles", "panels", "export", "pagedesc",
+                                           "resources"]),
     ("pages",      "ui/pages",     False, ["framework", "pagedesc", "model", "panels",
                                            "resources"]),
     ("dialogs",    "ui/dialogs",   False, ["framework", "model", "imagefiles", "panels", "export",
@@ -343,10 +345,10 @@ FAULT_CASES = [
       'model, imagefiles, panels, export, serve']),
     ("ui/framework/tooltips.cpp", '#include "ui/pages/pages.h"',
      ['src/ui/framework/tooltips.cpp:1: framework includes "ui/pages/pages.h" (pages); '
-      'framework may use model, imagefiles, panels, export, resources']),
+      'framework may use model, imagefiles, panels, export, pagedesc, resources']),
     ("ui/framework/program.cpp", '#include "../app/main_window.h"',
      ['src/ui/framework/program.cpp:1: framework includes "../app/main_window.h" (app); '
-      'framework may use model, imagefiles, panels, export, resources']),
+      'framework may use model, imagefiles, panels, export, pagedesc, resources']),
     ("ui/pages/page_general.cpp", '#include "ui/dialogs/about_box.h"',
      ['src/ui/pages/page_general.cpp:1: pages includes "ui/dialogs/about_box.h" (dialogs); pages '
       'may use framework, pagedesc, model, panels, resources']),
@@ -360,7 +362,7 @@ FAULT_CASES = [
      ["src/ui/helpers.cpp: lies in no layer's folder (RULES of tests/layers/layers_check.py)"]),
     ("ui/framework/CMakeLists.txt", "target_link_libraries(qvd_framework PUBLIC qvd_pages)",
      ["src/ui/framework/CMakeLists.txt:1: qvd_framework (framework) links qvd_pages (pages); "
-      "framework may use model, imagefiles, panels, export, resources"]),
+      "framework may use model, imagefiles, panels, export, pagedesc, resources"]),
     ("ui/pages/CMakeLists.txt", "target_link_libraries(qvd_pages PUBLIC qvd_dialogs)",
      ["src/ui/pages/CMakeLists.txt:1: qvd_pages (pages) links qvd_dialogs (dialogs); pages may "
       "use framework, pagedesc, model, panels, resources"]),
@@ -377,7 +379,7 @@ FAULT_CASES = [
     # The web server stands below the command line that starts it.
     ("serve/api.cpp", '#include "cli/cli_common.h"',
      ['src/serve/api.cpp:1: serve includes "cli/cli_common.h" (cli); serve may use model, '
-      'imagefiles, export',
+      'imagefiles, panels, export, pagedesc, resources/resource_ids.h',
       "src/cli and src/serve use each other: ..."]),
     ("cli/CMakeLists.txt", "add_executable(cli_probe probe.cpp $<TARGET_OBJECTS:qvd_resources>)",
      ["src/cli/CMakeLists.txt:1: cli_probe (cli) links qvd_resources (resources); cli may use "

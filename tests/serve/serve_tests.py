@@ -183,13 +183,14 @@ class Admission(ServeTest):
         self.assertEqual(parts[0], s.cookie)
         self.assertIn("HttpOnly", parts)
         self.assertIn("SameSite=Strict", parts)
-        # The cookie alone opens the page, which names nothing of the chip yet.
+        # The cookie alone opens the page, which holds nothing of the chip:
+        # its texts and values come from the API.
         status, response, data = s.request("GET", "/", headers={"Cookie": parts[0]}, cookie=False)
         self.assertEqual(status, 200)
         self.assertTrue(response.getheader("Content-Type").startswith("text/html"))
         page = data.decode()
-        self.assertIn("coming", page)
-        self.assertNotIn("panel", page.lower())
+        self.assertIn('<script src="/app.js"', page)
+        self.assertNotIn("<script>", page)
         self.assertNotIn(s.token, page)
 
     def test_host_header(self):
@@ -326,6 +327,15 @@ class Configuration(ServeTest):
         # Not the subfolder's file, nothing outside the names given.
         self.assertEqual(sorted(got), sorted(IMAGES + ["notes.txt", "empty.bin", "hal-sh4.elf"]))
         self.assertEqual(len(set(i["id"] for i in doc["images"])), len(doc["images"]))
+        # The list names them at once; each one's details are read when asked.
+        for item in doc["images"]:
+            status, one = s.api("GET", "/api/image?id=" + item["id"])
+            self.assertEqual(status, 200, one)
+            self.assertEqual(one["image"]["name"], item["name"])
+            got[os.path.basename(item["name"])] = one["image"]
+        for bad in ["0", "99", "1/../2", ""]:
+            status, _ = s.api("GET", "/api/image?id=" + bad)
+            self.assertEqual(status, 404)
         wanted = {"hal-m68k.elf": ("raw", "big-endian"), "hal-i686.exe": ("raw", "little-endian"),
                   "hal-palm.prc": ("PRC", "big-endian"), "hal-m68k.s9": ("S-record", "big-endian"),
                   "hal-sh4.elf": ("raw", "little-endian")}
