@@ -201,7 +201,9 @@ Connection::~Connection() { --Owner.Open; }
 void Connection::Start() {
   Parser.emplace();
   Parser->header_limit(HeaderLimit);
-  Parser->body_limit(BodyLimit);
+  // The largest body any path takes; each path's own limit is set once its
+  // header is read.
+  Parser->body_limit(ConfigBodyLimit);
   Stream.expires_after(ReceiveTime);
   http::async_read_header(
       Stream, Buffer, *Parser,
@@ -214,8 +216,17 @@ void Connection::Close() {
   Stream.close();
 }
 
+// The body a request may carry: a text configuration's path takes more.
+std::size_t BodyLimitOf(const std::string& target) {
+  return target.substr(0, target.find('?')) == "/api/config-text" ? ConfigBodyLimit : BodyLimit;
+}
+
+const char* BodyLimitText(std::size_t limit) {
+  return limit == BodyLimit ? "the body is larger than 64 KiB" : "the body is larger than 2 MiB";
+}
+
 void Connection::OnHeader(beast::error_code error) {
-  if (error == http::error::body_limit) return Refuse(413, "the body is larger than 64 KiB");
+  if (error == http::error::body_limit) return Refuse(413, BodyLimitText(ConfigBodyLimit));
   if (error == http::error::header_limit)
     return Refuse(431, "the request's header is larger than 16 KiB");
   if (error == http::error::end_of_stream || error == beast::error::timeout ||
@@ -229,8 +240,11 @@ void Connection::OnHeader(beast::error_code error) {
   if (!Admitted(&status, &reason, &cookie)) return Refuse(status, reason);
   if (!cookie.empty()) return Send(303, "text/plain", "", true, "", "/", cookie);
   if (Parser->get().method() != http::verb::post) return Answer();
-  const std::string target(Parser->get().target());
-  if (target.substr(0, target.find('?')) == "/api/config-text") Parser->body_limit(ConfigBodyLimit);
+  // Refused from its length, without reading it.
+  const std::size_t limit = BodyLimitOf(std::string(Parser->get().target()));
+  if (Parser->content_length() && *Parser->content_length() > limit)
+    return Refuse(413, BodyLimitText(limit));
+  Parser->body_limit(limit);
   http::async_read(
       Stream, Buffer, *Parser,
       [self = shared_from_this()](beast::error_code error, std::size_t) { self->OnBody(error); });
@@ -238,9 +252,7 @@ void Connection::OnHeader(beast::error_code error) {
 
 void Connection::OnBody(beast::error_code error) {
   if (error == http::error::body_limit)
-    return Refuse(413, Parser->get().target().starts_with("/api/config-text")
-                           ? "the body is larger than 2 MiB"
-                           : "the body is larger than 64 KiB");
+    return Refuse(413, BodyLimitText(BodyLimitOf(std::string(Parser->get().target()))));
   if (error == beast::error::timeout || error == asio::error::operation_aborted) return Close();
   if (error) return Refuse(400, "the request's body could not be read");
   Answer();

@@ -521,6 +521,147 @@ class Configuration(ServeTest):
             self.assertEqual(a.read(), b.read())
 
 
+class PageCalls(ServeTest):
+    """The calls the page makes besides open, edit, save and export."""
+
+    def open(self, s, name):
+        status, doc = s.api("POST", "/api/open", {"image": image_id(s, name)})
+        self.assertEqual(status, 200, doc)
+        return doc
+
+    def setting(self, doc, key):
+        return next(row for row in doc["settings"] if row["key"] == key)
+
+    def test_pages_and_what_they_show(self):
+        s = self.start(fresh_folder("pages"))
+        status, pages = s.api("GET", "/api/pages")
+        self.assertEqual(status, 200)
+        self.assertEqual([p["caption"] for p in pages["pages"]],
+                         ["General", "Preferences", "Clocks", "Panel", "Panel Power", "Registers"])
+        general = pages["pages"][0]
+        self.assertEqual(general["labels"][2], {"kind": "button", "control": 1201,
+                                                "text": "Orvel KMT62811R10A/R10B"})
+        self.assertEqual([k["name"] for k in pages["export_kinds"]],
+                         ["appcfg", "chip", "wince", "generic", "csv", "html"])
+        fields = {f["key"]: f for p in pages["pages"] for f in p["fields"]}
+        self.assertEqual(fields["clki_frequency"]["form"], "megahertz")
+        self.assertEqual(fields["display_buffer_address"]["form"], "hex")
+
+        doc = self.open(s, "hal-m68k.elf")
+        session = doc["session"]
+        # A field's text read as the page reads it: MHz with three places.
+        clki = str(fields["clki_frequency"]["control"])
+        status, doc = s.api("POST", "/api/edit", {"session": session, "key": "clki_frequency",
+                                                  "value": "8.000", "control": int(clki)})
+        self.assertEqual(status, 200, doc)
+        self.assertEqual(self.setting(doc, "clki_frequency")["value"], 8000000)
+        self.assertEqual(doc["view"]["fields"][clki], "8.000")
+        for control, value in [(int(clki) + 1000, "8"), ("1", "8")]:
+            status, _, data = s.request("POST", "/api/edit", {
+                "session": session, "key": "clki_frequency", "value": value, "control": control})
+            self.assert_error(status, data, 400)
+        # The platforms set both addresses; a typed buffer address is the
+        # user-defined platform's, with the register block above it.
+        status, doc = s.api("POST", "/api/platform", {"session": session, "control": 1201})
+        self.assertEqual(status, 200, doc)
+        self.assertEqual(self.setting(doc, "display_buffer_address")["value"], 0x000D0000)
+        self.assertEqual(self.setting(doc, "register_address")["value"], 0x000DFFE0)
+        self.assertEqual(doc["view"]["platform"], 1201)
+        self.assertIn(fields["display_buffer_address"]["control"], doc["view"]["disabled"])
+        status, doc = s.api("POST", "/api/platform", {"session": session, "control": 1203})
+        status, doc = s.api("POST", "/api/edit", {
+            "session": session, "key": "display_buffer_address", "value": "00200000",
+            "control": fields["display_buffer_address"]["control"]})
+        self.assertEqual(self.setting(doc, "register_address")["value"], 0x0020FFE0)
+        self.assertEqual(doc["view"]["platform"], 1203)
+        status, _, data = s.request("POST", "/api/platform", {"session": session, "control": 1300})
+        self.assert_error(status, data, 400)
+
+    def test_registers_panels_and_text_configurations(self):
+        folder = fresh_folder("page-calls")
+        s = self.start(folder)
+        session = self.open(s, "hal-m68k.s9")["session"]
+        status, doc = s.api("POST", "/api/register", {"session": session, "register": 1,
+                                                      "value": "0x84"})
+        self.assertEqual(status, 200, doc)
+        self.assertEqual(doc["registers"][1], 0x84)
+        row = doc["view"]["register_rows"][1]
+        self.assertEqual((row["reg"], row["hex"], row["binary"]), ("01h", "84h", "10000100b"))
+        for body in [{"register": 32, "value": 1}, {"register": 1, "value": 256},
+                     {"register": -1, "value": 1}, {"register": 1, "value": "x"}]:
+            status, _, data = s.request("POST", "/api/register", dict(body, session=session))
+            self.assert_error(status, data, 400)
+
+        status, panels = s.api("GET", "/api/panels")
+        self.assertTrue(panels["loaded"])
+        self.assertEqual(panels["items"][-1], "Custom panel")
+        status, doc = s.api("POST", "/api/panel", {"session": session, "item": 0})
+        self.assertEqual(status, 200, doc)
+        status, _, data = s.request("POST", "/api/panel", {"session": session, "item": 10000})
+        self.assert_error(status, data, 400)
+
+        # The text configuration is save-config's; applied back it changes nothing.
+        status, response, text = s.request("GET", "/api/config-text?session=" + session)
+        self.assertEqual(status, 200)
+        self.assertIn("attachment", response.getheader("Content-Disposition"))
+        before = s.api("GET", "/api/config?session=" + session)[1]["registers"]
+        status, doc = s.api("POST", "/api/config-text", {"session": session, "text": text.decode()})
+        self.assertEqual(status, 200, doc)
+        self.assertEqual(doc["registers"], before)
+        status, _, data = s.request("POST", "/api/config-text",
+                                    {"session": session, "text": "not a configuration\n"})
+        self.assert_error(status, data, 422)
+        self.assertEqual(s.api("GET", "/api/config?session=" + session)[1]["registers"], before)
+        # A text over 1 MiB is refused; a body over the limit from its length.
+        status, _, data = s.request("POST", "/api/config-text",
+                                    {"session": session, "text": "#" * (1024 * 1024 + 1)})
+        self.assert_error(status, data, 413)
+        with socket.create_connection(("127.0.0.1", s.port), timeout=10) as raw:
+            raw.sendall(("POST /api/config-text HTTP/1.1\r\nHost: %s\r\nCookie: %s\r\n"
+                         "Origin: %s\r\nContent-Type: application/json\r\n"
+                         "Content-Length: %d\r\n\r\n{" % (s.host, s.cookie, s.origin,
+                                                          3 * 1024 * 1024)).encode())
+            self.assertTrue(raw.recv(4096).startswith(b"HTTP/1.1 413 "))
+
+        # The difference: against the file on disk, the edits since opening.
+        status, doc = s.api("POST", "/api/diff", {"session": session, "against": "disk"})
+        self.assertEqual(status, 200, doc)
+        self.assertIn("panel_width", [row["key"] for row in doc["differences"]])
+        other = image_id(s, "hal-i686.exe")
+        status, doc = s.api("POST", "/api/diff", {"session": session, "against": other})
+        self.assertEqual(status, 200, doc)
+        status, doc = s.api("POST", "/api/diff", {"session": session,
+                                                  "against": {"text": text.decode()}})
+        self.assertNotIn("panel_width", [row["key"] for row in doc["differences"]])
+        status, _, data = s.request("POST", "/api/diff", {"session": session, "against": "../x"})
+        self.assert_error(status, data, 400)
+
+    def test_save_as_takes_bare_new_names(self):
+        folder = fresh_folder("save-as")
+        s = self.start(folder)
+        session = self.open(s, "hal-m68k.elf")["session"]
+        s.api("POST", "/api/edit", {"session": session, "key": "panel_width", "value": "320"})
+        with open(os.path.join(folder, "hal-m68k.elf"), "rb") as original:
+            kept = original.read()
+        for name in ["", ".hidden", "../out.elf", "sub/out.elf", "/tmp/out.elf", "a\\b", "x" * 256]:
+            with self.subTest(name=name):
+                status, _, data = s.request("POST", "/api/save-as",
+                                            {"session": session, "name": name})
+                self.assert_error(status, data, 400)
+        status, _, data = s.request("POST", "/api/save-as",
+                                    {"session": session, "name": "hal-i686.exe"})
+        self.assert_error(status, data, 409)
+        status, doc = s.api("POST", "/api/save-as", {"session": session, "name": "copy.elf"})
+        self.assertEqual(status, 200, doc)
+        self.assertEqual(run_cli("get", "-i", os.path.join(folder, "copy.elf"),
+                                 "panel_width").stdout.strip(), b"320")
+        with open(os.path.join(folder, "hal-m68k.elf"), "rb") as original:
+            self.assertEqual(original.read(), kept)
+        status, doc = s.api("GET", "/api/image?id=" + doc["image"])
+        self.assertEqual(os.path.basename(doc["image"]["name"]), "copy.elf")
+        self.assertEqual(sorted(os.listdir(folder)), sorted(IMAGES + ["copy.elf"]))
+
+
 class Robustness(ServeTest):
     """Bad clients, slow clients and many clients."""
 
