@@ -760,7 +760,7 @@ class Robustness(ServeTest):
         s = self.server
         status, doc = s.api("POST", "/api/open", {"image": image_id(s, "hal-m68k.elf")})
         session = doc["session"]
-        clients, each = 50, 60
+        clients, each = 50, 200
         failures = []
         deadline = time.monotonic() + 90
 
@@ -800,7 +800,7 @@ class Robustness(ServeTest):
         wave()
         grown = s.rss_kib() - settled
         self.assertEqual(failures, [])
-        self.assertLess(grown, 4096, "resident memory grew %d KiB over 3000 requests" % grown)
+        self.assertLess(grown, 4096, "resident memory grew %d KiB over 10,000 requests" % grown)
         self.still_serves()
 
 
