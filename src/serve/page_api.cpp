@@ -462,6 +462,52 @@ ApiAnswer Api::Diff(const Json& body) {
   return JsonAnswer(document);
 }
 
+ApiAnswer Api::Configure(const Json& body) {
+  ApiAnswer refusal;
+  Session* session = FindSession(body.value("session", Json()), &refusal);
+  if (!session) return refusal;
+  if (Options.ReadOnly)
+    return ErrorAnswer(403, "the server was started with --read-only: nothing is saved");
+  const Json images = body.value("images", Json());
+  const Json preserve = body.value("preserve", Json(false));
+  if (!images.is_array() || !preserve.is_boolean())
+    return ErrorAnswer(400,
+                       "\"images\" must be a list of the list's ids, \"preserve\" true or false");
+  std::vector<int> chosen;
+  for (const Json& id : images) {
+    const int index = ImageOfId(id);
+    if (index < 0) return ErrorAnswer(404, "no image has the id " + id.dump());
+    chosen.push_back(index);
+  }
+  if (chosen.empty()) return ErrorAnswer(400, "ERROR: No files selected!");
+  // Each file patched in place with the current configuration, as
+  // Configure Multiple does; the configuration itself stays as it is.
+  Json results = Json::array();
+  std::string summary = "Summary of configured files:\n\n";
+  for (const int index : chosen) {
+    const std::string& path = Served[index];
+    ConfigContext copy;
+    copy.State() = session->Ctx->State();
+    KeepReport reporter;
+    FileOptions options = Options.Files;
+    options.DryRun = nullptr;
+    const bool saved = SaveConfigFile(copy, path.c_str(), nullptr, preserve.get<bool>(), reporter,
+                                      SystemFileSystem(), options);
+    summary += std::string(saved ? "OK" : "Error") + "\t" + path + "\n";
+    Json item = {{"image", std::to_string(index + 1)}, {"name", path}, {"configured", saved}};
+    item["error"] = saved ? Json(nullptr) : Json(OneLineMessage(reporter.Text));
+    if (!saved && reporter.Failed) item["reason"] = ReasonKey(reporter.Why.Why);
+    results.push_back(item);
+    // The session's own file changed on disk by its own hand: no conflict.
+    if (saved && index == session->Image) StampOf(SystemFileSystem(), path, &session->Stamp);
+  }
+  Json document = Document("configure");
+  document["session"] = session->Id;
+  document["summary"] = summary;
+  document["results"] = results;
+  return JsonAnswer(document);
+}
+
 ApiAnswer Api::TextConfig(const std::map<std::string, std::string>& query) {
   const auto name = query.find("session");
   ApiAnswer refusal;

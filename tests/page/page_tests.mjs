@@ -176,6 +176,24 @@ test("the export preview and download are 62811cli export's bytes", async () => 
   await page.context().close();
 });
 
+test("Configure Multiple writes the configuration into the files chosen", async () => {
+  const page = await openPage();
+  await openImage(page, "hal-i686.exe");
+  await showTab(page, "Panel");
+  await page.getByLabel("Width:").fill("640");
+  await page.getByLabel("Width:").press("Enter");
+  await page.locator("#current", { hasText: "unsaved" }).waitFor();
+  await page.getByLabel("./hal-palm.prc").check();
+  await page.getByRole("button", { name: "Configure", exact: true }).click();
+  const summary = page.getByRole("region", { name: "Summary of configured files" });
+  await summary.filter({ hasText: "OK" }).waitFor();
+  assert.equal(await summary.textContent(), "Summary of configured files:\n\nOK\t./hal-palm.prc\n");
+  assert.equal(String(cli("get", "-i", "hal-palm.prc", "panel_width")).trim(), "640");
+  // The configuration itself is not saved by it.
+  assert.equal(String(cli("get", "-i", "hal-i686.exe", "panel_width")).trim(), "320");
+  await page.context().close();
+});
+
 test("every tab with the keyboard alone", async () => {
   const page = await openPage();
   await page.getByRole("tab", { name: "General" }).focus();

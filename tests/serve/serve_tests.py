@@ -513,8 +513,11 @@ class Configuration(ServeTest):
         status, doc = s.api("POST", "/api/edit", {"session": session, "key": "panel_height",
                                                   "value": 100})
         self.assertEqual(status, 200)
-        status, _, data = s.request("POST", "/api/save", {"session": session})
-        self.assert_error(status, data, 403)
+        for call, extra in [("/api/save", {}), ("/api/save-as", {"name": "copy.prc"}),
+                            ("/api/configure", {"images": [image_id(s, "hal-palm.prc")]})]:
+            status, _, data = s.request("POST", call, dict(extra, session=session))
+            self.assert_error(status, data, 403)
+        self.assertFalse(os.path.exists(os.path.join(folder, "copy.prc")))
         after = os.stat(path)
         self.assertEqual((before.st_size, before.st_mtime_ns), (after.st_size, after.st_mtime_ns))
         with open(path, "rb") as a, open(os.path.join(FIXTURES, "hal-palm.prc"), "rb") as b:
@@ -660,6 +663,33 @@ class PageCalls(ServeTest):
         status, doc = s.api("GET", "/api/image?id=" + doc["image"])
         self.assertEqual(os.path.basename(doc["image"]["name"]), "copy.elf")
         self.assertEqual(sorted(os.listdir(folder)), sorted(IMAGES + ["copy.elf"]))
+
+
+    def test_configure_multiple_is_configure(self):
+        folder = fresh_folder("configure-page")
+        twins = fresh_folder("configure-cli")
+        s = self.start(folder)
+        session = self.open(s, "hal-m68k.elf")["session"]
+        targets = ["hal-i686.exe", "hal-m68k.s9", "hal-palm.prc"]
+        status, doc = s.api("POST", "/api/configure", {
+            "session": session, "images": [image_id(s, name) for name in targets],
+            "preserve": True})
+        self.assertEqual(status, 200, doc)
+        self.assertEqual([r["configured"] for r in doc["results"]], [True, True, True])
+        self.assertTrue(doc["summary"].startswith("Summary of configured files:\n\nOK\t"))
+        cli = run_cli("configure", "-i", os.path.join(twins, "hal-m68k.elf"),
+                      "--preserve-addresses", *[os.path.join(twins, name) for name in targets])
+        self.assertEqual(cli.returncode, 0, cli.stderr)
+        for name in targets:
+            with open(os.path.join(folder, name), "rb") as a, \
+                    open(os.path.join(twins, name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
+        for body, wanted in [({"images": []}, 400), ({"images": ["99"]}, 404),
+                             ({"images": "1"}, 400), ({"images": ["1"], "preserve": 1}, 400)]:
+            status, _, data = s.request("POST", "/api/configure", dict(body, session=session))
+            self.assert_error(status, data, wanted)
+        self.assertEqual(json.loads(s.request("POST", "/api/configure", {
+            "session": session, "images": []})[2])["error"], "ERROR: No files selected!")
 
 
 class Robustness(ServeTest):

@@ -586,6 +586,7 @@ async function loadImages() {
     body.append(element("tr", { id: "image-" + image.id }, element("td", {}, open), element("td", { text: "..." }), element("td"), element("td"), element("td", { text: "reading" })));
   }
   fillDiffChoices();
+  fillConfigureChoices();
   // Each image's details one after the other, so that the list shows at once.
   for (const image of list.images) {
     try {
@@ -600,6 +601,29 @@ async function loadImages() {
     } catch (error) {
       $("image-" + image.id).children[4].textContent = error.message;
     }
+  }
+}
+
+function fillConfigureChoices() {
+  const box = $("configure-files");
+  box.replaceChildren(
+    box.querySelector("legend"),
+    ...state.images.map((image) =>
+      element("label", { class: "file-choice" }, element("input", { type: "checkbox", value: image.id }), " " + image.name),
+    ),
+  );
+  $("configure-button").disabled = state.readOnly;
+}
+
+async function configureMany() {
+  const images = [...document.querySelectorAll("#configure-files input:checked")].map((input) => input.value);
+  try {
+    const answer = await api("POST", "/api/configure", { session: state.session, images, preserve: $("configure-preserve").checked });
+    $("configure-summary").textContent = answer.summary;
+    const failed = answer.results.filter((result) => !result.configured);
+    say(failed.length === 0 ? "Every selected file was configured." : failed.map((result) => result.error).join(" "), failed.length ? "error" : "info");
+  } catch (error) {
+    say(error.message, "error");
   }
 }
 
@@ -747,6 +771,7 @@ async function start() {
   $("register-cancel").addEventListener("click", () => $("register-dialog").close());
   for (const id of ["export-kind", "export-eol", "export-mode"]) $(id).addEventListener("change", updateExportLink);
   $("export-preview-button").addEventListener("click", previewExport);
+  $("configure-button").addEventListener("click", configureMany);
   $("diff-button").addEventListener("click", () => {
     const against = $("diff-against").value;
     compare(against, against === "disk" ? "On disk" : $("diff-against").selectedOptions[0].textContent);
