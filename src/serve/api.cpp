@@ -14,6 +14,7 @@
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
 #include "pagedesc/field_text.h"
+#include "pagedesc/panel_rules.h"
 #include "serve/random.h"
 
 namespace qvd::serve {
@@ -307,10 +308,10 @@ ApiAnswer Api::Edit(const Json& body) {
   std::uint32_t number = 0;
   EntryOutcome entry;
   const Json control = body.value("control", Json());
-  const PageField* field =
-      control.is_number_integer() ? FieldOfControl(control.get<int>()) : nullptr;
-  if (!control.is_null() && (!field || field->Setting != id))
-    return ErrorAnswer(400, "\"control\" must be a field of a page that shows the setting");
+  const int controlNumber = control.is_number_integer() ? control.get<int>() : 0;
+  if (!control.is_null() && (controlNumber <= 0 || SettingOfPageControl(controlNumber) != id))
+    return ErrorAnswer(400, "\"control\" must be a control of a page that shows the setting");
+  const PageField* field = FieldOfControl(controlNumber);
   bool read = false;
   if (field) {
     const std::string text = typed.substr(0, FieldTextMax);
@@ -322,7 +323,9 @@ ApiAnswer Api::Edit(const Json& body) {
   if (!read) entry.Text = EntryErrorLine(ctx, id, typed.c_str(), false);
   else entry = TakeSettingEntry(ctx, id, number, typed.c_str());
   if (entry.What != EntryOutcome::Refused) {
-    ctx.SetSetting(id, entry.Value);
+    // The Panel page's type buttons bring the polarities along.
+    if (id == setting::TftStn && !control.is_null()) ChoosePanelType(ctx, entry.Value == 1);
+    else ctx.SetSetting(id, entry.Value);
     if (field && field->Control == IDC_DISPLAY_BUFFER_ADDRESS) {
       // The General page: a typed buffer address is the user-defined
       // platform's, with the register block above it.
@@ -330,7 +333,9 @@ ApiAnswer Api::Edit(const Json& body) {
       session->UserDefined.Register = session->UserDefined.DisplayBuffer + UserRegisterOffset;
       ctx.SetSetting(setting::RegisterAddress, session->UserDefined.Register);
     }
-    Recompute(ctx, id);
+    for (const OptionalBox& box : OptionalBoxes)
+      if (box.Control == controlNumber) session->Boxes.*box.Remembered = entry.Value != 0;
+    Recompute(*session, id, !control.is_null());
   }
   static const char* const outcomes[] = {"taken", "adjusted", "refused"};
   return Config(*session, "edit",

@@ -90,8 +90,10 @@ class Api {
   Json View(Session& session);
   // The image a list id names, or -1.
   int ImageOfId(const Json& id) const;
-  // After a change: what the pages recompute.
-  static void Recompute(ConfigContext& ctx, SettingId changed);
+  // After a change: what the pages recompute; onPage (an entry of a page's
+  // control, a predefined panel) also the Panel page's optional boxes as
+  // its rules leave them, which -s and -c leave alone.
+  static void Recompute(Session& session, SettingId changed, bool onPage);
 
   const ServeOptions& Options;
   std::vector<std::string> Served;               // the images named, then those saved as

@@ -12,6 +12,8 @@
 #include "model/reporter.h"
 #include "pagedesc/general_desc.h"
 #include "pagedesc/page_desc.h"
+#include "pagedesc/panel_rules.h"
+#include "panels/panel_chooser.h"
 #include "serve/api.h"
 
 namespace qvd::serve {
@@ -65,6 +67,13 @@ struct Api::Session {
   // The General page's user-defined platform, which keeps the last display
   // buffer address typed, as the window keeps it for a run.
   PlatformRow UserDefined = UserDefinedAtStart;
+  // The Panel page's optional boxes' last choices, and its chooser of the
+  // predefined panels (made when first needed).
+  PanelBoxMemory Boxes;
+  std::unique_ptr<PanelChooser> Chooser;
 };
+
+// The setting a control of one of the pages shows, or 0.
+SettingId SettingOfPageControl(int control);
 
 }  // namespace qvd::serve

@@ -146,7 +146,19 @@ Api::Session::Session() {
                               static_cast<std::uint32_t>(row.Last));
 }
 
-void Api::Recompute(ConfigContext& ctx, SettingId changed) {
+SettingId SettingOfPageControl(int control) {
+  for (const PageDesc& page : PageTable)
+    if (const SettingId id = SettingOfControl(page, control)) return id;
+  return 0;
+}
+
+void Api::Recompute(Session& session, SettingId changed, bool onPage) {
+  ConfigContext& ctx = *session.Ctx;
+  if (onPage) {
+    const std::array<bool, 3> applies = OptionalBoxesApply(ctx);
+    for (std::size_t i = 0; i < applies.size(); ++i)
+      SettleOptionalBox(ctx, session.Boxes, OptionalBoxes[i], applies[i]);
+  }
   if (changed != setting::FrameRate) ctx.RecomputeFrameRate();
   if (changed != setting::LineByteCount) ctx.UpdateLineByteCount();
 }
@@ -251,7 +263,24 @@ Json Api::View(Session& session) {
       Printed(" %d Hz",
               static_cast<unsigned>(static_cast<int>(ctx.GetSetting(setting::FrameRate)))));
 
-  const bool tft = ctx.GetSetting(setting::TftStn) == 1;
+  // The Panel page's controls that do not apply to the panel as set.
+  const bool passive = IsPassivePanel(ctx);
+  const std::array<bool, 3> applies = OptionalBoxesApply(ctx);
+  for (std::size_t i = 0; i < applies.size(); ++i)
+    if (!applies[i]) disabled.push_back(OptionalBoxes[i].Control);
+  for (const int control : PassiveOnlyControls)
+    if (!passive) disabled.push_back(control);
+  for (const int control : TftOnlyControls)
+    if (passive) disabled.push_back(control);
+  // The predefined panel the values match, as the list selects it.
+  int panelItem = -1;
+  if (Options.Panels && Options.Panels->Loaded()) {
+    if (!session.Chooser) session.Chooser = std::make_unique<PanelChooser>(*Options.Panels);
+    session.Chooser->PrepareSearch();
+    panelItem = session.Chooser->SelectMatching(ctx);
+  }
+
+  const bool tft = !passive;
   const DataWidthCaptions& widths = tft ? TftDataWidths : PassiveDataWidths;
   put(captions, IDC_DATA_WIDTH_NARROW, widths.Narrow);
   put(captions, IDC_DATA_WIDTH_WIDE, widths.Wide);
@@ -271,7 +300,8 @@ Json Api::View(Session& session) {
       if (row.Use != ControlUse::Timing) continue;
       std::uint32_t low = 0, high = 0;
       if (EntryBounds(ctx, row.Setting, &low, &high))
-        bounds[std::to_string(row.First)] = {{"low", low}, {"high", high}};
+        bounds[std::to_string(row.First)] = {
+            {"low", low}, {"high", high}, {"step", TimingStep(row.Setting)}};
     }
 
   Json registers = Json::array();
@@ -289,10 +319,9 @@ Json Api::View(Session& session) {
                          {"name", GetRegisterName(i)},
                          {"breakdown", WithoutLineEnd(ctx.GetRegisterBreakdown(i))}});
   }
-  return Json{{"platform", platform}, {"shown", shown},
-              {"fields", texts},      {"lists", lists},
-              {"bounds", bounds},     {"captions", captions},
-              {"disabled", disabled}, {"register_rows", registers}};
+  return Json{{"platform", platform}, {"panel_item", panelItem}, {"shown", shown},
+              {"fields", texts},      {"lists", lists},          {"bounds", bounds},
+              {"captions", captions}, {"disabled", disabled},    {"register_rows", registers}};
 }
 
 ApiAnswer Api::Platform(const Json& body) {
@@ -354,10 +383,10 @@ ApiAnswer Api::Panel(const Json& body) {
     return ErrorAnswer(404, "no predefined panels were loaded");
   if (!item.is_number_unsigned() || item.get<std::uint64_t>() > Options.Panels->Count())
     return ErrorAnswer(400, "\"item\" must be an item of the panel list");
-  PanelChooser chooser(*Options.Panels);
+  if (!session->Chooser) session->Chooser = std::make_unique<PanelChooser>(*Options.Panels);
   const PanelNote note =
-      chooser.Apply(*session->Ctx, static_cast<int>(item.get<std::uint64_t>()), nullptr);
-  Recompute(*session->Ctx, 0);
+      session->Chooser->Apply(*session->Ctx, static_cast<int>(item.get<std::uint64_t>()), nullptr);
+  Recompute(*session, 0, true);
   return Config(*session, "edit",
                 Json{{"key", "panel"},
                      {"outcome", note.Kind == PanelNoteKind::Error ? "refused" : "taken"},
@@ -541,7 +570,7 @@ ApiAnswer Api::ApplyText(const Json& body) {
       !Options.ApplyTextConfig(copy, name, text.get<std::string>(), &error))
     return ErrorAnswer(422, error);
   session->Ctx->State() = copy.State();
-  Recompute(*session->Ctx, 0);
+  Recompute(*session, 0, false);
   return Config(*session, "edit", Json{{"key", "config"}, {"outcome", "taken"}, {"note", ""}});
 }
 

@@ -665,6 +665,50 @@ class PageCalls(ServeTest):
         self.assertEqual(sorted(os.listdir(folder)), sorted(IMAGES + ["copy.elf"]))
 
 
+    def test_panel_page_rules(self):
+        s = self.start(fresh_folder("panel-rules"))
+        session = self.open(s, "hal-m68k.elf")["session"]
+
+        def click(control, key, value):
+            status, doc = s.api("POST", "/api/edit", {"session": session, "key": key,
+                                                      "value": value, "control": control})
+            self.assertEqual(status, 200, doc)
+            return doc
+
+        # A passive mono panel: Frame Repeat applies; left on, it is kept
+        # while a TFT panel takes it off, and comes back with the passive one.
+        doc = click(1506, "color_mono", 0)
+        doc = click(1532, "frame_repeat", 1)
+        self.assertEqual(self.setting(doc, "frame_repeat")["value"], 1)
+        doc = click(1502, "tft_stn", 1)
+        self.assertEqual(self.setting(doc, "frame_repeat")["value"], 0)
+        # TFT: both polarities low, the passive-only buttons take no entry, the
+        # start positions do.
+        self.assertEqual(self.setting(doc, "fpline_polarity")["value"], 0)
+        self.assertEqual(self.setting(doc, "fpframe_polarity")["value"], 0)
+        for control in [1506, 1507, 1508, 1509, 1531, 1532, 1503]:
+            self.assertIn(control, doc["view"]["disabled"])
+        for control in [1522, 1525]:
+            self.assertNotIn(control, doc["view"]["disabled"])
+        self.assertEqual(doc["view"]["captions"]["1504"], "9-bit")
+        doc = click(1501, "tft_stn", 0)
+        self.assertEqual(self.setting(doc, "frame_repeat")["value"], 1)
+        self.assertEqual(self.setting(doc, "fpline_polarity")["value"], 1)
+        self.assertIn(1522, doc["view"]["disabled"])
+        self.assertEqual(doc["view"]["captions"]["1504"], "4-bit")
+        # Mask FPSHIFT applies to a passive mono panel only.
+        doc = click(1531, "mask_fpshift", 1)
+        doc = click(1507, "color_mono", 1)
+        self.assertEqual(self.setting(doc, "mask_fpshift")["value"], 0)
+        self.assertIn(1531, doc["view"]["disabled"])
+        # -s keeps to the setting alone: no polarity follows.
+        status, doc = s.api("POST", "/api/edit", {"session": session, "key": "tft_stn",
+                                                  "value": 1})
+        self.assertEqual(self.setting(doc, "fpline_polarity")["value"], 1)
+        # The pixel rows step by 8.
+        self.assertEqual(doc["view"]["bounds"]["1516"]["step"], 8)
+        self.assertEqual(doc["view"]["bounds"]["1519"]["step"], 1)
+
     def test_configure_multiple_is_configure(self):
         folder = fresh_folder("configure-page")
         twins = fresh_folder("configure-cli")

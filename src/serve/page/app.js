@@ -385,6 +385,8 @@ function render(config) {
       }
     }
   }
+  const panelList = document.querySelector('select[data-control="' + state.pages.panel_list + '"]');
+  if (panelList) panelList.value = view.panel_item >= 0 ? String(view.panel_item) : "";
   renderRegisters(view.register_rows);
   renderDiagnostics(config.checks);
   for (const [control, note] of Object.entries(state.notes)) {
@@ -482,13 +484,15 @@ function onField(control, input) {
   edit({ key: row.key, value: input.value, control }, control);
 }
 
+// One click of an up-down: the row's step within its bounds, as the server
+// gives them.
 function step(control, by) {
   const row = rowOfControl(control);
   const setting = row && settingOf(row.key);
-  if (!setting) return;
-  const next = setting.value + by;
-  if (next < 0) return;
-  edit({ key: row.key, value: String(next), control }, control);
+  const bounds = state.config && state.config.view.bounds[String(row ? row.first : 0)];
+  if (!setting || !bounds) return;
+  const next = Math.min(bounds.high, Math.max(bounds.low, setting.value + by * bounds.step));
+  if (next !== setting.value) edit({ key: row.key, value: String(next), control }, control);
 }
 
 function rowOfControl(control) {
@@ -508,7 +512,7 @@ async function onButton(control, input) {
   const row = rowOfControl(control);
   if (!row) return;
   const value = input.type === "checkbox" ? (input.checked ? 1 : 0) : Number(input.value);
-  await edit({ key: row.key, value }, control);
+  await edit({ key: row.key, value, control }, control);
 }
 
 async function call(path, body) {

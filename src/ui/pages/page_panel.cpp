@@ -10,6 +10,7 @@
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
 #include "pagedesc/panel_desc.h"
+#include "pagedesc/panel_rules.h"
 #include "resource_ids.h"
 #include "ui/framework/colours.h"
 #include "ui/framework/diagnostics.h"
@@ -55,34 +56,11 @@ constexpr std::array<TimingRow, TimingCount> TimingControls = [] {
 int MaxLengthOf(int control) { return FindField(PanelPageDesc, control)->MaxLength; }
 
 // The pixel rows move in steps of 8; the non-display periods set the frame rate.
-bool IsPixelRow(const TimingRow& row) {
-  return row.Setting == setting::HorzNonDisplayPeriod || row.Setting == setting::FplineStart;
-}
+bool IsPixelRow(const TimingRow& row) { return TimingStep(row.Setting) != 1; }
 bool SetsFrameRate(const TimingRow& row) {
   return row.Setting == setting::HorzNonDisplayPeriod ||
          row.Setting == setting::VertNonDisplayPeriod;
 }
-
-// The three optional check boxes, the setting each shows (from the page's
-// table) and the choice each remembers.
-struct OptionalBox {
-  int Control;
-  SettingId Setting;
-  bool PanelPageState::*Remembered;
-};
-constexpr OptionalBox OptionalBoxes[] = {
-    {IDC_FORMAT2, SettingOfControl(PanelPageDesc, IDC_FORMAT2), &PanelPageState::RememberedFormat2},
-    {IDC_FRAME_REPEAT, SettingOfControl(PanelPageDesc, IDC_FRAME_REPEAT),
-     &PanelPageState::RememberedFrameRepeat},
-    {IDC_MASK_FPSHIFT, SettingOfControl(PanelPageDesc, IDC_MASK_FPSHIFT),
-     &PanelPageState::RememberedMaskFpshift},
-};
-static_assert([] {
-  for (const OptionalBox& box : OptionalBoxes) {
-    if (box.Setting == 0) return false;
-  }
-  return true;
-}());
 
 // Unchecked first whenever the page is set from the configuration.
 constexpr int CheckedControls[] = {
@@ -90,14 +68,6 @@ constexpr int CheckedControls[] = {
     IDC_PANEL_SINGLE,    IDC_FORMAT2,     IDC_FRAME_REPEAT, IDC_MASK_FPSHIFT, IDC_DATA_WIDTH_NARROW,
     IDC_DATA_WIDTH_WIDE, IDC_FPLINE_HIGH, IDC_FPLINE_LOW,   IDC_FPFRAME_HIGH, IDC_FPFRAME_LOW,
 };
-constexpr int PassiveOnlyControls[] = {IDC_PANEL_MONO, IDC_PANEL_COLOR, IDC_PANEL_SINGLE,
-                                       IDC_PANEL_DUAL};
-constexpr int TftOnlyControls[] = {
-    IDC_FPLINE_START_LABEL,  IDC_FPLINE_START_EDIT,    IDC_FPLINE_START_SPIN,
-    IDC_FPLINE_START_SLIDER, IDC_FPFRAME_START_LABEL,  IDC_FPFRAME_START_EDIT,
-    IDC_FPFRAME_START_SPIN,  IDC_FPFRAME_START_SLIDER,
-};
-
 // What a command or scroll did: whether it changed the configuration, and
 // the note to show (none, a constant, or a TempBuffer text).
 struct Outcome {
@@ -144,20 +114,10 @@ void SetTimingControls(HWND page, const TimingRow& row) {
   SendMessageA(edit, EM_LIMITTEXT, MaxLengthOf(row.Edit), 0);
 }
 
-// An optional box that applies comes back on when the user left it on; one
-// that does not apply is turned off. Its remembered choice stays.
+// An optional box as the page's rules leave it (SettleOptionalBox).
 void UpdateOptionalBox(HWND page, const PanelPageState& state, const OptionalBox& box,
                        bool applies) {
-  ConfigContext& config = Config();
-  if (applies) {
-    if (config.GetSetting(box.Setting) == 0 && state.*box.Remembered) {
-      config.SetSetting(box.Setting, 1);
-      Check(page, box.Control, true);
-    }
-  } else {
-    config.SetSetting(box.Setting, 0);
-    Check(page, box.Control, false);
-  }
+  Check(page, box.Control, SettleOptionalBox(Config(), state, box, applies));
   EnableWindow(GetDlgItem(page, box.Control), applies);
 }
 
@@ -180,13 +140,9 @@ bool ReadSizeField(HWND page, int control, SettingId setting, EntryOutcome* entr
 Outcome OnPanelType(HWND page, bool tft) {
   ConfigContext& config = Config();
   Outcome outcome;
-  outcome.Changed = config.SetSetting(setting::TftStn, tft ? 1 : 0);
+  outcome.Changed = ChoosePanelType(config, tft);
   if (outcome.Changed) {
     SetDataWidthCaptions(page, tft);
-    // TFT signals idle low, passive ones high.
-    const std::uint32_t polarity = tft ? 0 : 1;
-    config.SetSetting(setting::FplinePolarity, polarity);
-    config.SetSetting(setting::FpframePolarity, polarity);
     CheckRadioButton(page, IDC_FPLINE_LOW, IDC_FPLINE_HIGH, tft ? IDC_FPLINE_LOW : IDC_FPLINE_HIGH);
     CheckRadioButton(page, IDC_FPFRAME_LOW, IDC_FPFRAME_HIGH,
                      tft ? IDC_FPFRAME_LOW : IDC_FPFRAME_HIGH);
@@ -439,13 +395,10 @@ void ShowFrameRate(HWND page) {
 }
 
 void UpdatePanelControls(HWND page, PanelPageState& state) {
-  ConfigContext& config = Config();
-  const bool passive = !IsTft();
-  const bool colour = config.GetSetting(setting::ColorMono) == 1;
-  UpdateOptionalBox(page, state, OptionalBoxes[0],
-                    passive && colour && config.GetSetting(setting::DataWidthSelect) == 1);
-  UpdateOptionalBox(page, state, OptionalBoxes[1], passive);
-  UpdateOptionalBox(page, state, OptionalBoxes[2], passive && !colour);
+  const bool passive = IsPassivePanel(Config());
+  const std::array<bool, 3> applies = OptionalBoxesApply(Config());
+  for (std::size_t i = 0; i < applies.size(); ++i)
+    UpdateOptionalBox(page, state, OptionalBoxes[i], applies[i]);
   for (int control : PassiveOnlyControls) EnableWindow(GetDlgItem(page, control), passive);
   for (int control : TftOnlyControls) EnableWindow(GetDlgItem(page, control), !passive);
 }

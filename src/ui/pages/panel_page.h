@@ -7,19 +7,16 @@
 
 #include <memory>
 
+#include "pagedesc/panel_rules.h"
 #include "panels/panel_chooser.h"
 #include "panels/panel_list.h"
 
 namespace qvd {
 
-// What the Panel page remembers for the whole run.
-struct PanelPageState {
-  // The user's last choice for each of the three optional check boxes, kept
-  // while the box does not apply.
-  bool RememberedFormat2 = false;
-  bool RememberedFrameRepeat = false;
-  bool RememberedMaskFpshift = false;
-
+// What the Panel page remembers for the whole run: the user's last choice
+// for each of the three optional check boxes (PanelBoxMemory), and its
+// chooser of the predefined panels.
+struct PanelPageState : PanelBoxMemory {
   // The chooser of the predefined panels, bound to list: one for the run's
   // list, made anew when another list comes (a test may bring one).
   PanelChooser& ChooserFor(const PanelList& list);
