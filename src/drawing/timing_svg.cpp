@@ -40,33 +40,47 @@ struct AxisWords {
   const char* Period;     // "line" or "frame"
   const char* DataRow;    // the row of the periods
   const char* Signal;     // "FPLINE"
-  const char* Count;      // unit of a count on a label: "px"
+  const char* Count;      // unit of a count on a label: "px", "lines"
+  const char* CountOne;   // the same for a count of 1: "px", "line"
   const char* Counts;     // in words: "pixel clocks"
+  const char* CountsOne;  // "pixel clock"
   const char* TimeUnit;   // "µs" or "ms"
   std::uint64_t Divisor;  // ns per TimeUnit
 };
 
-const AxisWords HorizontalWords = {"horizontal",
-                                   "Horizontal timing (one line)",
-                                   "line",
-                                   "Pixel data",
-                                   "FPLINE",
-                                   "px",
-                                   "pixel clocks",
-                                   "\xC2\xB5s",
-                                   1000};
-const AxisWords VerticalWords = {
-    "vertical", "Vertical timing (one frame)", "frame", "Lines", "FPFRAME", "lines", "lines", "ms",
-    1000000};
+const AxisWords HorizontalWords = {.Prefix = "horizontal",
+                                   .Heading = "Horizontal timing (one line)",
+                                   .Period = "line",
+                                   .DataRow = "Pixel data",
+                                   .Signal = "FPLINE",
+                                   .Count = "px",
+                                   .CountOne = "px",
+                                   .Counts = "pixel clocks",
+                                   .CountsOne = "pixel clock",
+                                   .TimeUnit = "\xC2\xB5s",
+                                   .Divisor = 1000};
+const AxisWords VerticalWords = {.Prefix = "vertical",
+                                 .Heading = "Vertical timing (one frame)",
+                                 .Period = "frame",
+                                 .DataRow = "Lines",
+                                 .Signal = "FPFRAME",
+                                 .Count = "lines",
+                                 .CountOne = "line",
+                                 .Counts = "lines",
+                                 .CountsOne = "line",
+                                 .TimeUnit = "ms",
+                                 .Divisor = 1000000};
 
+// "320 px, 53.333 µs": a count with its time, when there is a pixel clock.
 std::string Figure(std::uint64_t count, std::uint64_t ns, bool timed, const AxisWords& words) {
-  std::string text = std::to_string(count) + " " + words.Count;
+  std::string text = std::to_string(count) + " " + (count == 1 ? words.CountOne : words.Count);
   if (timed) text += ", " + Decimal3(ns, words.Divisor) + " " + words.TimeUnit;
   return text;
 }
 
+// The same for the description: "320 pixel clocks (53.333 µs)".
 std::string InWords(std::uint64_t count, std::uint64_t ns, bool timed, const AxisWords& words) {
-  std::string text = std::to_string(count) + " " + words.Counts;
+  std::string text = std::to_string(count) + " " + (count == 1 ? words.CountsOne : words.Counts);
   if (timed) text += " (" + Decimal3(ns, words.Divisor) + " " + words.TimeUnit + ")";
   return text;
 }
@@ -157,12 +171,9 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
             middle, start, y + 32,
             signalName + " start " + Figure(axis.SyncStart, axis.SyncStartTime, timed, words));
         if (!beyond) {
-          const std::uint32_t rest = axis.NonDisplay - axis.SyncStart;
-          const std::uint64_t restTime = axis.NonDisplayTime > axis.SyncStartTime
-                                             ? axis.NonDisplayTime - axis.SyncStartTime
-                                             : 0;
-          canvas.Dimension(start, PeriodRight, y + 64,
-                           "pulse and rest " + Figure(rest, restTime, timed, words));
+          canvas.Dimension(
+              start, PeriodRight, y + 64,
+              "pulse and rest " + Figure(axis.SyncToDisplay, axis.SyncToDisplayTime, timed, words));
         } else {
           notes.push_back(signalName + " starts " + std::to_string(axis.SyncStart) + " " +
                           words.Counts + " into a non-display period of " +

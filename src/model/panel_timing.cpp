@@ -14,6 +14,7 @@ void SetTimes(TimingAxis& axis, std::uint64_t unitClocks, std::uint32_t pclk) {
   axis.DisplayTime = time(axis.Display);
   axis.NonDisplayTime = time(axis.NonDisplay);
   axis.SyncStartTime = time(axis.SyncStart);
+  axis.SyncToDisplayTime = time(axis.SyncToDisplay);
   axis.TotalTime = time(axis.Total);
 }
 
@@ -24,6 +25,7 @@ TimingAxis Axis(ConfigContext& ctx, SettingId display, SettingId nonDisplay, Set
   axis.NonDisplay = ctx.GetSetting(nonDisplay);
   axis.Total = axis.Display + axis.NonDisplay;
   axis.SyncStart = ctx.GetSetting(start);
+  axis.SyncToDisplay = axis.SyncStart <= axis.NonDisplay ? axis.NonDisplay - axis.SyncStart : 0;
   axis.SyncActiveHigh = ctx.GetSetting(polarity) != 0;
   return axis;
 }

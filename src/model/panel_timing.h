@@ -15,16 +15,19 @@ namespace qvd {
 // horizontal timing (one line) and lines for the vertical timing (one
 // frame); the times are in nanoseconds, all 0 when the pixel clock is 0.
 struct TimingAxis {
-  std::uint32_t Display;         // display period (the panel width or height)
-  std::uint32_t NonDisplay;      // non-display period
-  std::uint32_t Total;           // Display + NonDisplay
-  std::uint32_t SyncStart;       // where the FPLINE / FPFRAME pulse starts, counted from
-                                 // the start of the non-display period
-  bool SyncActiveHigh;           // the pulse's polarity
-  std::uint64_t DisplayTime;     // ns
-  std::uint64_t NonDisplayTime;  // ns
-  std::uint64_t SyncStartTime;   // ns
-  std::uint64_t TotalTime;       // ns: a line, or a whole frame
+  std::uint32_t Display;            // display period (the panel width or height)
+  std::uint32_t NonDisplay;         // non-display period
+  std::uint32_t Total;              // Display + NonDisplay
+  std::uint32_t SyncStart;          // where the FPLINE / FPFRAME pulse starts, counted from
+                                    // the start of the non-display period
+  std::uint32_t SyncToDisplay;      // from the pulse's start to the next display period:
+                                    // NonDisplay - SyncStart, 0 when the pulse starts beyond
+  bool SyncActiveHigh;              // the pulse's polarity
+  std::uint64_t DisplayTime;        // ns
+  std::uint64_t NonDisplayTime;     // ns
+  std::uint64_t SyncStartTime;      // ns
+  std::uint64_t SyncToDisplayTime;  // ns
+  std::uint64_t TotalTime;          // ns: a line, or a whole frame
 };
 
 struct PanelTiming {
