@@ -27,12 +27,6 @@ std::string Number(double value) {
 std::string X(double x) { return Number(Clamp(x, 0, SvgCanvas::Width)); }
 std::string Y(double y) { return Number(Clamp(y, 0, MaxHeight)); }
 
-// Of a text of length characters at size: its width, roughly, in a
-// generic sans-serif face.
-double TextWidth(std::size_t length, double size) {
-  return static_cast<double>(length) * size * 0.56;
-}
-
 // The count of characters of UTF-8 text (continuation bytes do not count).
 std::size_t Characters(std::string_view text) {
   std::size_t count = 0;
@@ -112,9 +106,13 @@ void SvgCanvas::Text(double x, double y, std::string_view text, const char* anch
   Body += "</text>\n";
 }
 
+double TextWidth(std::string_view text, double size) {
+  return static_cast<double>(Characters(text)) * size * 0.56;
+}
+
 void SvgCanvas::CentredText(double left, double right, double y, std::string_view text, double size,
                             const char* fill) {
-  const double half = TextWidth(Characters(text), size) / 2;
+  const double half = TextWidth(text, size) / 2;
   double centre = (left + right) / 2;
   centre = std::max(centre, 6 + half);
   centre = std::min(centre, Width - 6 - half);

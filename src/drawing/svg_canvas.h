@@ -24,6 +24,9 @@ std::string MegaHertz(std::uint32_t hertz);
 // An offset or address in hexadecimal with 0x, at least digits digits.
 std::string Hex(std::uint64_t value, int digits);
 
+// How wide text of size is drawn, roughly, in a generic sans-serif face.
+double TextWidth(std::string_view text, double size = 13);
+
 // A drawing's own part of the picture: its height in user units, the
 // texts of its title and description, and its elements.
 struct SvgPart {

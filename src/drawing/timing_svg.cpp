@@ -26,6 +26,12 @@ constexpr double PeriodLeft = 170;
 constexpr double PeriodRight = 830;
 constexpr double NextRight = 880;
 constexpr double PulseDrawn = 28;  // how wide the pulse is drawn: its width is the controller's
+// The heights of the drawings: room for everything a configuration can
+// make them show (a TFT's pulse rows and three notes; the PivotScan area
+// and two notes), so that a page showing them does not move as values
+// change. Only values no configuration gives make a drawing taller.
+constexpr double AxisHeight = 396;
+constexpr double MemoryHeight = 310;
 
 constexpr const char* DisplayFill = "#cce5f6";
 constexpr const char* DisplayStroke = "#0072b2";
@@ -122,6 +128,7 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
 
   double y = 180;
   if (sum == 0) {
+    y = 76;
     notes.insert(notes.begin(),
                  "The display period and the non-display period are both 0: "
                  "there is no " +
@@ -130,6 +137,16 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
     const double middle = axis.Display == 0      ? PeriodLeft
                           : axis.NonDisplay == 0 ? PeriodRight
                                                  : (PeriodLeft + PeriodRight) / 2;
+    // The labels of the two periods side by side, or (when one of them is
+    // wider than its half) the second on the row below.
+    const std::string displayLabel =
+        "display " + Figure(axis.Display, axis.DisplayTime, timed, words);
+    const std::string nonDisplayLabel =
+        "non-display " + Figure(axis.NonDisplay, axis.NonDisplayTime, timed, words);
+    const bool crowded = axis.Display != 0 && axis.NonDisplay != 0 &&
+                         (drawing::TextWidth(displayLabel) > middle - PeriodLeft - 8 ||
+                          drawing::TextWidth(nonDisplayLabel) > PeriodRight - middle - 8);
+    const double pulseRow = crowded ? y + 32 : y;
     // The periods.
     canvas.Text(12, 84, words.DataRow, "start", 13, Ink, "bold");
     const std::string hatch = canvas.Hatch("hatch", "#fff4dc", "#ecd3a0");
@@ -167,13 +184,13 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
         canvas.Line(end, active, end, idle, Ink, 2.5, "5 4");
         canvas.Line(end, idle, NextRight, idle, Ink, 2.5);
         canvas.Text(start - 6, 140, "starts", "end", 11, Grey);
-        canvas.Dimension(
-            middle, start, y + 32,
-            signalName + " start " + Figure(axis.SyncStart, axis.SyncStartTime, timed, words));
+        canvas.Dimension(middle, start, pulseRow + 32,
+                         "front porch: " + signalName + " start " +
+                             Figure(axis.SyncStart, axis.SyncStartTime, timed, words));
         if (!beyond) {
-          canvas.Dimension(
-              start, PeriodRight, y + 64,
-              "pulse and rest " + Figure(axis.SyncToDisplay, axis.SyncToDisplayTime, timed, words));
+          canvas.Dimension(start, PeriodRight, pulseRow + 64,
+                           "pulse and back porch " +
+                               Figure(axis.SyncToDisplay, axis.SyncToDisplayTime, timed, words));
         } else {
           notes.push_back(signalName + " starts " + std::to_string(axis.SyncStart) + " " +
                           words.Counts + " into a non-display period of " +
@@ -182,7 +199,11 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
         }
         part.Desc += " " + signalName + " is active " + (axis.SyncActiveHigh ? "high" : "low") +
                      " and starts " + InWords(axis.SyncStart, axis.SyncStartTime, timed, words) +
-                     " into the non-display period; the controller sets the width of the pulse.";
+                     " into the non-display period (the front porch)";
+        if (axis.SyncStart <= axis.NonDisplay)
+          part.Desc += "; the pulse and the back porch take the remaining " +
+                       InWords(axis.SyncToDisplay, axis.SyncToDisplayTime, timed, words);
+        part.Desc += ". The controller sets the width of the pulse.";
       }
     } else {
       canvas.Text(PeriodLeft, 132,
@@ -195,14 +216,10 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
     }
 
     // The spans.
-    if (axis.Display != 0)
-      canvas.Dimension(PeriodLeft, middle, y,
-                       "display " + Figure(axis.Display, axis.DisplayTime, timed, words));
-    if (axis.NonDisplay != 0)
-      canvas.Dimension(middle, PeriodRight, y,
-                       "non-display " + Figure(axis.NonDisplay, axis.NonDisplayTime, timed, words));
+    if (axis.Display != 0) canvas.Dimension(PeriodLeft, middle, y, displayLabel);
+    if (axis.NonDisplay != 0) canvas.Dimension(middle, PeriodRight, pulseRow, nonDisplayLabel);
+    y = pulseRow + 32;
     if (timing.Tft && axis.NonDisplay != 0) y += 64;
-    y += 32;
     canvas.Dimension(PeriodLeft, PeriodRight, y,
                      "total " + Figure(axis.Total, axis.TotalTime, timed, words));
     y += 44;
@@ -216,7 +233,7 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
     canvas.Text(12, y, legend, "start", 11, Grey);
     y += 16;
   }
-  part.Height = y + 4;
+  part.Height = std::max(y + 4, AxisHeight);
   part.Body = std::move(canvas.Body);
   return part;
 }
@@ -351,7 +368,7 @@ SvgPart MemoryPart(const MemoryMap& map) {
   }
   y = DrawNotes(canvas, notes, y + 4);
   AppendNotes(part.Desc, notes);
-  part.Height = y + 4;
+  part.Height = std::max(y + 4, MemoryHeight);
   part.Body = std::move(canvas.Body);
   return part;
 }

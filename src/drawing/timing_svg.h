@@ -7,7 +7,8 @@
 // pulse that starts beyond the non-display period, a pixel clock of 0, a
 // buffer beyond the memory) is said in words in the picture and in its
 // description; the spans are drawn at fixed proportions or clamped, and the
-// labels carry the true numbers.
+// labels carry the true numbers. Each drawing is 900 units wide and of a
+// fixed height for its kind (taller only for values no configuration gives).
 #pragma once
 
 #include <string>

@@ -86,7 +86,7 @@ done
 tft='(active low)
 non-display 64 px, 10.666 µs
 FPLINE start 24 px, 4.000 µs
-pulse and rest 40 px, 6.666 µs
+pulse and back porch 40 px, 6.666 µs
 total 384 px, 64.000 µs
 frame rate 64 Hz
 FPFRAME start 1 line, 0.064 ms
