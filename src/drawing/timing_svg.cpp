@@ -31,7 +31,7 @@ constexpr double PulseDrawn = 28;  // how wide the pulse is drawn: its width is 
 // and two notes), so that a page showing them does not move as values
 // change. Only values no configuration gives make a drawing taller.
 constexpr double AxisHeight = 396;
-constexpr double MemoryHeight = 310;
+constexpr double MemoryHeight = 320;
 
 constexpr const char* DisplayFill = "#cce5f6";
 constexpr const char* DisplayStroke = "#0072b2";

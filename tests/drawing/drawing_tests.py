@@ -207,10 +207,16 @@ def edges(data):
 def main():
     program = sys.argv[1]
     faults = []
+    heights = {"horizontal": "396", "vertical": "396", "memory": "320"}
     for name, args, shown, said, absent in CASES:
         data = probe(program, args)
         found, texts, desc = check_document(data, name)
         faults += found
+        # One height per kind, whatever a configuration gives (only values
+        # no configuration gives may make a drawing taller).
+        height = ET.fromstring(data).get("viewBox").split()[3]
+        if "huge" not in name and height != heights[args[0]]:
+            faults.append("%s: %s high, not %s" % (name, height, heights[args[0]]))
         whole = "\n".join(texts) + "\n"
         for text in shown:
             if not any(text in t for t in texts):
@@ -234,6 +240,16 @@ def main():
         if not leading or (leading[0][2] < leading[0][1]) != up:
             faults.append("horizontal %s: no %s edge at x %s: %s"
                           % (" ".join(args), "rising" if up else "falling", x, lines))
+    # The labels of the two periods stand side by side, or one under the
+    # other when one is wider than its half of the line.
+    for args, side_by_side in [(["horizontal"], True),
+                               (["horizontal", "display=4294967295",
+                                 "display_ns=18446744073709551615"], False)]:
+        root = ET.fromstring(probe(program, args))
+        rows = {"".join(t.itertext()).split()[0]: t.get("y") for t in root.iter(SVG + "text")
+                if "".join(t.itertext()).startswith(("display ", "non-display "))}
+        if (rows["display"] == rows["non-display"]) != side_by_side:
+            faults.append("horizontal %s: the period labels on rows %s" % (" ".join(args), rows))
     # The three stacked: one document, each part its own group with its title.
     data = probe(program, ["picture"])
     found, texts, desc = check_document(data, "picture")
@@ -250,7 +266,7 @@ def main():
             faults.append("picture: the description does not say %r" % words)
     for fault in faults:
         print("FAIL: " + fault)
-    print("drawing_tests: %d cases, %d faults" % (len(CASES) + 5, len(faults)))
+    print("drawing_tests: %d cases, %d faults" % (len(CASES) + 7, len(faults)))
     return 1 if faults else 0
 
 
