@@ -159,7 +159,7 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
       canvas.CentredText(middle, PeriodRight, 84, "non-display");
     }
     canvas.Rect(PeriodRight, 62, NextRight - PeriodRight, 34, "#ffffff", DisplayStroke, 1, "4 3");
-    canvas.CentredText(PeriodRight, NextRight, 84, "next", 11, Grey);
+    canvas.CentredText(PeriodRight, NextRight, 84, "next", 12, Grey);
 
     // The pulse.
     canvas.Text(12, 132, signalName, "start", 13, Ink, "bold");
@@ -183,7 +183,7 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
         canvas.Line(start, active, end, active, Ink, 2.5, "5 4");
         canvas.Line(end, active, end, idle, Ink, 2.5, "5 4");
         canvas.Line(end, idle, NextRight, idle, Ink, 2.5);
-        canvas.Text(start - 6, 140, "starts", "end", 11, Grey);
+        canvas.Text(start - 6, 140, "starts", "end", 12, Grey);
         canvas.Dimension(middle, start, pulseRow + 32,
                          "front porch: " + signalName + " start " +
                              Figure(axis.SyncStart, axis.SyncStartTime, timed, words));
@@ -230,7 +230,7 @@ SvgPart AxisPart(const TimingAxis& axis, const PanelTiming& timing, const AxisWo
     std::string legend = "Spans not to scale; the numbers are exact.";
     if (timing.Tft && axis.NonDisplay != 0)
       legend += " Dashed: the pulse's end (its width is the controller's).";
-    canvas.Text(12, y, legend, "start", 11, Grey);
+    canvas.Text(12, y, legend, "start", 12, Grey);
     y += 16;
   }
   part.Height = std::max(y + 4, AxisHeight);
@@ -315,13 +315,13 @@ SvgPart MemoryPart(const MemoryMap& map) {
     };
     if (map.PivotScan) {
       const double areaEnd = map.PivotAreaSize > memory ? Beyond : at(map.PivotAreaSize);
-      canvas.Rect(Left, y, std::max(areaEnd - Left, 2.0), 14, "#e3f4ec", "#007a55", 1.5, "6 3");
-      canvas.Text(Left + 4, y + 11, "PivotScan area " + Bytes(map.PivotAreaSize), "start", 11,
+      canvas.Rect(Left, y, std::max(areaEnd - Left, 2.0), 17, "#e3f4ec", "#007a55", 1.5, "6 3");
+      canvas.Text(Left + 4, y + 13, "PivotScan area " + Bytes(map.PivotAreaSize), "start", 12,
                   "#005a3c");
       if (map.PivotAreaSize > memory)
         notes.push_back("The PivotScan area is larger than the display memory, by " +
                         Bytes(map.PivotAreaSize - memory) + ".");
-      y += 22;
+      y += 24;
     }
     const double barTop = y, barHeight = 40;
     canvas.Rect(Left, barTop, Right - Left, barHeight, "#f4f4f4", "#555555", 1.5);
@@ -333,7 +333,7 @@ SvgPart MemoryPart(const MemoryMap& map) {
     if (end > memory) {
       const std::string over = canvas.Hatch("over", "#fbe3d6", "#d55e00");
       canvas.Rect(Right, barTop, Beyond - Right, barHeight, over, "#d55e00", 1.5, "4 3");
-      canvas.CentredText(Right, Beyond, barTop + barHeight + 16, "beyond", 11, NoteColour);
+      canvas.CentredText(Right, Beyond, barTop + barHeight + 16, "beyond", 12, NoteColour);
       notes.push_back(
           start >= memory
               ? "The display buffer starts beyond the display memory (at " + Hex(start, 4) + ")."
@@ -344,9 +344,9 @@ SvgPart MemoryPart(const MemoryMap& map) {
     // The addresses under the bar, on rows of their own.
     const double ticks = barTop + barHeight;
     canvas.Line(Left, barTop, Left, ticks + 34, "#555555");
-    canvas.Text(Left, ticks + 46, Where(map, 0), "start", 11, Grey);
+    canvas.Text(Left, ticks + 46, Where(map, 0), "start", 12, Grey);
     canvas.Line(Right, barTop, Right, ticks + 34, "#555555");
-    canvas.Text(Right, ticks + 46, "end " + Where(map, memory), "end", 11, Grey);
+    canvas.Text(Right, ticks + 46, "end " + Where(map, memory), "end", 12, Grey);
     if (start < memory && map.BufferSize != 0) {
       canvas.Line(bufferLeft, ticks, bufferLeft, ticks + 6, DisplayStroke, 1.5);
       canvas.Line(bufferRight, ticks, bufferRight, ticks + 6, DisplayStroke, 1.5);
