@@ -8,10 +8,16 @@
 
 #include "cli/output_stream.h"
 #include "cli/verbs.h"
+#include "export/export_file.h"
 #include "imagefiles/image_format.h"
 #include "model/register_table.h"
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace qvd::cli {
 
@@ -259,6 +265,19 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
     }
   }
   return true;
+}
+
+int WriteOutput(const std::string& path, const std::string& bytes) {
+  if (path == "-") {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    PrintBytes(bytes.data(), bytes.size());
+    return ExitOk;
+  }
+  StderrReporter reporter;
+  return WriteBytesToFile(path.c_str(), bytes.data(), bytes.size(), reporter) ? ExitOk
+                                                                              : ExitOpenFailed;
 }
 
 void Print(const char* format, ...) {

@@ -57,6 +57,12 @@ void PrintBytes(const void* data, std::size_t size);
 // returns ExitBrokenPipe without a word.
 int FinishOutput(int status);
 
+// Puts a verb's whole output where -o says: standard output for "-" (the
+// bytes as they are, no text-mode translation; a failure is reported when
+// the verb ends), else the file at path, written whole through the file
+// layer (a failure on standard error). ExitOk or ExitOpenFailed.
+int WriteOutput(const std::string& path, const std::string& bytes);
+
 // Splits argv[first..] into the common options and the rest. False with a
 // short explanation in *error when an option is malformed.
 bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error);

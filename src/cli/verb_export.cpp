@@ -7,11 +7,6 @@
 #include "export/export_file.h"
 #include "model/build_number.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace qvd::cli {
 
 int RunExport(Args& args) {
@@ -60,18 +55,9 @@ int RunExport(Args& args) {
     std::fprintf(stderr, "62811cli: the export text could not be composed\n");
     return ExitOpenFailed;
   }
-  if (hasOutput && output == "-") {
-#ifdef _WIN32
-    // The bytes end their lines as --eol says: no text-mode translation.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    PrintBytes(bytes.data(), bytes.size());  // a failure is reported once the verb ends
-    return ExitOk;
-  }
+  // The bytes end their lines as --eol says.
   if (!hasOutput) output = ExportFileName(*kind, mode);
-  StderrReporter reporter;
-  return WriteBytesToFile(output.c_str(), bytes.data(), bytes.size(), reporter) ? ExitOk
-                                                                                : ExitOpenFailed;
+  return WriteOutput(output, bytes);
 }
 
 }  // namespace qvd::cli

@@ -5,12 +5,6 @@
 
 #include "cli/text_config.h"
 #include "cli/verbs.h"
-#include "export/export_file.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 namespace qvd::cli {
 
@@ -44,18 +38,8 @@ int RunSaveConfig(Args& args) {
   }
   if (const int status = ApplyEdits(ctx, args)) return status;
 
-  const std::string text = WriteTextConfig(ctx, minimal, bigEndian);
-  if (output == "-") {
-#ifdef _WIN32
-    // LF line ends, as on every system: no text-mode translation.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    PrintText(text.c_str());
-    return ExitOk;
-  }
-  StderrReporter reporter;
-  return WriteBytesToFile(output.c_str(), text.data(), text.size(), reporter) ? ExitOk
-                                                                              : ExitOpenFailed;
+  // LF line ends, as on every system.
+  return WriteOutput(output, WriteTextConfig(ctx, minimal, bigEndian));
 }
 
 }  // namespace qvd::cli

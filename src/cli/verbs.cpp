@@ -27,6 +27,14 @@ const Verb Verbs[] = {
      "without -o into the current folder under its usual name, with -o - to standard\n"
      "output. --mode N is the WinCE mode number, 0 to 1000 (default 0). --eol lf\n"
      "ends the lines in LF alone; --eol crlf (the default) as the program does.\n", true},
+    {"timing", RunTiming, "timing [-i IMAGE] [EDITS] [-o FILE.svg]\n"
+     "                                    the timing pictures as one SVG; -o - to stdout",
+     "Draws the horizontal and vertical timing of the panel interface (display and\n"
+     "non-display periods, the FPLINE and FPFRAME pulses with their start and\n"
+     "polarity, in pixel clocks and microseconds, lines and milliseconds) and the\n"
+     "map of the display memory (the display buffer, the PivotScan area) with the\n"
+     "pixel clock and the frame rate, as one SVG document. Without -o (or with -o -)\n"
+     "it goes to standard output; -o FILE writes it into FILE whole.\n", true},
     {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses] [--dry-run]\n"
      "                                    save the edited configuration into IMAGE or into COPY",
      "Opens IMAGE, applies the edits and saves the configuration into IMAGE (File\n"

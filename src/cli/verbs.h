@@ -27,6 +27,7 @@ int RunShow(Args& args);
 int RunGet(Args& args);
 int RunCheck(Args& args);
 int RunExport(Args& args);
+int RunTiming(Args& args);
 int RunPanels(Args& args);
 int RunWrite(Args& args);
 int RunList(Args& args);

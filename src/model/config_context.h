@@ -85,7 +85,16 @@ class ConfigContext : public ConfigState {
   void GetSettingControls(SettingId id, std::uint32_t* first, std::uint32_t* last) const;
 
   // --- Derived values and text helpers ------------------------------------
+  // The frame rate of the current values, stored as setting 5; returned.
   std::uint32_t RecomputeFrameRate();
+  // The same rate without storing it: the pixel clock the panel gets over
+  // the vertical total times the horizontal total, truncated.
+  std::uint32_t PanelFrameRate();
+  // The pixel clock the panel gets, in Hz: PCLK over the Input Clock Divide.
+  std::uint32_t PanelPixelClock();
+  // The bytes of one rotated line in PivotScan: the panel width (a power of
+  // two not below it unless the PivotScan select bit is set) at the depth.
+  std::uint32_t PivotLineBytes();
   void RecomputePivotLayout();
   void UpdateLineByteCount();
   const char* GetPanelSummary();

@@ -389,29 +389,39 @@ const char* NameSoftwarePowerSave(ConfigContext&, const SettingDesc&, std::uint3
 
 // --- Derived values of the whole configuration ------------------------------
 
-void ConfigContext::RecomputePivotLayout() {
-  if (GetSetting(setting::PivotScanEnable) == 0) {
-    SetSetting(setting::Screen1Start, 0);
-    return;
-  }
+std::uint32_t ConfigContext::PivotLineBytes() {
   std::uint32_t w = GetSetting(setting::PanelWidth);
   if (GetSetting(setting::PivotScanSelect) == 0) {
     std::uint32_t power = 1;
     while (power < w) power <<= 1;  // w is at most 1024
     w = power;
   }
-  const std::uint32_t n = GetSetting(setting::BitsPerPixel) * w / 8;
+  return GetSetting(setting::BitsPerPixel) * w / 8;
+}
+
+void ConfigContext::RecomputePivotLayout() {
+  if (GetSetting(setting::PivotScanEnable) == 0) {
+    SetSetting(setting::Screen1Start, 0);
+    return;
+  }
+  const std::uint32_t n = PivotLineBytes();
   SetSetting(setting::Screen1Start, n - 1);
   SetSetting(setting::LineByteCount, n & 0xFF);
 }
 
-std::uint32_t ConfigContext::RecomputeFrameRate() {
-  const std::uint32_t p =
-      GetSetting(setting::PixelClock) / (GetSetting(setting::InputClockDivide) + 1);
+std::uint32_t ConfigContext::PanelPixelClock() {
+  return GetSetting(setting::PixelClock) / (GetSetting(setting::InputClockDivide) + 1);
+}
+
+std::uint32_t ConfigContext::PanelFrameRate() {
   const std::uint32_t t =
       (GetSetting(setting::VertNonDisplayPeriod) + GetSetting(setting::PanelHeight)) *
       (GetSetting(setting::HorzNonDisplayPeriod) + GetSetting(setting::PanelWidth));
-  const std::uint32_t rate = p / t;
+  return PanelPixelClock() / t;
+}
+
+std::uint32_t ConfigContext::RecomputeFrameRate() {
+  const std::uint32_t rate = PanelFrameRate();
   SetSetting(setting::FrameRate, rate);
   return rate;
 }

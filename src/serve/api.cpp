@@ -122,6 +122,7 @@ ApiAnswer Api::Get(const std::string& path, const std::map<std::string, std::str
   if (path == "/api/pages") return Pages();
   if (path == "/api/panels") return PanelList();
   if (path == "/api/config-text") return TextConfig(query);
+  if (path == "/api/timing.svg") return Picture(query);
   if (path == "/api/export") return Export(query);
   if (path == "/api/config") {
     const auto session = query.find("session");

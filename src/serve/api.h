@@ -82,6 +82,7 @@ class Api {
   ApiAnswer SaveAs(const Json& body);
   ApiAnswer Diff(const Json& body);
   ApiAnswer Configure(const Json& body);
+  ApiAnswer Picture(const std::map<std::string, std::string>& query);
   ApiAnswer TextConfig(const std::map<std::string, std::string>& query);
   ApiAnswer ApplyText(const Json& body);
   // What the pages show besides the settings' values: the texts of the

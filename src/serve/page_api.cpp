@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "drawing/timing_svg.h"
 #include "export/export_file.h"
 #include "model/register_table.h"
 #include "model/setting_entry.h"
@@ -535,6 +536,23 @@ ApiAnswer Api::Configure(const Json& body) {
   document["summary"] = summary;
   document["results"] = results;
   return JsonAnswer(document);
+}
+
+ApiAnswer Api::Picture(const std::map<std::string, std::string>& query) {
+  const auto name = query.find("session");
+  ApiAnswer refusal;
+  Session* session = FindSession(name == query.end() ? Json() : Json(name->second), &refusal);
+  if (!session) return refusal;
+  const auto part = query.find("part");
+  const std::string which = part == query.end() ? "" : part->second;
+  ApiAnswer answer;
+  if (which == "horizontal") answer.Body = HorizontalTimingSvg(GetPanelTiming(*session->Ctx));
+  else if (which == "vertical") answer.Body = VerticalTimingSvg(GetPanelTiming(*session->Ctx));
+  else if (which == "memory") answer.Body = MemoryMapSvg(GetMemoryMap(*session->Ctx));
+  else if (which == "all") answer.Body = TimingPictureSvg(*session->Ctx);
+  else return ErrorAnswer(400, "part must be horizontal, vertical, memory or all");
+  answer.ContentType = "image/svg+xml";
+  return answer;
 }
 
 ApiAnswer Api::TextConfig(const std::map<std::string, std::string>& query) {

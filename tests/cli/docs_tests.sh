@@ -64,6 +64,8 @@ complete_case --strict "$cli" check --st
 complete_case --eol "$cli" export --e
 complete_case --preserve-addresses "$cli" write -i x.elf --pr
 complete_case generic "$cli" export g
+complete_case timing "$cli" tim
+complete_case '' "$cli" timing x
 complete_case '' "$cli" export chip c
 complete_case $'lf\ncrlf' "$cli" export chip --eol ""
 complete_case "$work/files/first.elf" "$cli" show -i "$work/files/f"

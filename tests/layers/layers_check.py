@@ -35,12 +35,15 @@ RULES = [
     ("panels",     "panels",       True,  ["model"]),
     # The writer of the exports puts its files down with the file layer.
     ("export",     "export",       True,  ["model", "imagefiles"]),
+    # The timing pictures (SVG text) from the model's values.
+    ("drawing",    "drawing",      True,  ["model"]),
     # What the pages show, for every face of the program: no Win32.
     ("pagedesc",   "pagedesc",     True,  ["model", "resources/resource_ids.h"]),
     # The web server of 62811cli serve: sockets, and a browser to start.
-    ("serve",      "serve",        False, ["model", "imagefiles", "panels", "export", "pagedesc",
-                                           "resources/resource_ids.h"]),
-    ("cli",        "cli",          True,  ["model", "imagefiles", "panels", "export", "serve"]),
+    ("serve",      "serve",        False, ["model", "imagefiles", "panels", "export", "drawing",
+                                           "pagedesc", "resources/resource_ids.h"]),
+    ("cli",        "cli",          True,  ["model", "imagefiles", "panels", "export", "drawing",
+                                           "serve"]),
     ("resources",  "resources",    False, []),
     ("framework",  "ui/framework", False, ["model", "imagefiles", "panels", "export", "pagedesc",
                                            "resources"]),
@@ -342,7 +345,7 @@ FAULT_CASES = [
       "platform seam (*_win32.*)"]),
     ("cli/main.cpp", '#include "ui/framework/program.h"',
      ['src/cli/main.cpp:1: cli includes "ui/framework/program.h" (framework); cli may use '
-      'model, imagefiles, panels, export, serve']),
+      'model, imagefiles, panels, export, drawing, serve']),
     ("ui/framework/tooltips.cpp", '#include "ui/pages/pages.h"',
      ['src/ui/framework/tooltips.cpp:1: framework includes "ui/pages/pages.h" (pages); '
       'framework may use model, imagefiles, panels, export, pagedesc, resources']),
@@ -376,14 +379,21 @@ FAULT_CASES = [
       "CMakeLists.txt in src/ defines"]),
     ("model/CMakeLists.txt", "target_link_libraries(qvd_model PUBLIC user32)",
      ["src/model/CMakeLists.txt:1: qvd_model (model) links user32, a Win32 library"]),
+    # The drawings stand on the model alone and stay free of the platform.
+    ("drawing/timing_svg.h", '#include "export/export_file.h"',
+     ['src/drawing/timing_svg.h:1: drawing includes "export/export_file.h" (export); drawing '
+      'may use model']),
+    ("drawing/svg_canvas.cpp", "#include <windows.h>",
+     ["src/drawing/svg_canvas.cpp:1: drawing includes <windows.h>, a Win32 header, outside a "
+      "platform seam (*_win32.*)"]),
     # The web server stands below the command line that starts it.
     ("serve/api.cpp", '#include "cli/cli_common.h"',
      ['src/serve/api.cpp:1: serve includes "cli/cli_common.h" (cli); serve may use model, '
-      'imagefiles, panels, export, pagedesc, resources/resource_ids.h',
+      'imagefiles, panels, export, drawing, pagedesc, resources/resource_ids.h',
       "src/cli and src/serve use each other: ..."]),
     ("cli/CMakeLists.txt", "add_executable(cli_probe probe.cpp $<TARGET_OBJECTS:qvd_resources>)",
      ["src/cli/CMakeLists.txt:1: cli_probe (cli) links qvd_resources (resources); cli may use "
-      "model, imagefiles, panels, export, serve"]),
+      "model, imagefiles, panels, export, drawing, serve"]),
     # The page descriptions take resource_ids.h and its library, nothing else
     # of the resources, and stay free of Win32 and of the windows.
     ("pagedesc/page_desc.h", '#include "resources/62811CFG.rc"',

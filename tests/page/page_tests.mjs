@@ -133,9 +133,13 @@ test("edits on the pages, their refusals and the diagnostics, then a save", asyn
   assert.match(await note.textContent(), /^ERROR: "abc" is not a valid .+!$/);
   assert.equal(await height.inputValue(), "240");
 
+  // The timing picture follows the width.
+  const horizontal = page.locator("#picture-horizontal svg");
+  await horizontal.filter({ hasText: "display 320 px" }).waitFor();
   const width = page.getByLabel("Width:");
   await width.fill("240");
   await width.press("Enter");
+  await horizontal.filter({ hasText: "display 240 px" }).waitFor();
   await until(page, () => document.querySelector("#diagnostics").textContent !== "");
   assert.equal(await width.inputValue(), "240");
 

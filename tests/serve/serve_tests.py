@@ -709,6 +709,25 @@ class PageCalls(ServeTest):
         self.assertEqual(doc["view"]["bounds"]["1516"]["step"], 8)
         self.assertEqual(doc["view"]["bounds"]["1519"]["step"], 1)
 
+    def test_timing_pictures_are_the_timing_verbs(self):
+        folder = fresh_folder("pictures")
+        s = self.start(folder)
+        session = self.open(s, "hal-m68k.s9")["session"]
+        s.api("POST", "/api/edit", {"session": session, "key": "panel_width", "value": "640"})
+        status, response, data = s.request("GET", "/api/timing.svg?session=%s&part=all" % session)
+        self.assertEqual(status, 200)
+        self.assertEqual(response.getheader("Content-Type"), "image/svg+xml")
+        cli = run_cli("timing", "-i", os.path.join(folder, "hal-m68k.s9"), "-s", "panel_width=640")
+        self.assertEqual(cli.returncode, 0, cli.stderr)
+        self.assertEqual(data, cli.stdout)
+        for part in ["horizontal", "vertical", "memory"]:
+            status, response, data = s.request(
+                "GET", "/api/timing.svg?session=%s&part=%s" % (session, part))
+            self.assertEqual(status, 200)
+            self.assertIn(b"<svg", data)
+        status, _, data = s.request("GET", "/api/timing.svg?session=%s&part=x" % session)
+        self.assert_error(status, data, 400)
+
     def test_configure_multiple_is_configure(self):
         folder = fresh_folder("configure-page")
         twins = fresh_folder("configure-cli")

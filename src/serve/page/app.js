@@ -389,11 +389,30 @@ function render(config) {
   if (panelList) panelList.value = view.panel_item >= 0 ? String(view.panel_item) : "";
   renderRegisters(view.register_rows);
   renderDiagnostics(config.checks);
+  renderPictures();
   for (const [control, note] of Object.entries(state.notes)) {
     const box = $("note-" + control);
     if (box) {
       box.textContent = note.text;
       box.className = "note " + (note.refused ? "refused" : "adjusted");
+    }
+  }
+}
+
+// The timing pictures, drawn by the server from the values as they stand;
+// an answer that a later change overtook is dropped.
+let pictureRound = 0;
+async function renderPictures() {
+  const round = ++pictureRound;
+  for (const part of ["horizontal", "vertical", "memory"]) {
+    try {
+      const text = await api("GET", "/api/timing.svg?session=" + encodeURIComponent(state.session) + "&part=" + part);
+      if (round !== pictureRound) return;
+      const drawing = new DOMParser().parseFromString(text, "image/svg+xml").documentElement;
+      if (drawing.nodeName !== "svg") continue;
+      $("picture-" + part).replaceChildren(document.importNode(drawing, true));
+    } catch (error) {
+      $("picture-" + part).textContent = error.message;
     }
   }
 }
