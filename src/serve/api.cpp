@@ -141,6 +141,7 @@ ApiAnswer Api::Post(const std::string& path, const Json& body) {
   if (path == "/api/save-as") return SaveAs(body);
   if (path == "/api/platform") return Platform(body);
   if (path == "/api/register") return Register(body);
+  if (path == "/api/visit") return Visit(body);
   if (path == "/api/panel") return Panel(body);
   if (path == "/api/diff") return Diff(body);
   if (path == "/api/configure") return Configure(body);

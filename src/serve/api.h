@@ -77,6 +77,7 @@ class Api {
   ApiAnswer Image(const std::map<std::string, std::string>& query);
   ApiAnswer Platform(const Json& body);
   ApiAnswer Register(const Json& body);
+  ApiAnswer Visit(const Json& body);
   ApiAnswer PanelList();
   ApiAnswer Panel(const Json& body);
   ApiAnswer SaveAs(const Json& body);

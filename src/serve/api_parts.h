@@ -13,6 +13,7 @@
 #include "pagedesc/general_desc.h"
 #include "pagedesc/page_desc.h"
 #include "pagedesc/panel_rules.h"
+#include "pagedesc/register_rules.h"
 #include "panels/panel_chooser.h"
 #include "serve/api.h"
 
@@ -70,6 +71,8 @@ struct Api::Session {
   // The Panel page's optional boxes' last choices, and its chooser of the
   // predefined panels (made when first needed).
   PanelBoxMemory Boxes;
+  // The Registers page's rows set by hand and the Modify Register dialog's base.
+  RegistersPageState Registers;
   std::unique_ptr<PanelChooser> Chooser;
 };
 

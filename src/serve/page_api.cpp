@@ -14,6 +14,7 @@
 #include "model/setting_ids.h"
 #include "pagedesc/field_text.h"
 #include "pagedesc/page_table.h"
+#include "pagedesc/register_rules.h"
 #include "panels/panel_chooser.h"
 #include "serve/api.h"
 #include "serve/api_parts.h"
@@ -307,22 +308,36 @@ Json Api::View(Session& session) {
 
   Json registers = Json::array();
   for (int i = 0; i < static_cast<int>(RegisterCount); ++i) {
-    const std::uint32_t value = ctx.GetRegister(i, -1);
+    int number = i;
+    ctx.GetRegisterNumber(i, &number);
+    const std::uint32_t value = ctx.GetRegister(number, i);
+    const char* marker = RowMarkers[static_cast<int>(session.Registers.Rows[i].State)];
     std::string binary(8, '0');
     for (int bit = 0; bit < 8; ++bit)
       if ((value >> (7 - bit)) & 1) binary[bit] = '1';
-    registers.push_back({{"index", i},
-                         {"reg", Printed("%02Xh", static_cast<unsigned>(i))},
-                         {"hex", Printed("%02Xh", value)},
-                         {"binary", binary + "b"},
-                         {"decimal", Printed("%10u", value)},
-                         {"value", value},
-                         {"name", GetRegisterName(i)},
-                         {"breakdown", WithoutLineEnd(ctx.GetRegisterBreakdown(i))}});
+    registers.push_back(
+        {{"index", i},
+         {"reg", Printed("%02Xh", static_cast<unsigned>(number)) + marker},
+         {"hex", Printed("%02Xh", value)},
+         {"binary", binary + "b"},
+         {"decimal", Printed("%10u", value)},
+         {"value", value},
+         {"name", GetRegisterName(i)},
+         {"breakdown", WithoutLineEnd(ctx.GetRegisterBreakdown(number))},
+         {"tip", RegisterRowTip(ctx, session.Registers, i)},
+         {"editor_title", Printed("Modify register %04Xh", static_cast<unsigned>(number))},
+         {"editor_text", Printed(session.Registers.EditorHex ? "%08X" : "%u", value)}});
   }
-  return Json{{"platform", platform}, {"panel_item", panelItem}, {"shown", shown},
-              {"fields", texts},      {"lists", lists},          {"bounds", bounds},
-              {"captions", captions}, {"disabled", disabled},    {"register_rows", registers}};
+  return Json{{"platform", platform},
+              {"panel_item", panelItem},
+              {"shown", shown},
+              {"fields", texts},
+              {"lists", lists},
+              {"bounds", bounds},
+              {"captions", captions},
+              {"disabled", disabled},
+              {"register_rows", registers},
+              {"register_editor_hex", session.Registers.EditorHex}};
 }
 
 ApiAnswer Api::Platform(const Json& body) {
@@ -346,19 +361,59 @@ ApiAnswer Api::Register(const Json& body) {
   ApiAnswer refusal;
   Session* session = FindSession(body.value("session", Json()), &refusal);
   if (!session) return refusal;
-  const Json index = body.value("register", Json());
-  const Json value = body.value("value", Json());
-  if (!index.is_number_unsigned() || index.get<std::uint64_t>() >= RegisterCount)
-    return ErrorAnswer(400, "\"register\" must be a register's index, 0 to 31");
-  std::uint32_t number = 0;
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFF) {
-    number = static_cast<std::uint32_t>(value.get<std::uint64_t>());
-  } else if (!value.is_string() || !Options.ParseNumber(value.get<std::string>(), &number) ||
-             number > 0xFF) {
-    return ErrorAnswer(400, "ERROR:Invalid value entered!");
+  ConfigContext& ctx = *session->Ctx;
+  // The Modify Register dialog's OK: the row, the field's text in the base
+  // chosen, and the value the register held when the dialog opened.
+  const Json row = body.value("register", Json());
+  const Json text = body.value("text", Json());
+  const Json hex = body.value("hex", Json(true));
+  const Json opening = body.value("opening", Json());
+  int number = 0;
+  if (!row.is_number_unsigned() || row.get<std::uint64_t>() >= RegisterRowCount ||
+      !ctx.GetRegisterNumber(static_cast<int>(row.get<std::uint64_t>()), &number))
+    return ErrorAnswer(400, "\"register\" must be a row of the register list, 0 to 31");
+  if (!text.is_string() || !hex.is_boolean() ||
+      !(opening.is_null() || opening.is_number_unsigned()))
+    return ErrorAnswer(400, "\"text\" must be the field's text, \"hex\" true or false");
+  const int position = static_cast<int>(row.get<std::uint64_t>());
+  session->Registers.EditorHex = hex.get<bool>();
+  // Read as the dialog's field reads it, within the field's length.
+  const std::string typed = text.get<std::string>();
+  std::uint32_t value = 0;
+  const bool read = typed.size() <= (hex.get<bool>() ? 8u : 10u) &&
+                    (hex.get<bool>() ? (typed.empty() || ParseHexText(typed.c_str(), &value))
+                                     : ParseDecimalText(typed.c_str(), &value, nullptr));
+  if (!read) return ErrorAnswer(400, "ERROR:Invalid value entered!");
+  const std::uint32_t before = opening.is_null()
+                                   ? ctx.GetRegister(number, position)
+                                   : static_cast<std::uint32_t>(opening.get<std::uint64_t>());
+  const bool written = EnterRegisterValue(ctx, session->Registers, position, number, value, before);
+  return Config(
+      *session, "edit",
+      Json{{"key", "register"}, {"outcome", written ? "taken" : "unchanged"}, {"note", ""}});
+}
+
+ApiAnswer Api::Visit(const Json& body) {
+  ApiAnswer refusal;
+  Session* session = FindSession(body.value("session", Json()), &refusal);
+  if (!session) return refusal;
+  const Json page = body.value("page", Json());
+  if (!page.is_number_unsigned() || page.get<std::uint64_t>() >= PageCount)
+    return ErrorAnswer(400, "\"page\" must be a tab's index, 0 to 5");
+  // What the page does as the window builds it for a visit.
+  ConfigContext& ctx = *session->Ctx;
+  std::string note;
+  const int template_ = PageTable[page.get<std::uint64_t>()].Template;
+  if (template_ == IDD_PAGE_REGISTERS) {
+    ReconcileRegisterRows(ctx, session->Registers);
+    int number = 0;
+    for (int row = 0; row < RegisterRowCount && ctx.GetRegisterNumber(row, &number); ++row)
+      RefreshRegisterBaseline(ctx, session->Registers, row, number);
+    note = OverwrittenRegistersNote(session->Registers);
+  } else if (template_ == IDD_PAGE_PANEL) {
+    Recompute(*session, setting::FrameRate, true);
   }
-  session->Ctx->SetRegister(static_cast<int>(index.get<std::uint64_t>()), number, -1);
-  return Config(*session, "edit", Json{{"key", "register"}, {"outcome", "taken"}, {"note", ""}});
+  return Config(*session, "visit", Json{{"note", WithoutLineEnd(note)}});
 }
 
 ApiAnswer Api::PanelList() {

@@ -214,10 +214,11 @@ test("every tab with the keyboard alone", async () => {
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
   await page.locator("#register-dialog[open]").waitFor();
+  assert.equal(await page.locator("#register-title").textContent(), "Modify register 0002h");
   await page.keyboard.type("21");
   await page.keyboard.press("Enter");
   await page.locator("#register-dialog").waitFor({ state: "hidden" });
-  await page.locator("tbody tr", { hasText: "02h" }).locator("td", { hasText: "21h" }).waitFor();
+  await page.locator("tbody tr", { hasText: "02h *" }).locator("td", { hasText: "21h" }).waitFor();
   // Home to General, then Tab reaches its platform buttons.
   await page.getByRole("tab", { name: "Registers" }).focus();
   await page.keyboard.press("Home");

@@ -584,16 +584,42 @@ class PageCalls(ServeTest):
         folder = fresh_folder("page-calls")
         s = self.start(folder)
         session = self.open(s, "hal-m68k.s9")["session"]
+        # The Modify Register dialog: the field's text in its base; the
+        # register keeps the low 8 bits; the row is marked as set by hand.
         status, doc = s.api("POST", "/api/register", {"session": session, "register": 1,
-                                                      "value": "0x84"})
+                                                      "text": "00000184", "hex": True})
         self.assertEqual(status, 200, doc)
         self.assertEqual(doc["registers"][1], 0x84)
         row = doc["view"]["register_rows"][1]
-        self.assertEqual((row["reg"], row["hex"], row["binary"]), ("01h", "84h", "10000100b"))
-        for body in [{"register": 32, "value": 1}, {"register": 1, "value": 256},
-                     {"register": -1, "value": 1}, {"register": 1, "value": "x"}]:
+        self.assertEqual((row["reg"], row["hex"], row["binary"]), ("01h *", "84h", "10000100b"))
+        self.assertEqual(row["editor_title"], "Modify register 0001h")
+        self.assertIn("[ * ]  You modified this register manually.", row["tip"])
+        status, doc = s.api("POST", "/api/register", {"session": session, "register": 2,
+                                                      "text": "33", "hex": False})
+        self.assertEqual(doc["registers"][2], 33)
+        self.assertFalse(doc["view"]["register_editor_hex"])
+        self.assertEqual(doc["view"]["register_rows"][2]["editor_text"], "33")
+        for body in [{"register": 32, "text": "1"}, {"register": 1, "text": "123456789"},
+                     {"register": 1, "text": "12345678901", "hex": False},
+                     {"register": -1, "text": "1"}, {"register": 1, "text": "x"},
+                     {"register": 1, "text": 5}, {"register": 1, "text": "1", "hex": "yes"}]:
             status, _, data = s.request("POST", "/api/register", dict(body, session=session))
             self.assert_error(status, data, 400)
+        self.assertEqual(json.loads(s.request("POST", "/api/register", {
+            "session": session, "register": 1, "text": "G"})[2])["error"],
+            "ERROR:Invalid value entered!")
+        # Another tab's change overwrites a row set by hand: the next visit
+        # of the Registers page marks it and counts it.
+        s.api("POST", "/api/edit", {"session": session, "key": "color_mono", "value": "1"})
+        status, doc = s.api("POST", "/api/visit", {"session": session, "page": 5})
+        self.assertEqual(status, 200, doc)
+        self.assertEqual(doc["note"], "1 (out of 2) manually modified registers have been "
+                                      "overwritten by other tabs.")
+        self.assertEqual(doc["view"]["register_rows"][1]["reg"], "01h !")
+        self.assertIn("[ ! ]  You had previously modified this register manually to\n"
+                      "  00000184h,", doc["view"]["register_rows"][1]["tip"])
+        status, _, data = s.request("POST", "/api/visit", {"session": session, "page": 6})
+        self.assert_error(status, data, 400)
 
         status, panels = s.api("GET", "/api/panels")
         self.assertTrue(panels["loaded"])

@@ -317,6 +317,19 @@ function showTab(index) {
     $("page-" + i).hidden = i !== index;
   });
   $("help").textContent = state.pages.pages[index].tip;
+  if (state.session) visit(index);
+}
+
+// A tab shown: what the window does as it builds the page (the Registers
+// page finds the rows set by hand that other tabs overwrote).
+async function visit(index) {
+  try {
+    const answer = await api("POST", "/api/visit", { session: state.session, page: index });
+    render(answer);
+    if (answer.note) renderDiagnostics(answer.checks, answer.note);
+  } catch (error) {
+    say(error.message, "error");
+  }
 }
 
 // --- Showing a configuration --------------------------------------------
@@ -426,7 +439,7 @@ function renderRegisters(rows) {
       // One row takes the Tab key; the arrow keys move between rows.
       const line = element(
         "tr",
-        { tabindex: position === 0 ? "0" : "-1", title: row.breakdown, "aria-label": row.reg + " " + row.name + ", " + row.hex },
+        { tabindex: position === 0 ? "0" : "-1", title: row.tip, "aria-label": row.reg.trim() + " " + row.name + ", " + row.hex },
         element("td", { text: row.reg }),
         element("td", { text: row.hex }),
         element("td", { text: row.binary }),
@@ -434,6 +447,7 @@ function renderRegisters(rows) {
         element("td", { text: row.name }),
       );
       line.addEventListener("dblclick", () => openRegister(row));
+      line.addEventListener("focus", () => ($("help").textContent = row.tip));
       line.addEventListener("keydown", (event) => {
         if (event.key === "Enter") openRegister(row);
         else if (event.key === "ArrowDown" && line.nextSibling) moveRow(line, line.nextSibling);
@@ -452,9 +466,10 @@ function moveRow(from, to) {
   to.focus();
 }
 
-function renderDiagnostics(checks) {
+function renderDiagnostics(checks, note = "") {
   const list = $("diagnostics");
   const items = [
+    ...(note ? [element("li", { class: "page-note", text: note })] : []),
     ...checks.errors.map((line) => element("li", { class: "error" }, element("span", { class: "tag", text: "Error: " }), line)),
     ...checks.warnings.map((line) => element("li", { class: "warning" }, element("span", { class: "tag", text: "Warning: " }), line)),
   ];
@@ -559,14 +574,35 @@ let registerOpen = null;
 
 function openRegister(row) {
   registerOpen = row;
-  $("register-title").textContent = "Modify Register " + row.reg;
+  $("register-title").textContent = row.editor_title;
   $("register-name").textContent = row.name;
   $("register-breakdown").textContent = row.breakdown;
-  const hex = document.querySelector('input[name="register-base"][value="hex"]').checked;
-  $("register-value").value = hex ? row.value.toString(16).toUpperCase() : String(row.value);
+  const hex = state.config.view.register_editor_hex;
+  document.querySelector('input[name="register-base"][value="' + (hex ? "hex" : "decimal") + '"]').checked = true;
+  registerBaseShown = hex;
+  $("register-value").maxLength = hex ? 8 : 10;
+  $("register-value").value = row.editor_text;
   $("register-error").textContent = "";
   $("register-dialog").showModal();
   $("register-value").select();
+}
+
+let registerBaseShown = true;
+
+// The base switched: the text read in the base it was typed in, written in
+// the new one; a text that does not read stays as it is.
+function switchRegisterBase() {
+  const hex = registerBase() === "hex";
+  if (hex === registerBaseShown) return;
+  const field = $("register-value");
+  const text = field.value.trim();
+  const valid = registerBaseShown ? /^[0-9a-fA-F]*$/.test(text) : /^[0-9]*$/.test(text);
+  if (valid) {
+    const value = text === "" ? 0 : parseInt(text, registerBaseShown ? 16 : 10);
+    field.value = hex ? value.toString(16).toUpperCase().padStart(8, "0") : String(value);
+  }
+  registerBaseShown = hex;
+  field.maxLength = hex ? 8 : 10;
 }
 
 function registerBase() {
@@ -575,18 +611,21 @@ function registerBase() {
 
 async function submitRegister(event) {
   event.preventDefault();
-  const text = $("register-value").value.trim();
-  const valid = registerBase() === "hex" ? /^[0-9a-fA-F]{1,2}$/.test(text) : /^[0-9]{1,3}$/.test(text);
-  const value = valid ? (registerBase() === "hex" ? "0x" + text : text) : "";
   try {
-    if (!valid) throw new Error("ERROR:Invalid value entered!");
-    const answer = await api("POST", "/api/register", { session: state.session, register: registerOpen.index, value });
-    state.unsaved = true;
+    const answer = await api("POST", "/api/register", {
+      session: state.session,
+      register: registerOpen.index,
+      text: $("register-value").value,
+      hex: registerBase() === "hex",
+      opening: registerOpen.value,
+    });
+    if (answer.outcome === "taken") state.unsaved = true;
     render(answer);
     showCurrent();
     $("register-dialog").close();
   } catch (error) {
     $("register-error").textContent = error.message;
+    $("register-value").focus();
   }
 }
 
@@ -791,6 +830,7 @@ async function start() {
     openImage(state.image);
   });
   $("register-form").addEventListener("submit", submitRegister);
+  for (const input of document.querySelectorAll('input[name="register-base"]')) input.addEventListener("change", switchRegisterBase);
   $("register-cancel").addEventListener("click", () => $("register-dialog").close());
   for (const id of ["export-kind", "export-eol", "export-mode"]) $(id).addEventListener("change", updateExportLink);
   $("export-preview-button").addEventListener("click", previewExport);

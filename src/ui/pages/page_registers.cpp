@@ -27,8 +27,6 @@ constexpr int RowTipSize = 4096;
 
 constexpr int ListColumnCount = static_cast<int>(std::size(RegisterColumns));
 
-constexpr const char* RowMarkers[] = {"   ", " *", " !"};  // by RegisterRowState
-
 // The list's property that leads its watch on the pointer to the page.
 constexpr char PageProperty[] = "qvd.RegistersPage";
 
@@ -88,9 +86,7 @@ void FillList(HWND list, RegistersPageState& state) {
   SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
   int number = 0;
   for (int row = 0; row < RegisterRowCount && config.GetRegisterNumber(row, &number); ++row) {
-    if (state.Rows[row].State != RegisterRowState::Modified) {
-      state.Rows[row].BaselineValue = config.GetRegister(number, row);
-    }
+    RefreshRegisterBaseline(config, state, row, number);
     LVITEMA item = {};
     item.mask = LVIF_PARAM;
     item.iItem = row;
@@ -108,57 +104,16 @@ void FillList(HWND list, RegistersPageState& state) {
 
 // Counts the rows set by hand and lost; shown once, ahead of the checks.
 void UpdateNote(const RegistersPageState& state) {
-  int overwritten = 0;
-  int modified = 0;
-  for (const RegisterRow& row : state.Rows) {
-    overwritten += row.State == RegisterRowState::Overwritten;
-    modified += row.State == RegisterRowState::Modified;
-  }
+  const std::string note = OverwrittenRegistersNote(state);
   constexpr unsigned flags = DIAG_UPDATE | DIAG_TRANSIENT;
-  if (overwritten == 0) {
-    WriteDiagnostics(IDC_REGISTER_LIST, flags, nullptr);
-  } else if (modified == 0) {
-    WriteDiagnostics(IDC_REGISTER_LIST, flags,
-                     "%d manually modified registers have been overwritten by other tabs.\n",
-                     overwritten);
-  } else {
-    WriteDiagnostics(IDC_REGISTER_LIST, flags,
-                     "%d (out of %d) manually modified registers have been overwritten by "
-                     "other tabs.\n",
-                     overwritten, overwritten + modified);
-  }
+  if (note.empty()) WriteDiagnostics(IDC_REGISTER_LIST, flags, nullptr);
+  else WriteDiagnostics(IDC_REGISTER_LIST, flags, "%s", note.c_str());
 }
 
-// The tip of a list row: the register's fields, then what became of the
-// value the user entered. Empty for no row.
+// The tip of a list row (RegisterRowTip), in a TempBuffer.
 const char* RegisterRowNotes(const RegistersPageState& state, int row) {
   char* text = TempBuffer(RowTipSize);
-  int number = 0;
-  if (row < 0 || row >= RegisterRowCount || !Config().GetRegisterNumber(row, &number)) {
-    return text;
-  }
-  const RegisterRow& kept = state.Rows[row];
-  int length = std::snprintf(text, RowTipSize, "%s", Config().GetRegisterBreakdown(number));
-  if (length < 0 || length >= RowTipSize) return text;
-  const auto append = [&](const char* format, unsigned value) {
-    const int added = std::snprintf(text + length, RowTipSize - length, format, value);
-    if (added > 0) length = length + added < RowTipSize ? length + added : RowTipSize - 1;
-  };
-  if (kept.State != RegisterRowState::None) {
-    append("\n__________________________________________________", 0);
-  }
-  if (kept.State == RegisterRowState::Modified) {
-    append(
-        "\n[ * ]  You modified this register manually.  This register's \n"
-        "  value would be %08Xh if it was not modified.",
-        kept.BaselineValue);
-  } else if (kept.State == RegisterRowState::Overwritten) {
-    append(
-        "\n[ ! ]  You had previously modified this register manually to\n"
-        "  %08Xh, however, when you switched tabs, your\n"
-        "  modification was overwritten.",
-        kept.ManualValue);
-  }
+  std::snprintf(text, RowTipSize, "%s", RegisterRowTip(Config(), state, row).c_str());
   return text;
 }
 
@@ -238,14 +193,7 @@ void RegistersPage::OpenEditor(int row) {
 }
 
 INT_PTR RegistersPage::OnInitDialog() {
-  int number = 0;
-  for (int row = 0; row < RegisterRowCount; ++row) {
-    RegisterRow& kept = State.Rows[row];
-    if (kept.State == RegisterRowState::Modified && Config().GetRegisterNumber(row, &number) &&
-        Config().GetRegister(number, row) != kept.ManualValue) {
-      kept.State = RegisterRowState::Overwritten;
-    }
-  }
+  ReconcileRegisterRows(Config(), State);
   LastHotRow = -1;
   HWND list = List(Window);
   SetPropA(list, PageProperty, this);

@@ -78,16 +78,10 @@ void RegisterEditor::OnOk() {
                  reinterpret_cast<WPARAM>(GetDlgItem(Window, IDC_MODREG_VALUE)), TRUE);
     return;
   }
-  RegisterRow& row = State.Rows[Row];
-  if (value == OpeningValue && value != row.BaselineValue) {
-    // The row already stands as the user left it.
-    EndDialog(Window, IDCANCEL);
-    return;
-  }
-  Config().SetRegister(Number, value, Row);
-  row.ManualValue = value;
-  row.State = value != row.BaselineValue ? RegisterRowState::Modified : RegisterRowState::None;
-  EndDialog(Window, IDOK);
+  // Cancel: the row already stands as the user left it.
+  EndDialog(Window, EnterRegisterValue(Config(), State, Row, Number, value, OpeningValue)
+                        ? IDOK
+                        : IDCANCEL);
 }
 
 bool RegisterEditor::OnCommand(int control, int code) {
