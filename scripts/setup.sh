@@ -21,9 +21,10 @@ page_tests() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends nodejs npm
   fi
   if [ ! -d "$here/../tests/page/node_modules/playwright-core" ] ||
+     [ ! -d "$here/../tests/page/node_modules/puppeteer-core" ] ||
      [ ! -d "$here/../tests/page/node_modules/axe-core" ]; then
     echo "setup: installing the page tests' npm packages"
-    (cd "$here/../tests/page" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
+    (cd "$here/../tests/page" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
   fi
 }
 

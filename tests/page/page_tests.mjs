@@ -6,63 +6,31 @@
 //     node --test page_tests.mjs   (with QVD_CLI, QVD_FIXTURES, QVD_WORK set)
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { copyFileSync, readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { chromium } from "playwright-core";
+import { FIXTURES, IMAGES, cliIn, findProgram, startServer } from "./harness.mjs";
 
 const require = createRequire(import.meta.url);
-const CLI = process.env.QVD_CLI;
-const FIXTURES = process.env.QVD_FIXTURES;
 const WORK = process.env.QVD_WORK;
-const IMAGES = ["hal-m68k.elf", "hal-i686.exe", "hal-palm.prc", "hal-m68k.s9"];
 const CHANGED = "The file was changed by another program since it was opened.";
-const START_LINE = /^62811cli: serving (http:\/\/127\.0\.0\.1:(\d+)\/\?token=[0-9a-f]{32,}) \(Ctrl\+C stops\)$/m;
+const cli = cliIn(WORK);
 
 let server, url, browser;
 
-function findChromium() {
-  if (process.env.QVD_CHROMIUM) return process.env.QVD_CHROMIUM;
-  for (const folder of (process.env.PATH || "").split(path.delimiter)) {
-    const candidate = path.join(folder, "chromium");
-    try {
-      if (statSync(candidate).isFile()) return candidate;
-    } catch {}
-  }
-  throw new Error("no chromium on PATH (bash scripts/setup.sh installs it)");
-}
-
-function cli(...args) {
-  return execFileSync(CLI, args, { cwd: WORK });
-}
-
 before(async () => {
-  rmSync(WORK, { recursive: true, force: true });
-  mkdirSync(path.join(WORK, "shots"), { recursive: true });
-  for (const name of IMAGES) copyFileSync(path.join(FIXTURES, name), path.join(WORK, name));
-  server = spawn(CLI, ["serve", "--no-browser"], { cwd: WORK, stdio: ["ignore", "pipe", "inherit"] });
-  url = await new Promise((resolve, reject) => {
-    let seen = "";
-    const timer = setTimeout(() => reject(new Error("no start line in 10 s: " + seen)), 10000);
-    server.stdout.on("data", (data) => {
-      seen += data;
-      const match = START_LINE.exec(seen);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[1]);
-      }
-    });
-  });
+  server = await startServer(WORK);
+  url = server.url;
   browser = await chromium.launch({
-    executablePath: findChromium(),
+    executablePath: findProgram("QVD_CHROMIUM", "chromium"),
     args: ["--disable-background-networking", "--disable-component-update", "--no-first-run", "--disable-sync"],
   });
 });
 
 after(async () => {
   if (browser) await browser.close();
-  if (server) server.kill("SIGTERM");
+  if (server) server.stop();
 });
 
 // A new browser tab on the page, once its images are listed and read.

@@ -145,7 +145,12 @@ function buildPage(page, index) {
       case "text": {
         const next = template.controls[position + 1];
         if (control.id > 0 && (control.text === "" || control.style.includes("SS_SUNKEN"))) {
-          node = element("output", { id, class: "shown", "data-control": control.id, text: control.text === "" ? null : text });
+          node = element("output", {
+            id,
+            class: control.style.includes("SS_SUNKEN") ? "shown sunken" : "shown",
+            "data-control": control.id,
+            text: control.text === "" ? null : text,
+          });
           if (pendingLabel) node.setAttribute("aria-labelledby", pendingLabel);
         } else {
           node = element(next && focusable(next.kind) ? "label" : "span", { id, class: "label", text });
