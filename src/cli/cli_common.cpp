@@ -102,8 +102,8 @@ int ApplySetting(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set
 int ApplyRegister(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set) {
   std::int32_t number = 0;
   std::uint32_t value = 0;
-  ParseSignedNumber(edit.Target, &number);  // both checked when the option was read
-  ParseNumber(edit.Value, &value);
+  ParseSignedRegister(edit.Target, &number);  // both checked when the option was read
+  ParseRegisterNumber(edit.Value, &value);
   if (!clamp && (number < 0 || number >= static_cast<std::int32_t>(RegisterCount))) {
     char text[80];
     std::snprintf(text, sizeof text, "there is no register %s (the registers are 00h to %02Xh)",
@@ -186,6 +186,17 @@ bool ParseNumber(const std::string& text, std::uint32_t* value) {
   return true;
 }
 
+bool ParseRegisterNumber(const std::string& text, std::uint32_t* value) {
+  // "01h", as the registers are named in the program's texts.
+  if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
+    const std::string digits = text.substr(0, text.size() - 1);
+    if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+      return false;
+    return ParseNumber("0x" + digits, value);
+  }
+  return ParseNumber(text, value);
+}
+
 bool IsHexSetting(SettingId id) {
   const SettingDesc* row = FindSetting(id);
   return row != nullptr && (row->Flags & SF_HEX) != 0;
@@ -197,14 +208,28 @@ bool ParseSettingNumber(SettingId id, const std::string& text, std::uint32_t* va
   return ParseNumber(prefixed ? text : "0x" + text, value);
 }
 
-bool ParseSignedNumber(const std::string& text, std::int32_t* value) {
+namespace {
+
+// A signed 32-bit number: an optional '-' before what parse reads.
+bool ParseSigned(const std::string& text, bool (*parse)(const std::string&, std::uint32_t*),
+                 std::int32_t* value) {
   const bool negative = !text.empty() && text[0] == '-';
   std::uint32_t magnitude = 0;
-  if (!ParseNumber(negative ? text.substr(1) : text, &magnitude)) return false;
+  if (!parse(negative ? text.substr(1) : text, &magnitude)) return false;
   if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu)) return false;
   *value =
       negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
   return true;
+}
+
+}  // namespace
+
+bool ParseSignedNumber(const std::string& text, std::int32_t* value) {
+  return ParseSigned(text, ParseNumber, value);
+}
+
+bool ParseSignedRegister(const std::string& text, std::int32_t* value) {
+  return ParseSigned(text, ParseRegisterNumber, value);
 }
 
 bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error) {
@@ -229,8 +254,8 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
       std::int32_t number = 0;
       std::uint32_t value = 0;
       if (!SplitAssignment(assignment, &edit) ||
-          (edit.What == Edit::Register &&
-           (!ParseSignedNumber(edit.Target, &number) || !ParseNumber(edit.Value, &value)))) {
+          (edit.What == Edit::Register && (!ParseSignedRegister(edit.Target, &number) ||
+                                           !ParseRegisterNumber(edit.Value, &value)))) {
         *error = "malformed " + arg + " " + assignment +
                  (arg == "-s" ? " (expected KEY=VALUE or ID=VALUE)" : " (expected REG=VALUE)");
         return false;
@@ -292,14 +317,15 @@ int FinishOutput(int status) {
 }
 
 void StderrReporter::Report(Kind, const char* text) {
-  std::fprintf(stderr, "%s\n", text);
+  std::fprintf(stderr, "62811cli: %s\n", OneLineMessage(text).c_str());
   Failed = true;
 }
 
 void StderrReporter::ReportFailure(Action action, const char* path, const Failure& failure,
                                    const char* whyText, const char* text) {
   if (action != Action::Write) return Reporter::ReportFailure(action, path, failure, whyText, text);
-  std::fprintf(stderr, "%s: %s\n", text, whyText);
+  std::fprintf(stderr, "62811cli: %s: %s\n", OneLineMessage(text).c_str(),
+               OneLineMessage(whyText).c_str());
   Failed = true;
 }
 
@@ -423,6 +449,7 @@ void PrintEditsHelp(std::FILE* out) {
       "                value name; 62811cli list shows them; a setting shown in\n"
       "                hexadecimal takes hexadecimal digits)\n"
       "  -r REG=VALUE  write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
+      "                (a number, or hexadecimal digits and h: -r 01h=84h)\n"
       "  -c FILE       apply a text configuration (save-config writes them); repeatable,\n"
       "                the files in order before the other edits, deriving nothing\n"
       "  --panel NAME|INDEX  apply a predefined panel (62811cli panels lists them) as\n"

@@ -72,6 +72,13 @@ bool ParseSettingNumber(SettingId id, const std::string& text, std::uint32_t* va
 bool IsHexSetting(SettingId id);
 // A decimal signed 32-bit number (setting ids may be anything).
 bool ParseSignedNumber(const std::string& text, std::int32_t* value);
+// A register number or byte as -r and reg lines take it: as ParseNumber
+// reads it, or hexadecimal digits followed by h, as the program's texts
+// name registers ("01h", "1Fh").
+bool ParseRegisterNumber(const std::string& text, std::uint32_t* value);
+// A signed register number (--clamp passes any number): '-' and then as
+// ParseRegisterNumber reads it.
+bool ParseSignedRegister(const std::string& text, std::int32_t* value);
 
 // Loads -i IMAGE into ctx (as loaded, nothing recomputed) or, without -i,
 // prepares the configuration the main window starts with. Prints the failure

@@ -138,13 +138,13 @@ bool ParseRegisterLine(const std::vector<std::string>& words, const std::string&
   std::uint32_t number = 0, mask = 0xFF, byte = 0;
   if (words.size() != 2 && !(words.size() == 4 && words[2] == "bits"))
     return Bad(error, line->Where, "expected \"reg REG = VALUE\" or \"reg REG bits MASK = VALUE\"");
-  if (!ParseNumber(words[1], &number) || number >= RegisterCount)
+  if (!ParseRegisterNumber(words[1], &number) || number >= RegisterCount)
     return Bad(error, line->Where,
                "there is no register " + words[1] + " (the registers are 0x00 to " +
                    Hex(RegisterCount - 1, 2) + ")");
-  if (words.size() == 4 && (!ParseNumber(words[3], &mask) || mask == 0 || mask > 0xFF))
+  if (words.size() == 4 && (!ParseRegisterNumber(words[3], &mask) || mask == 0 || mask > 0xFF))
     return Bad(error, line->Where, "the mask " + words[3] + " is not 0x01 to 0xFF");
-  if (!ParseNumber(value, &byte) || byte > 0xFF)
+  if (!ParseRegisterNumber(value, &byte) || byte > 0xFF)
     return Bad(error, line->Where, "a register holds 0x00 to 0xFF, not \"" + value + "\"");
   if (byte & ~mask)
     return Bad(error, line->Where,

@@ -273,7 +273,7 @@ class Results {
     if (outcome.What == Outcome::Failed) {
       // The lines before are out before the message.
       if (!AsJson) std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", outcome.Message.c_str());
+      std::fprintf(stderr, "62811cli: %s\n", outcome.Message.c_str());
     }
     if (AsJson) {
       Json file{{"path", path}, {"result", ResultName(outcome.What, true)}};

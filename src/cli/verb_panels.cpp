@@ -1,5 +1,7 @@
 // panels: the predefined panels as the program loads them.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/cli_json.h"
@@ -67,7 +69,10 @@ int RunPanels(Args& args) {
   StderrReporter reporter;
   if (hasDef) {
     if (!list.ReadPanelFileAt(def, IsDebugFile(def), reporter)) {
-      std::fprintf(stderr, "62811cli: \"%s\" could not be opened\n", def.c_str());
+      // The C library's code of the open that failed says why.
+      const int error = errno;
+      std::fprintf(stderr, "62811cli: \"%s\" could not be opened: %s\n", def.c_str(),
+                   std::strerror(error));
       return ExitOpenFailed;
     }
   } else {

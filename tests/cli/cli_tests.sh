@@ -125,10 +125,9 @@ expect 0 $'25000000\nE0FF0D00\n000C0000\n72\n640\n0' get -i "$image" 2 3 4 5 34 
 expect 0 $'153\n80' get -i "$image" --derive 5 67
 printf 'hello, no block here\n' >"$work/plain.exe"
 expect 3 '' get -i "$work/plain.exe" 2
-expect_stderr "File \"$work/plain.exe\" could not be opened because:"
-expect_stderr "The file does not contain any configuration data."
+expect_stderr "62811cli: File \"$work/plain.exe\" could not be opened because: The file does not contain any configuration data."
 expect 3 '' check -i "$work/missing.elf"
-expect_stderr "File \"$work/missing.elf\" could not be opened because:"
+expect_stderr "62811cli: File \"$work/missing.elf\" could not be opened because: "
 # A write whose edit is refused leaves the image byte for byte (and its
 # copy unmade); an accepted one saves.
 cp "$image" "$work/refused.elf"
@@ -153,6 +152,36 @@ expect_stderr '62811cli: show takes no argument "extra" (see 62811cli show --hel
 [ "$(tr -d '\r' <"$work/stderr" | wc -l)" = 1 ] || fail "a usage error should be one line"
 expect 2 '' frobnicate
 expect_stderr '62811cli: unknown verb "frobnicate" (see 62811cli --help)'
+
+# --- every error is one line that begins "62811cli: " ------------------------------
+# error_line STATUS LINE ARGS...: 62811cli ARGS exits STATUS with nothing on
+# standard output and LINE alone on standard error (LINE ending in '*': a
+# line that begins with the rest, where the system gives the reason).
+error_line() {
+  local status="$1" line="$2"; shift 2
+  expect "$status" '' "$@"
+  local got; got="$(tr -d '\r' <"$work/stderr")"
+  case "$line" in
+    *'*') [[ "$got" == "${line%'*'}"* ]] && [ "$(wc -l <"$work/stderr")" = 1 ] ;;
+    *) [ "$got" = "$line" ] ;;
+  esac || { fail "62811cli $*: standard error is not the line: $line"; sed 's/^/  /' "$work/stderr"; }
+}
+mkdir -p "$work/errors/folder.def"
+error_line 3 "62811cli: File \"$work/plain.exe\" could not be opened because: The file does not contain any configuration data." \
+  get -i "$work/plain.exe" 2
+error_line 3 "62811cli: File \"$work/errors/none.elf\" could not be opened because: *" get -i "$work/errors/none.elf" 2
+error_line 3 "62811cli: Failed to create file $work/errors/none/x.cfg: *" save-config -o "$work/errors/none/x.cfg"
+error_line 3 "62811cli: Failed to create file $work/errors/none/x.csv: *" export csv -o "$work/errors/none/x.csv"
+error_line 3 "62811cli: The panel DEF file is not a regular file." panels --def "$work/errors/folder.def"
+error_line 3 "62811cli: \"$work/errors/none.def\" could not be opened: No such file or directory" \
+  panels --def "$work/errors/none.def"
+# Registers as the messages name them: 01h, 1Fh.
+expect 0 $'TFT/Q-MIM\n12-Bit' get -r 01h=81h 15 22
+expect 0 'Warning: REG[1Bh] bits 2, 5 set, but should be RESERVED.' check -r 1Bh=24H
+printf '# 62811cli configuration 1\nreg 01h = 81h\nreg 18h bits 0Fh = 0Ah\n' >"$work/errors/hex.cfg"
+expect 0 $'TFT/Q-MIM\n0A' get -c "$work/errors/hex.cfg" 15 60
+expect 2 '' get -r 20h=1 2
+expect_stderr '62811cli: -r 20h=1: there is no register 20h (the registers are 00h to 1Fh)'
 
 # --- help and version -------------------------------------------------------------
 expect 0 '62811cli 2.00 (Build 10)' --version

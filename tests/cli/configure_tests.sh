@@ -56,8 +56,8 @@ for jobs in 1 8; do
   make_folder "$d"
   expect 3 "$(folder_result "$d")" configure -s panel_width=640 -s panel_height=480 --jobs "$jobs" "$d/"
   cp "$work/stderr" "$work/stderr-jobs$jobs"
-  expect_stderr "File \"$d/g.srec\" could not be saved because: This S-Record file contains corrupted information."
-  expect_stderr "File \"$d/h.elf\" could not be saved because: The file contains multiple configuration data structures."
+  expect_stderr "62811cli: File \"$d/g.srec\" could not be saved because: This S-Record file contains corrupted information."
+  expect_stderr "62811cli: File \"$d/h.elf\" could not be saved because: The file contains multiple configuration data structures."
   for f in $good; do expect 0 $'640\n480' get -i "$d/$f" panel_width panel_height; done
   for f in $untouched; do same_files "$originals/$f" "$d/$f"; done
   same_files "$originals/a.elf" "$d/.hidden.elf"
@@ -96,12 +96,12 @@ expect 0 $'800\n000D0000' get -i "$d/e.axf" panel_width display_buffer_address
 # Named files are not skipped: one without configuration data fails.
 expect 3 "$(printf 'Error\t%s\n' "$d/notes.txt")"$'\n0 of 1 files configured, 1 failed, 0 skipped.' \
   configure "$d/notes.txt"
-expect_stderr "File \"$d/notes.txt\" could not be saved because: The file does not contain any configuration data."
+expect_stderr "62811cli: File \"$d/notes.txt\" could not be saved because: The file does not contain any configuration data."
 same_files "$originals/notes.txt" "$d/notes.txt"
 # A file that is not there fails alone; the others are configured.
 expect 3 "$(printf 'Error\t%s\nOK\t%s' "$d/missing.elf" "$d/c.mot")"$'\n1 of 2 files configured, 1 failed, 0 skipped.' \
   configure -s panel_width=320 "$d/missing.elf" "$d/c.mot"
-expect_stderr "File \"$d/missing.elf\" could not be saved because:"
+expect_stderr "62811cli: File \"$d/missing.elf\" could not be saved because:"
 
 # A file named twice, under another name or as a member of a folder named
 # too, is configured once, where it is first named.
@@ -150,14 +150,14 @@ expect 0 '640' get -i "$d/firmware.bin" --format raw 34
 while IFS='|' read -r format file words; do
   cp "$d/$file" "$work/before"
   expect 3 '' get --format "$format" -i "$d/$file" 34
-  expect_stderr "File \"$d/$file\" could not be opened because:"
+  expect_stderr "62811cli: File \"$d/$file\" could not be opened because:"
   expect_stderr "The file does not contain any configuration data in the $words format."
   expect 3 '' write --format "$format" -i "$d/$file" -s panel_width=320
   expect_stderr "The file does not contain any configuration data in the $words format."
   same_files "$work/before" "$d/$file"
   expect 3 "$(printf 'Error\t%s' "$d/$file")"$'\n0 of 1 files configured, 1 failed, 0 skipped.' \
     configure --format "$format" -s panel_width=320 "$d/$file"
-  expect_stderr "File \"$d/$file\" could not be saved because: The file does not contain any configuration data in the $words format."
+  expect_stderr "62811cli: File \"$d/$file\" could not be saved because: The file does not contain any configuration data in the $words format."
   same_files "$work/before" "$d/$file"
 done <<'EOF'
 raw|firmware.srec|raw
@@ -206,7 +206,7 @@ expect_stderr "This S-Record file contains corrupted information."
 expect 3 "$(printf 'OK\t%s\t1 byte differs\nOK\t%s\t1 byte differs\nError\t%s\nSkipped\t%s' "$d/a.elf" "$d/e.axf" "$d/g.srec" "$d/notes.txt")
 Dry run: 2 of 4 files would be configured (2 would change), 1 would fail, 1 skipped; nothing was written." \
   configure --dry-run -i "$d/a.elf" -r 0x18=5 --no-derive "$d/"
-expect_stderr "File \"$d/g.srec\" could not be saved because: This S-Record file contains corrupted information."
+expect_stderr "62811cli: File \"$d/g.srec\" could not be saved because: This S-Record file contains corrupted information."
 # The source's own configuration: nothing to change.
 expect 0 "$(printf 'OK\t%s\tunchanged\nOK\t%s\tunchanged' "$d/a.elf" "$d/e.axf")
 Dry run: 2 of 2 files would be configured (0 would change), 0 would fail, 0 skipped; nothing was written." \
