@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/output_stream.h"
 #include "cli/verbs.h"
 #include "imagefiles/image_format.h"
@@ -232,37 +233,65 @@ bool ParseSignedRegister(const std::string& text, std::int32_t* value) {
   return ParseSigned(text, ParseRegisterNumber, value);
 }
 
-bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error) {
-  for (int i = first; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool takesValue = arg == "-i" || arg == "-s" || arg == "-r" || arg == "--format" ||
-                            arg == "-c" || arg == "--panel";
-    if (takesValue && i + 1 >= argc) {
-      *error = "option " + arg + " needs a value";
-      return false;
-    }
+namespace {
+
+// clang-format off
+constexpr Option EditOptionRows[] = {
+    {"-i", "IMAGE", "read the configuration from IMAGE"},
+    {"-s", "KEY=VALUE", "write a setting by key or id (VALUE decimal, 0x-hexadecimal or a\n"
+                        "value name; 62811cli list shows them; a setting shown in\n"
+                        "hexadecimal takes hexadecimal digits)", true},
+    {"-r", "REG=VALUE", "write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
+                        "(a number, or hexadecimal digits and h: -r 01h=84h)", true},
+    {"-c", "FILE", "apply a text configuration (save-config writes them); repeatable,\n"
+                   "the files in order before the other edits, deriving nothing", true},
+    {"--panel", "NAME|INDEX", "apply a predefined panel (62811cli panels lists them) as\n"
+                              "the Panel page does", true},
+    {"--derive", nullptr, "recompute the frame rate, then the line byte count, here", true},
+    {"--no-derive", nullptr, "recompute nothing: every value as stored and edited"},
+    {"--clamp", nullptr, "take every edit as the model does, without the pages' checks"},
+    {"--format", "raw|prc|srec", FormatOptionHelp},
+    {"--no-sync", nullptr, "say a file is saved without waiting for it to reach the disk\n"
+                           "(for scripts that sync themselves; configure syncs each file\n"
+                           "system once at its end); a killed save still leaves the old\n"
+                           "file or the new one"},
+};
+// clang-format on
+
+}  // namespace
+
+const OptionTable EditOptions = EditOptionRows;
+
+bool Args::Has(const char* name) const { return ValueOf(name) != nullptr; }
+
+const std::string* Args::ValueOf(const char* name) const {
+  const std::string* value = nullptr;
+  for (const GivenOption& given : Given)
+    if (std::strcmp(given.Spec->Name, name) == 0) value = &given.Value;
+  return value;
+}
+
+bool TakeCommonOptions(Args* args, std::string* error) {
+  for (const GivenOption& given : args->Given) {
+    const std::string arg = given.Spec->Name;
+    const std::string& value = given.Value;
     if (arg == "-i") {
-      if (args->HasImage) {
-        *error = "only one -i IMAGE may be given";
-        return false;
-      }
-      args->Image = argv[++i];
+      args->Image = value;
       args->HasImage = true;
     } else if (arg == "-s" || arg == "-r") {
       Edit edit{arg == "-s" ? Edit::Setting : Edit::Register, "", ""};
-      const std::string assignment = argv[++i];
       std::int32_t number = 0;
-      std::uint32_t value = 0;
-      if (!SplitAssignment(assignment, &edit) ||
+      std::uint32_t byte = 0;
+      if (!SplitAssignment(value, &edit) ||
           (edit.What == Edit::Register && (!ParseSignedRegister(edit.Target, &number) ||
-                                           !ParseRegisterNumber(edit.Value, &value)))) {
-        *error = "malformed " + arg + " " + assignment +
+                                           !ParseRegisterNumber(edit.Value, &byte)))) {
+        *error = "malformed " + arg + " " + value +
                  (arg == "-s" ? " (expected KEY=VALUE or ID=VALUE)" : " (expected REG=VALUE)");
         return false;
       }
       args->Edits.push_back(edit);
     } else if (arg == "-c" || arg == "--panel") {
-      args->Edits.push_back(Edit{arg == "-c" ? Edit::ConfigFile : Edit::Panel, argv[++i], ""});
+      args->Edits.push_back(Edit{arg == "-c" ? Edit::ConfigFile : Edit::Panel, value, ""});
     } else if (arg == "--derive") {
       args->Edits.push_back(Edit{Edit::Derive, "", ""});
     } else if (arg == "--no-derive") {
@@ -273,14 +302,11 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
     } else if (arg == "--clamp") {
       args->Clamp = true;
     } else if (arg == "--format") {
-      const std::string name = argv[++i];
-      ForcedFormat = FindFormat(name);
+      ForcedFormat = FindFormat(value);
       if (!ForcedFormat) {
-        *error = "--format takes raw, prc or srec, not \"" + name + "\"";
+        *error = "--format takes raw, prc or srec, not \"" + value + "\"";
         return false;
       }
-    } else {
-      args->Rest.push_back(arg);
     }
   }
   return true;
@@ -444,26 +470,10 @@ void SetCurrentVerb(const char* name) { CurrentVerb = name; }
 void PrintEditsHelp(std::FILE* out) {
   std::fputs(
       "EDITS, applied in order after the image is loaded, each checked as the page that\n"
-      "shows it checks an entry; then the frame rate and the line byte count follow:\n"
-      "  -s KEY=VALUE  write a setting by key or id (VALUE decimal, 0x-hexadecimal or a\n"
-      "                value name; 62811cli list shows them; a setting shown in\n"
-      "                hexadecimal takes hexadecimal digits)\n"
-      "  -r REG=VALUE  write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
-      "                (a number, or hexadecimal digits and h: -r 01h=84h)\n"
-      "  -c FILE       apply a text configuration (save-config writes them); repeatable,\n"
-      "                the files in order before the other edits, deriving nothing\n"
-      "  --panel NAME|INDEX  apply a predefined panel (62811cli panels lists them) as\n"
-      "                the Panel page does\n"
-      "  --derive      recompute the frame rate, then the line byte count, here\n"
-      "  --no-derive   recompute nothing: every value as stored and edited\n"
-      "  --clamp       take every edit as the model does, without the pages' checks\n"
-      "  --format F    read and save every image as F (raw, prc or srec); without it\n"
-      "                an image of any file name is read as its content shows\n"
-      "  --no-sync     say a file is saved without waiting for it to reach the disk\n"
-      "                (for scripts that sync themselves; configure syncs each file\n"
-      "                system once at its end); a killed save still leaves the old\n"
-      "                file or the new one\n",
+      "shows it checks an entry; then the frame rate and the line byte count follow:\n",
       out);
+  // -i IMAGE is the verb's own line: the EDITS follow it.
+  PrintOptionLines(EditOptions.subspan(1), out);
 }
 
 void PrintUsage(std::FILE* out) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/text_config.h"
 #include "imagefiles/config_file.h"
 #include "model/config_context.h"
@@ -33,8 +34,22 @@ struct Args {
   bool Clamp = false;               // --clamp: every edit as the model takes it
   bool NoDerive = false;            // --no-derive: nothing recomputed after the edits
   bool NoSync = false;              // --no-sync: no file put on the disk singly
-  std::vector<std::string> Rest;    // everything else, in order, for the verb
+  std::vector<GivenOption> Given;   // every option given, in order
+  std::vector<std::string> Rest;    // the operands, in order, for the verb
+
+  // Whether the option called name ("--json") was given.
+  bool Has(const char* name) const;
+  // The value of the last option called name given, or nullptr.
+  const std::string* ValueOf(const char* name) const;
 };
+
+// The options of every verb that takes edits: -i IMAGE and the EDITS.
+extern const OptionTable EditOptions;
+// The help of --format, which the verbs that read images without edits
+// (diff, serve) list too.
+inline constexpr char FormatOptionHelp[] =
+    "read and save every image as raw, prc or srec;\n"
+    "without it an image of any file name is read as its content shows";
 
 // Exit statuses.
 constexpr int ExitOk = 0;
@@ -57,9 +72,10 @@ void PrintBytes(const void* data, std::size_t size);
 // returns ExitBrokenPipe without a word.
 int FinishOutput(int status);
 
-// Splits argv[first..] into the common options and the rest. False with a
-// short explanation in *error when an option is malformed.
-bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error);
+// Takes the common options of args.Given (those of EditOptions, and
+// --format) into args: the edits in order, -i, the flags. False with a short
+// explanation in *error when one is malformed.
+bool TakeCommonOptions(Args* args, std::string* error);
 
 // A decimal or 0x-hexadecimal 32-bit unsigned number, the whole text.
 bool ParseNumber(const std::string& text, std::uint32_t* value);

@@ -46,16 +46,15 @@ int main(int argc, char** argv) {
   const Verb* verb = FindVerb(name);
   if (verb == nullptr) return UsageError(std::string("unknown verb \"") + name + "\"");
   SetCurrentVerb(verb->Name);
-  for (int i = 2; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
-      PrintVerbHelp(*verb, stdout);
-      return FinishOutput(ExitOk);
-    }
-  }
   Args args;
-  args.Verb = name;
   std::string error;
-  if (!ParseCommon(argc, argv, 2, &args, &error)) return UsageError(error);
+  bool help = false;
+  const bool parsed = ParseVerbArguments(*verb, argc, argv, &args, &help, &error);
+  if (help) {
+    PrintVerbHelp(*verb, stdout);
+    return FinishOutput(ExitOk);
+  }
+  if (!parsed) return UsageError(error);
   if (verb->TakesEdits)
     if (const int status = ReadEditFiles(args)) return FinishOutput(status);
   return FinishOutput(verb->Run(args));

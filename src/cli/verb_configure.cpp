@@ -338,35 +338,18 @@ class Results {
 }  // namespace
 
 int RunConfigure(Args& args) {
-  bool preserve = false;
-  bool dryRun = false;
-  bool json = false;
+  const bool preserve = args.Has("--preserve-addresses");
+  const bool dryRun = args.Has("--dry-run");
+  const bool json = args.Has("--json");
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::string> operands;
-  bool onlyOperands = false;
-  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
-    const std::string& arg = args.Rest[i];
-    if (onlyOperands || arg.empty() || arg[0] != '-' || arg == "-") {
-      operands.push_back(arg);
-    } else if (arg == "--") {
-      onlyOperands = true;
-    } else if (arg == "--preserve-addresses") {
-      preserve = true;
-    } else if (arg == "--dry-run") {
-      dryRun = true;
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "--jobs") {
-      std::uint32_t number = 0;
-      if (i + 1 >= args.Rest.size()) return UsageError("option --jobs needs a value");
-      if (!ParseNumber(args.Rest[++i], &number) || number < 1 || number > MostJobs)
-        return UsageError("--jobs takes 1 to " + std::to_string(MostJobs) + ", not \"" +
-                          args.Rest[i] + "\"");
-      jobs = number;
-    } else {
-      return UsageError("configure takes no option \"" + arg + "\"");
-    }
+  if (const std::string* value = args.ValueOf("--jobs")) {
+    std::uint32_t number = 0;
+    if (!ParseNumber(*value, &number) || number < 1 || number > MostJobs)
+      return UsageError("--jobs takes 1 to " + std::to_string(MostJobs) + ", not \"" + *value +
+                        "\"");
+    jobs = number;
   }
+  const std::vector<std::string>& operands = args.Rest;
   if (operands.empty()) return UsageError("configure needs a PATH (an image or a folder)");
 
   // The configuration to write: the source's or the starting one, edited.

@@ -144,16 +144,8 @@ int PrintDiffJson(Side& a, Side& b, const Differences& found) {
 }  // namespace
 
 int RunDiff(Args& args) {
-  bool json = false;
-  std::vector<std::string> files;
-  for (const std::string& arg : args.Rest) {
-    if (arg == "--json") json = true;
-    else if (!arg.empty() && arg[0] == '-' && arg != "-")
-      return UsageError("diff takes no option \"" + arg + "\"");
-    else files.push_back(arg);
-  }
-  if (args.HasImage || !args.Edits.empty())
-    return UsageError("diff takes two files A and B, no -i and no edits");
+  const bool json = args.Has("--json");
+  const std::vector<std::string>& files = args.Rest;
   if (files.size() != 2) return UsageError("diff takes two files, A and B");
 
   Side a, b;

@@ -58,13 +58,9 @@ nlohmann::ordered_json NamesOf(ConfigContext& ctx, SettingId id) {
 }  // namespace
 
 int RunList(Args& args) {
-  bool json = false;
+  const bool json = args.Has("--json");
   std::vector<SettingId> ids;
   for (const std::string& arg : args.Rest) {
-    if (arg == "--json") {
-      json = true;
-      continue;
-    }
     const SettingId id = FindSettingByName(arg);
     if (id == 0) return UsageError("no setting is called \"" + arg + "\"");
     ids.push_back(id);

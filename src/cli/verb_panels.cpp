@@ -50,20 +50,11 @@ int PrintPanelsJson(const PanelList& list) {
 }  // namespace
 
 int RunPanels(Args& args) {
-  std::string def;
-  bool hasDef = false;
-  bool json = false;
-  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
-    if (args.Rest[i] == "--def" && i + 1 < args.Rest.size() && !hasDef) {
-      def = args.Rest[++i];
-      hasDef = true;
-    } else if (args.Rest[i] == "--json") {
-      json = true;
-    } else {
-      return UsageError("panels takes only --def FILE and --json, not \"" + args.Rest[i] + "\"");
-    }
-  }
-  if (args.HasImage || !args.Edits.empty()) return UsageError("panels takes no image and no edits");
+  const std::string* given = args.ValueOf("--def");
+  const bool hasDef = given != nullptr;
+  const std::string def = hasDef ? *given : "";
+  const bool json = args.Has("--json");
+  if (!args.Rest.empty()) return UsageError("panels takes no argument \"" + args.Rest[0] + "\"");
 
   static PanelList list;  // 100 entries: not on the stack
   StderrReporter reporter;

@@ -15,22 +15,11 @@
 namespace qvd::cli {
 
 int RunSaveConfig(Args& args) {
-  bool minimal = false;
-  std::string output = "-";
-  bool hasOutput = false;
-  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
-    const std::string& arg = args.Rest[i];
-    if (arg == "--minimal") {
-      minimal = true;
-    } else if (arg == "-o") {
-      if (i + 1 >= args.Rest.size()) return UsageError("option -o needs a value");
-      if (hasOutput) return UsageError("only one -o FILE may be given");
-      output = args.Rest[++i];
-      hasOutput = true;
-    } else {
-      return UsageError("save-config takes no argument \"" + arg + "\"");
-    }
-  }
+  const bool minimal = args.Has("--minimal");
+  const std::string* given = args.ValueOf("-o");
+  const std::string output = given ? *given : "-";
+  if (!args.Rest.empty())
+    return UsageError("save-config takes no argument \"" + args.Rest[0] + "\"");
 
   ConfigContext ctx;
   bool bigEndian = false;

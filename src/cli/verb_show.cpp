@@ -42,17 +42,6 @@ int Prepare(ConfigContext& ctx, Args& args) {
   return status == ExitOk ? ApplyEdits(ctx, args) : status;
 }
 
-// Takes the --json (and, where allowed, --strict) of args.Rest out of it.
-void TakeFlags(Args& args, bool* json, bool* strict) {
-  std::vector<std::string> rest;
-  for (const std::string& arg : args.Rest) {
-    if (arg == "--json") *json = true;
-    else if (strict != nullptr && arg == "--strict") *strict = true;
-    else rest.push_back(arg);
-  }
-  args.Rest = rest;
-}
-
 // A clock (kept in Hz) in MHz, as the Clocks page shows it: three decimals,
 // six where the value is not a whole number of kHz.
 std::string Megahertz(std::uint32_t hz) {
@@ -112,8 +101,7 @@ int PrintShowJson(ConfigContext& ctx) {
 }  // namespace
 
 int RunShow(Args& args) {
-  bool json = false;
-  TakeFlags(args, &json, nullptr);
+  const bool json = args.Has("--json");
   if (!args.Rest.empty()) return UsageError("show takes no argument \"" + args.Rest[0] + "\"");
   ConfigContext ctx;
   if (const int status = Prepare(ctx, args)) return status;
@@ -135,8 +123,7 @@ int RunShow(Args& args) {
 }
 
 int RunGet(Args& args) {
-  bool json = false;
-  TakeFlags(args, &json, nullptr);
+  const bool json = args.Has("--json");
   if (args.Rest.empty()) return UsageError("get needs at least one setting key or id");
   std::vector<SettingId> ids;
   for (const std::string& text : args.Rest) {
@@ -159,8 +146,7 @@ int RunGet(Args& args) {
 }
 
 int RunCheck(Args& args) {
-  bool json = false, strict = false;
-  TakeFlags(args, &json, &strict);
+  const bool json = args.Has("--json"), strict = args.Has("--strict");
   if (!args.Rest.empty()) return UsageError("check takes no argument \"" + args.Rest[0] + "\"");
   ConfigContext ctx;
   if (const int status = Prepare(ctx, args)) return status;

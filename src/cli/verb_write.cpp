@@ -10,27 +10,13 @@
 namespace qvd::cli {
 
 int RunWrite(Args& args) {
-  std::string copy;
-  bool hasCopy = false;
-  bool preserve = false;
-  bool dryRun = false;
-  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
-    const std::string& arg = args.Rest[i];
-    if (arg == "-o") {
-      if (i + 1 >= args.Rest.size()) return UsageError("option -o needs a value");
-      if (hasCopy) return UsageError("only one -o COPY may be given");
-      copy = args.Rest[++i];
-      hasCopy = true;
-      // -o -: the new image to standard output, nothing saved in place.
-      if (copy == "-") copy = StandardOutputName;
-    } else if (arg == "--preserve-addresses") {
-      preserve = true;
-    } else if (arg == "--dry-run") {
-      dryRun = true;
-    } else {
-      return UsageError("write takes no argument \"" + arg + "\"");
-    }
-  }
+  const std::string* given = args.ValueOf("-o");
+  const bool hasCopy = given != nullptr;
+  // -o -: the new image to standard output, nothing saved in place.
+  const std::string copy = !hasCopy ? "" : *given == "-" ? StandardOutputName : *given;
+  const bool preserve = args.Has("--preserve-addresses");
+  const bool dryRun = args.Has("--dry-run");
+  if (!args.Rest.empty()) return UsageError("write takes no argument \"" + args.Rest[0] + "\"");
   if (!args.HasImage) return UsageError("write needs -i IMAGE");
 
   ConfigContext ctx;

@@ -129,8 +129,16 @@ for jobs in 0 257 x; do
   expect_stderr "62811cli: --jobs takes 1 to 256, not \"$jobs\" (see 62811cli configure --help)"
 done
 expect 2 '' configure --jobs
+expect_stderr "62811cli: option --jobs needs a value (see 62811cli configure --help)"
 expect 2 '' configure --recurse "$d/"
-expect_stderr "62811cli: configure takes no option \"--recurse\" (see 62811cli configure --help)"
+expect_stderr "62811cli: unknown option --recurse for configure (see 62811cli configure --help)"
+# GNU forms: --jobs=N; "--" before an operand that begins with a dash.
+cp "$originals/a.elf" "$d/-dash.elf"
+pushd "$d" >/dev/null || exit 1
+expect 0 "$(printf 'OK\t%s' "-dash.elf")"$'\n1 of 1 files configured, 0 failed, 0 skipped.' \
+  configure --jobs=2 -- -dash.elf
+popd >/dev/null || exit 1
+rm -f "$d/-dash.elf"
 for f in $good $untouched; do same_files "$originals/$f" "$d/$f"; done
 
 # --- any file name; --format forces one ------------------------------------------
