@@ -90,6 +90,7 @@ std::string AllowedValues(ConfigContext& ctx, SettingId id) {
 struct Explicit {
   bool FrameRate = false;
   bool LineByteCount = false;
+  bool RegisterAddress = false;
 };
 
 int ApplySetting(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set) {
@@ -97,6 +98,7 @@ int ApplySetting(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set
   const int status = ApplySettingEntry(ctx, EditLabel(edit), edit.Target, edit.Value, clamp, &id);
   if (id == setting::FrameRate) set->FrameRate = true;
   if (id == setting::LineByteCount) set->LineByteCount = true;
+  if (id == setting::RegisterAddress) set->RegisterAddress = true;
   return status;
 }
 
@@ -392,8 +394,17 @@ bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian)
   return OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options);
 }
 
-int PrepareConfig(ConfigContext& ctx, const Args& args) {
-  if (args.HasImage) return LoadImageFile(ctx, args.Image) ? ExitOk : ExitOpenFailed;
+int PrepareConfig(ConfigContext& ctx, const Args& args, bool* bigEndian) {
+  bool big = false;
+  if (bigEndian) *bigEndian = false;
+  if (args.HasImage) {
+    if (!LoadImageFile(ctx, args.Image, &big)) return ExitOpenFailed;
+    if (bigEndian) *bigEndian = big;
+    return ExitOk;
+  }
+  // Without an image, the byte order the files were taken from.
+  for (const TextConfig& config : args.Configs)
+    if (config.ByteOrder != 0 && bigEndian) *bigEndian = config.ByteOrder == 2;
   // The configuration the main window starts with.
   ctx.RecomputeFrameRate();
   ctx.UpdateLineByteCount();
@@ -425,9 +436,12 @@ SettingId FindSettingByName(const std::string& text) {
   return FindSettingKey(key.c_str());
 }
 
-int ApplyEdits(ConfigContext& ctx, const Args& args) {
-  for (const TextConfig& config : args.Configs)
-    if (const int status = ApplyTextConfig(ctx, config, args.Clamp)) return status;
+int ApplyEdits(ConfigContext& ctx, const Args& args, bool bigEndian, bool* orderedAddress) {
+  bool ordered = false;
+  for (const TextConfig& config : args.Configs) {
+    if (const int status = ApplyTextConfig(ctx, config, args.Clamp, bigEndian)) return status;
+    ordered = ordered || SetsOrderedRegisterAddress(config);
+  }
   Explicit set;
   bool edited = false;
   for (const Edit& edit : args.Edits) {
@@ -441,6 +455,7 @@ int ApplyEdits(ConfigContext& ctx, const Args& args) {
         break;
       case Edit::Setting:
         status = ApplySetting(ctx, edit, args.Clamp, &set);
+        ordered = ordered && !set.RegisterAddress;
         edited = true;
         break;
       case Edit::Register:
@@ -458,6 +473,7 @@ int ApplyEdits(ConfigContext& ctx, const Args& args) {
     if (!set.FrameRate) ctx.RecomputeFrameRate();
     if (!set.LineByteCount) ctx.UpdateLineByteCount();
   }
+  if (orderedAddress) *orderedAddress = ordered;
   return ExitOk;
 }
 

@@ -98,8 +98,10 @@ bool ParseSignedRegister(const std::string& text, std::int32_t* value);
 
 // Loads -i IMAGE into ctx (as loaded, nothing recomputed) or, without -i,
 // prepares the configuration the main window starts with. Prints the failure
-// on standard error and returns ExitOpenFailed, else ExitOk.
-int PrepareConfig(ConfigContext& ctx, const Args& args);
+// on standard error and returns ExitOpenFailed, else ExitOk. *bigEndian,
+// when given, receives the byte order ctx holds the register address in:
+// the image's, else that of the last -c file that names one, else little.
+int PrepareConfig(ConfigContext& ctx, const Args& args, bool* bigEndian = nullptr);
 
 // Every report on a line of standard error; a failure to write a whole
 // file with its reason after a colon. Failed tells whether anything was
@@ -151,9 +153,13 @@ SettingId FindSettingByName(const std::string& text);
 // that value itself; with no -s or -r nothing is recomputed. Notes go to
 // standard error. Returns ExitOk, or ExitUsage after the one line of the
 // first edit refused (the configuration is then not to be used). The -c
-// files come first, each applied as ApplyTextConfig does: they count as no
-// edit, so that a run with only -c derives nothing.
-int ApplyEdits(ConfigContext& ctx, const Args& args);
+// files come first, each applied as ApplyTextConfig does (bigEndian: the
+// order ctx holds the register address in, as PrepareConfig gave it): they
+// count as no edit, so that a run with only -c derives nothing.
+// *orderedAddress, when given, tells whether the register address in the
+// end is one a -c file set in its own byte order (no later -s set it).
+int ApplyEdits(ConfigContext& ctx, const Args& args, bool bigEndian = false,
+               bool* orderedAddress = nullptr);
 
 // Takes value for the setting that target names (key or id) as -s does;
 // what it says on standard error begins "62811cli: LABEL: ". *id, when

@@ -423,7 +423,17 @@ bool ReadTextConfigFile(const std::string& path, std::string* text, Failure* fai
   return read;
 }
 
-int ApplyTextConfig(ConfigContext& ctx, const TextConfig& config, bool clamp) {
+bool SetsOrderedRegisterAddress(const TextConfig& config) {
+  if (config.ByteOrder == 0) return false;
+  for (const ConfigLine& line : config.Lines)
+    if ((line.What == ConfigLine::Setting && line.Id == setting::RegisterAddress) ||
+        (line.What == ConfigLine::Field &&
+         RecordFields[line.Index].Covers == setting::RegisterAddress))
+      return true;
+  return false;
+}
+
+int ApplyTextConfig(ConfigContext& ctx, const TextConfig& config, bool clamp, bool bigEndian) {
   for (const ConfigLine& line : config.Lines) {
     if (line.What != ConfigLine::Setting) continue;
     const std::string label = line.Where + ": " + line.Target + " = " + line.Value;
@@ -431,6 +441,9 @@ int ApplyTextConfig(ConfigContext& ctx, const TextConfig& config, bool clamp) {
       return status;
   }
   for (const ConfigLine& line : config.Lines) ApplyRawLine(ctx, line);
+  // The record holds the register address as the image stores it.
+  if (SetsOrderedRegisterAddress(config) && (config.ByteOrder == 2) != bigEndian)
+    ctx.Record.RegisterAddress = __builtin_bswap32(ctx.Record.RegisterAddress);
   return ExitOk;
 }
 
@@ -439,7 +452,7 @@ std::string WriteTextConfig(ConfigContext& ctx, bool minimal, bool bigEndian) {
   ConfigContext built;
   PrepareConfig(built, Args());
   std::string out = TextConfigHeader + std::to_string(TextConfigVersion) + "\n";
-  if (bigEndian) out += "byte_order = big\n";
+  out += bigEndian ? "byte_order = big\n" : "byte_order = little\n";
 
   std::uint8_t covered[RegisterCount] = {};
   bool fields[RecordFieldCount] = {};

@@ -50,6 +50,11 @@ struct Task {
   bool Preserve = false;
   bool DryRun = false;
   bool Sync = true;  // each file on the disk before its result (not --no-sync)
+  // The register address came from a text configuration in a byte order of
+  // its own: each image gets it in its own order (Record holds it in
+  // BigEndian's), not copied as Configure Multiple copies a source's.
+  bool OrderedAddress = false;
+  bool BigEndian = false;
   FileOptions Options;
   std::vector<Target> Targets;
 };
@@ -87,7 +92,22 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
     return outcome;
   }
   try {
+    bool swap = false;
+    if (task.OrderedAddress) {
+      // The image's byte order, read as a reader reads it; a file that
+      // cannot be read fails below as its save.
+      struct Quiet : Reporter {
+        void Report(Kind, const char*) override {}
+      } quiet;
+      bool bigEndian = false;
+      FileOptions probe = task.Options;
+      probe.ReadOnly = true;
+      probe.BigEndian = &bigEndian;
+      swap = OpenConfigFile(ctx, target.Path.c_str(), quiet, files, probe) &&
+             bigEndian != task.BigEndian;
+    }
     ctx.Record = task.Record;
+    if (swap) ctx.Record.RegisterAddress = __builtin_bswap32(ctx.Record.RegisterAddress);
     FileOptions options = task.Options;
     if (task.DryRun) options.DryRun = &outcome.Preview;
     KeepReport reporter;
@@ -355,8 +375,9 @@ int RunConfigure(Args& args) {
   // The configuration to write: the source's or the starting one, edited.
   // A refused edit stops here, before any file is touched.
   ConfigContext source;
-  if (const int status = PrepareConfig(source, args)) return status;
-  if (const int status = ApplyEdits(source, args)) return status;
+  bool bigEndian = false, orderedAddress = false;
+  if (const int status = PrepareConfig(source, args, &bigEndian)) return status;
+  if (const int status = ApplyEdits(source, args, bigEndian, &orderedAddress)) return status;
 
   Task task;
   task.Record = source.Record;
@@ -364,6 +385,8 @@ int RunConfigure(Args& args) {
   task.DryRun = dryRun;
   task.Options = ImageOptions();
   task.Sync = !args.NoSync;
+  task.OrderedAddress = orderedAddress;
+  task.BigEndian = bigEndian;
   std::vector<SameFile> dropped;
   task.Targets = CollectTargets(operands, &dropped);
 

@@ -18,6 +18,7 @@ struct Side {
   std::string Path;
   bool Text = false;       // a text configuration, else an image
   bool BigEndian = false;  // the order the record was stored in
+  bool OwnOrder = false;   // a text configuration without byte_order: the other side's order
   ConfigContext Ctx;
 };
 
@@ -41,8 +42,9 @@ int Read(Side& side) {
   }
   // As -c FILE applies it to the starting configuration.
   PrepareConfig(side.Ctx, Args());
-  if (ApplyTextConfig(side.Ctx, config, false) != ExitOk) return ExitOpenFailed;
   side.BigEndian = config.ByteOrder == 2;
+  side.OwnOrder = config.ByteOrder == 0;
+  if (ApplyTextConfig(side.Ctx, config, false, side.BigEndian) != ExitOk) return ExitOpenFailed;
   return ExitOk;
 }
 
@@ -152,6 +154,9 @@ int RunDiff(Args& args) {
   a.Path = files[0];
   b.Path = files[1];
   if (Read(a) != ExitOk || Read(b) != ExitOk) return ExitOpenFailed;
+  // A text configuration without a byte order means the other side's.
+  if (a.OwnOrder && !b.OwnOrder) a.BigEndian = b.BigEndian;
+  if (b.OwnOrder && !a.OwnOrder) b.BigEndian = a.BigEndian;
   const Differences found = Compare(a, b);
   if (json) return PrintDiffJson(a, b, found);
   for (const SettingDifference& d : found.Settings) {

@@ -40,8 +40,9 @@ int RunExport(Args& args) {
   std::string output = hasOutput ? *given : "";
 
   ConfigContext ctx;
-  if (const int status = PrepareConfig(ctx, args)) return status;
-  if (const int status = ApplyEdits(ctx, args)) return status;
+  bool bigEndian = false;
+  if (const int status = PrepareConfig(ctx, args, &bigEndian)) return status;
+  if (const int status = ApplyEdits(ctx, args, bigEndian)) return status;
 
   std::string bytes;
   if (!ComposeExport(ctx, kind, mode, BuildNumber, &bytes, eol)) {

@@ -69,8 +69,9 @@ int RunList(Args& args) {
     for (const SettingDesc& row : SettingTable) ids.push_back(row.Id);
 
   ConfigContext ctx;
-  if (const int status = PrepareConfig(ctx, args)) return status;
-  if (const int status = ApplyEdits(ctx, args)) return status;
+  bool bigEndian = false;
+  if (const int status = PrepareConfig(ctx, args, &bigEndian)) return status;
+  if (const int status = ApplyEdits(ctx, args, bigEndian)) return status;
 
   if (json) {
     nlohmann::ordered_json settings = nlohmann::ordered_json::array();

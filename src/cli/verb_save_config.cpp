@@ -23,15 +23,8 @@ int RunSaveConfig(Args& args) {
 
   ConfigContext ctx;
   bool bigEndian = false;
-  if (args.HasImage) {
-    if (!LoadImageFile(ctx, args.Image, &bigEndian)) return ExitOpenFailed;
-  } else {
-    PrepareConfig(ctx, args);
-    // Without an image, the byte order the files were taken from.
-    for (const TextConfig& config : args.Configs)
-      if (config.ByteOrder != 0) bigEndian = config.ByteOrder == 2;
-  }
-  if (const int status = ApplyEdits(ctx, args)) return status;
+  if (const int status = PrepareConfig(ctx, args, &bigEndian)) return status;
+  if (const int status = ApplyEdits(ctx, args, bigEndian)) return status;
 
   const std::string text = WriteTextConfig(ctx, minimal, bigEndian);
   if (output == "-") {

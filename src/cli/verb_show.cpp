@@ -38,8 +38,9 @@ bool PrintChecks(ConfigContext& ctx) {
 }
 
 int Prepare(ConfigContext& ctx, Args& args) {
-  const int status = PrepareConfig(ctx, args);
-  return status == ExitOk ? ApplyEdits(ctx, args) : status;
+  bool bigEndian = false;
+  const int status = PrepareConfig(ctx, args, &bigEndian);
+  return status == ExitOk ? ApplyEdits(ctx, args, bigEndian) : status;
 }
 
 // A clock (kept in Hz) in MHz, as the Clocks page shows it: three decimals,

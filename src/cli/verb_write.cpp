@@ -25,12 +25,14 @@ int RunWrite(Args& args) {
   SavePreview preview;
   FileOptions options = ImageOptions();
   if (dryRun) options.DryRun = &preview;
+  bool bigEndian = false;  // the image's order, told before the edits
+  options.BigEndian = &bigEndian;
   // One read of the image: opened, edited and saved under one lock; an edit
   // refused leaves the file as it was.
   if (!EditConfigFile(
           ctx, args.Image.c_str(), hasCopy ? copy.c_str() : nullptr, preserve,
           [&](ConfigContext& edited) {
-            editStatus = ApplyEdits(edited, args);
+            editStatus = ApplyEdits(edited, args, bigEndian);
             return editStatus == ExitOk;
           },
           reporter, SystemFileSystem(), options))

@@ -104,7 +104,10 @@ const Verb Verbs[] = {
      "in it (not those of its subfolders; one that holds no configuration data is\n"
      "skipped). One line per file in the order given, OK, Error or Skipped and the\n"
      "path, then a summary; exit 3 when any file failed (each failed file is left\n"
-     "as it was). A file named twice is configured once.\n",
+     "as it was). A file named twice is configured once. With -i SOURCE the register\n"
+     "address is copied as SOURCE stores it, as Configure Multiple does (diff SOURCE\n"
+     "IMAGE may then differ for an image of the other byte order); one that a -c\n"
+     "file sets goes into each image in that image's byte order.\n",
      ConfigureOptions, true},
     {"list", RunList, "list  [-i IMAGE] [EDITS] [--json] [KEY...]\n"
      "                                    each setting: key, id, value, unit, entries taken, value names",

@@ -37,8 +37,9 @@ config() {
 # its line and those of what follows from it (frame rate 6000000 / ((2 +
 # 240) x (32 + 640)) = 36, line byte count 640 / 8 = 80), each with the
 # value text and unit.
-expect 0 '# 62811cli configuration 1' save-config --minimal
+expect 0 $'# 62811cli configuration 1\nbyte_order = little' save-config --minimal
 expect 0 '# 62811cli configuration 1
+byte_order = little
 # Each setting, checked as the page that shows it checks an entry:
 frame_rate = 36  # 36 Hz
 tft_stn = 1  # TFT/Q-MIM
@@ -47,6 +48,7 @@ line_byte_count = 80  # 80' save-config --minimal -s tft_stn=tft/q-mim -s panel_
 # A register field that no setting writes, and one byte of the record's
 # identification beyond its text, come as the verbatim lines.
 expect 0 '# 62811cli configuration 1
+byte_order = little
 # What the settings do not determine, applied verbatim after them:
 reg 0x0B = 0x05  # mod_rate=5' save-config --minimal -r 0x0B=5
 # The whole configuration: LF line ends, the format first, every setting
@@ -88,6 +90,34 @@ for image in "$fixtures"/*.elf "$fixtures"/*.s9 "$fixtures"/*.prc "$fixtures"/*.
   done
   expect 0 '' diff "$image" "$work/$name-minimal.cfg"
   expect 0 '' diff "$work/$name.cfg" "$image"
+done
+
+# --- byte orders: a text configuration means what it says ---------------------------------
+# save-config names the byte order always; applied to an image of either
+# order, the register address goes in as that image's program reads it, so
+# that diff finds nothing between the configuration and the image (with
+# write and with configure). Without the line it is taken in the image's
+# own order.
+mkdir -p "$work/orders"
+for source in hal-m68k.elf hal-sh4.elf hal-palm.prc hal-i686.exe; do
+  run save-config -i "$fixtures/$source" -o "$work/orders/$source.cfg"
+  case "$("${cli[@]}" diff --json "$fixtures/$source" "$fixtures/$source" | tr -d '\r' | grep -m1 byte_order)" in
+    *big*) order=big ;; *) order=little ;;
+  esac
+  grep -qx "byte_order = $order" "$work/orders/$source.cfg" || fail "save-config -i $source names no byte order $order"
+  for target in hal-m68k.s9 hal-sh4.s9 hal-palm.prc hal-i686.exe; do
+    copy="$work/orders/$source-into-$target"
+    cp "$fixtures/$target" "$copy"
+    run write -i "$copy" -c "$work/orders/$source.cfg"
+    expect 0 '' diff "$work/orders/$source.cfg" "$copy"
+    cp "$fixtures/$target" "$copy"
+    run configure -c "$work/orders/$source.cfg" "$copy"
+    expect 0 '' diff "$work/orders/$source.cfg" "$copy"
+  done
+done
+config "$work/orders/own.cfg" 'register_address = 00000047'
+for target in hal-m68k.s9 hal-sh4.s9; do
+  expect 0 '00000047' get -i "$fixtures/$target" -c "$work/orders/own.cfg" register_address
 done
 
 # --- merge order and override warnings ---------------------------------------------------
