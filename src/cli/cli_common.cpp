@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/quoting.h"
 #include "cli/options.h"
 #include "cli/output_stream.h"
 #include "cli/verbs.h"
@@ -60,7 +61,7 @@ int EditError(const std::string& label, const std::string& message) {
 
 // How an edit names itself in what is said about it: "-s KEY=VALUE".
 std::string EditLabel(const Edit& edit) {
-  return (edit.What == Edit::Register ? "-r " : "-s ") + edit.Target + "=" + edit.Value;
+  return (edit.What == Edit::Register ? "-r " : "-s ") + Cut(edit.Target) + "=" + Cut(edit.Value);
 }
 
 std::string WithoutLineEnd(std::string text) {
@@ -110,7 +111,7 @@ int ApplyRegister(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* se
   if (!clamp && (number < 0 || number >= static_cast<std::int32_t>(RegisterCount))) {
     char text[80];
     std::snprintf(text, sizeof text, "there is no register %s (the registers are 00h to %02Xh)",
-                  edit.Target.c_str(), static_cast<unsigned>(RegisterCount - 1));
+                  Cut(edit.Target).c_str(), static_cast<unsigned>(RegisterCount - 1));
     return EditError(EditLabel(edit), text);
   }
   if (!clamp && value > 0xFF) return EditError(EditLabel(edit), "a register holds 00h to FFh");
@@ -133,14 +134,14 @@ int ApplySettingEntry(ConfigContext& ctx, const std::string& label, const std::s
       ctx.SetSetting(unknown, number);
       return ExitOk;
     }
-    return EditError(
-        label, "no setting is called \"" + target + "\" (62811cli list shows the keys and ids)");
+    return EditError(label, "no setting is called " + Quoted(target) +
+                                " (62811cli list shows the keys and ids)");
   }
   if (!ParseSettingNumber(id, value, &number) &&
       !FindValueByName(ctx, id, value.c_str(), &number)) {
     const std::string names = ValueNameList(ctx, id);
     return EditError(label,
-                     "\"" + value + "\" is neither a number nor a value name" +
+                     Quoted(value) + " is neither a number nor a value name" +
                          (names.empty() ? std::string(" of this setting") : " (" + names + ")"));
   }
   if (applied) *applied = id;
@@ -287,7 +288,7 @@ bool TakeCommonOptions(Args* args, std::string* error) {
       if (!SplitAssignment(value, &edit) ||
           (edit.What == Edit::Register && (!ParseSignedRegister(edit.Target, &number) ||
                                            !ParseRegisterNumber(edit.Value, &byte)))) {
-        *error = "malformed " + arg + " " + value +
+        *error = "malformed " + arg + " " + Cut(value) +
                  (arg == "-s" ? " (expected KEY=VALUE or ID=VALUE)" : " (expected REG=VALUE)");
         return false;
       }
@@ -306,7 +307,7 @@ bool TakeCommonOptions(Args* args, std::string* error) {
     } else if (arg == "--format") {
       ForcedFormat = FindFormat(value);
       if (!ForcedFormat) {
-        *error = "--format takes raw, prc or srec, not \"" + value + "\"";
+        *error = "--format takes raw, prc or srec, not " + Quoted(value);
         return false;
       }
     }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cli/quoting.h"
+
 namespace qvd::cli {
 
 namespace {
@@ -40,7 +42,7 @@ class Parser {
     if (Error.empty()) Error = message;
   }
 
-  void Unknown(const std::string& name) { Fail("unknown option " + name + " for " + Verb); }
+  void Unknown(const std::string& name) { Fail("unknown option " + Cut(name) + " for " + Verb); }
 
   // A long option, "--name" or "--name=value"; *next is the argument after
   // it, taken as its value where it needs one (then *used).

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/quoting.h"
 #include "cli/cli_json.h"
 #include "cli/folders.h"
 #include "cli/save_preview.h"
@@ -365,8 +366,8 @@ int RunConfigure(Args& args) {
   if (const std::string* value = args.ValueOf("--jobs")) {
     std::uint32_t number = 0;
     if (!ParseNumber(*value, &number) || number < 1 || number > MostJobs)
-      return UsageError("--jobs takes 1 to " + std::to_string(MostJobs) + ", not \"" + *value +
-                        "\"");
+      return UsageError("--jobs takes 1 to " + std::to_string(MostJobs) + ", not " +
+                        Quoted(*value));
     jobs = number;
   }
   const std::vector<std::string>& operands = args.Rest;

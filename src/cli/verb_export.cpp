@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/quoting.h"
 #include "cli/verbs.h"
 #include "export/export_file.h"
 #include "model/build_number.h"
@@ -19,20 +20,20 @@ int RunExport(Args& args) {
   if (args.Rest.empty())
     return UsageError("export needs a KIND (appcfg, chip, wince, generic, csv, html)");
   if (!FindExportKindByName(args.Rest[0], &kind))
-    return UsageError("unknown export KIND \"" + args.Rest[0] + "\"");
+    return UsageError("unknown export KIND " + Quoted(args.Rest[0]));
   if (args.Rest.size() > 1)
-    return UsageError("export takes one KIND, not also \"" + args.Rest[1] + "\"");
+    return UsageError("export takes one KIND, not also " + Quoted(args.Rest[1]));
   unsigned mode = 0;
   if (const std::string* value = args.ValueOf("--mode")) {
     std::uint32_t number = 0;
     if (!ParseNumber(*value, &number) || number > WinCeModeMax)
-      return UsageError("the WinCE mode number must be 0 to 1000, not \"" + *value + "\"");
+      return UsageError("the WinCE mode number must be 0 to 1000, not " + Quoted(*value));
     mode = number;
   }
   ExportLineEnds eol = ExportLineEnds::CrLf;
   if (const std::string* value = args.ValueOf("--eol")) {
     if (*value != "lf" && *value != "crlf")
-      return UsageError("--eol takes lf or crlf, not \"" + *value + "\"");
+      return UsageError("--eol takes lf or crlf, not " + Quoted(*value));
     eol = *value == "lf" ? ExportLineEnds::Lf : ExportLineEnds::CrLf;
   }
   const std::string* given = args.ValueOf("-o");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/quoting.h"
 #include "cli/verbs.h"
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
@@ -62,7 +63,7 @@ int RunList(Args& args) {
   std::vector<SettingId> ids;
   for (const std::string& arg : args.Rest) {
     const SettingId id = FindSettingByName(arg);
-    if (id == 0) return UsageError("no setting is called \"" + arg + "\"");
+    if (id == 0) return UsageError("no setting is called " + Quoted(arg));
     ids.push_back(id);
   }
   if (ids.empty())

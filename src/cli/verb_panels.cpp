@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/quoting.h"
 #include "cli/cli_json.h"
 #include "cli/verbs.h"
 #include "panels/panel_list.h"
@@ -54,7 +55,7 @@ int RunPanels(Args& args) {
   const bool hasDef = given != nullptr;
   const std::string def = hasDef ? *given : "";
   const bool json = args.Has("--json");
-  if (!args.Rest.empty()) return UsageError("panels takes no argument \"" + args.Rest[0] + "\"");
+  if (!args.Rest.empty()) return UsageError("panels takes no argument " + Quoted(args.Rest[0]));
 
   static PanelList list;  // 100 entries: not on the stack
   StderrReporter reporter;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/quoting.h"
 #include "cli/text_config.h"
 #include "cli/verbs.h"
 #include "export/export_file.h"
@@ -19,7 +20,7 @@ int RunSaveConfig(Args& args) {
   const std::string* given = args.ValueOf("-o");
   const std::string output = given ? *given : "-";
   if (!args.Rest.empty())
-    return UsageError("save-config takes no argument \"" + args.Rest[0] + "\"");
+    return UsageError("save-config takes no argument " + Quoted(args.Rest[0]));
 
   ConfigContext ctx;
   bool bigEndian = false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/quoting.h"
 #include "cli/folders.h"
 #include "cli/verbs.h"
 #include "cli/wildcards.h"
@@ -16,7 +17,7 @@ int RunServe(Args& args) {
   if (const std::string* value = args.ValueOf("--port")) {
     std::uint32_t port = 0;
     if (!ParseNumber(*value, &port) || port > 65535)
-      return UsageError("--port takes 0 to 65535, not \"" + *value + "\"");
+      return UsageError("--port takes 0 to 65535, not " + Quoted(*value));
     options.Port = static_cast<unsigned short>(port);
   }
   const bool allowRemote = args.Has("--allow-remote");

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/quoting.h"
 #include "cli/cli_json.h"
 #include "cli/verbs.h"
 #include "model/register_table.h"
@@ -103,7 +104,7 @@ int PrintShowJson(ConfigContext& ctx) {
 
 int RunShow(Args& args) {
   const bool json = args.Has("--json");
-  if (!args.Rest.empty()) return UsageError("show takes no argument \"" + args.Rest[0] + "\"");
+  if (!args.Rest.empty()) return UsageError("show takes no argument " + Quoted(args.Rest[0]));
   ConfigContext ctx;
   if (const int status = Prepare(ctx, args)) return status;
   if (json) return PrintShowJson(ctx);
@@ -129,7 +130,7 @@ int RunGet(Args& args) {
   std::vector<SettingId> ids;
   for (const std::string& text : args.Rest) {
     const SettingId id = FindSettingByName(text);
-    if (id == 0) return UsageError("no setting is called \"" + text + "\"");
+    if (id == 0) return UsageError("no setting is called " + Quoted(text));
     ids.push_back(id);
   }
   ConfigContext ctx;
@@ -148,7 +149,7 @@ int RunGet(Args& args) {
 
 int RunCheck(Args& args) {
   const bool json = args.Has("--json"), strict = args.Has("--strict");
-  if (!args.Rest.empty()) return UsageError("check takes no argument \"" + args.Rest[0] + "\"");
+  if (!args.Rest.empty()) return UsageError("check takes no argument " + Quoted(args.Rest[0]));
   ConfigContext ctx;
   if (const int status = Prepare(ctx, args)) return status;
   const Checks checks = RunChecks(ctx);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/quoting.h"
 #include "cli/save_preview.h"
 #include "cli/verbs.h"
 #include "imagefiles/config_file.h"
@@ -16,7 +17,7 @@ int RunWrite(Args& args) {
   const std::string copy = !hasCopy ? "" : *given == "-" ? StandardOutputName : *given;
   const bool preserve = args.Has("--preserve-addresses");
   const bool dryRun = args.Has("--dry-run");
-  if (!args.Rest.empty()) return UsageError("write takes no argument \"" + args.Rest[0] + "\"");
+  if (!args.Rest.empty()) return UsageError("write takes no argument " + Quoted(args.Rest[0]));
   if (!args.HasImage) return UsageError("write needs -i IMAGE");
 
   ConfigContext ctx;

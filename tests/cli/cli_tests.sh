@@ -223,6 +223,20 @@ EOF
 expect 3 '' get -i --help 2
 expect_stderr "62811cli: File \"--help\" could not be opened because: "
 
+# --- over-long values: a message repeats 80 bytes of them and "..." ------------------
+x80="$(printf '%080d' 0 | tr 0 x)"
+names='(0=STN, 1=TFT/Q-MIM)'
+expect 2 '' get -s "tft_stn=${x80}yyyy" 15
+[ "$(tr -d '\r' <"$work/stderr")" = "62811cli: -s tft_stn=$x80...: \"$x80...\" is neither a number nor a value name $names" ] ||
+  { fail "a long -s value is not cut in its message"; head -c 400 "$work/stderr"; echo; }
+# A value of a million bytes in a text configuration: one short line.
+{ echo '# 62811cli configuration 1'; printf 'tft_stn = '; head -c 1000000 /dev/zero | tr '\0' x; echo; } >"$work/errors/long.cfg"
+expect 2 '' get -c "$work/errors/long.cfg" 15
+[ "$(tr -d '\r' <"$work/stderr")" = "62811cli: $work/errors/long.cfg:2: tft_stn = $x80...: \"$x80...\" is neither a number nor a value name $names" ] ||
+  { fail "a long value in -c is not cut in its message"; head -c 400 "$work/stderr"; echo; }
+expect 2 '' get "no_such_key_${x80}"
+expect_stderr "62811cli: no setting is called \"no_such_key_${x80:12}...\""
+
 # --- help and version -------------------------------------------------------------
 expect 0 '62811cli 2.00 (Build 10)' --version
 for args in "show --help" "help show" "show -i x.elf -h"; do

@@ -1,5 +1,6 @@
 // The option tables of 62811cli: GNU forms parsed from a table, and every
-// verb's synopsis naming the options its table holds.
+// verb's synopsis naming the options its table holds; and how messages
+// repeat what was given.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/quoting.h"
 #include "cli/verbs.h"
 
 namespace qvd::cli {
@@ -110,6 +112,25 @@ TEST(Options, SynopsisMatchesTheTable) {
       synopsis.insert((*it)[2]);
     EXPECT_EQ(synopsis, table) << verb.Name;
   }
+}
+
+// A given text in a message: whole up to 80 bytes, else cut where a UTF-8
+// character begins, with "..." after it.
+TEST(Quoting, CutsAtACharacter) {
+  const std::string x79(79, 'x'), x80(80, 'x');
+  struct Case {
+    std::string Given, Want;
+  } const cases[] = {
+      {"", ""},
+      {x80, x80},
+      {x80 + "y", x80 + "..."},
+      {x79 + "\xC3\xA9", x79 + "..."},  // the 80th byte begins a character
+      {x79 + "\xE2\x82\xAC" + "z", x79 + "..."},
+      {std::string(78, 'x') + "\xC3\xA9" + "zz", std::string(78, 'x') + "\xC3\xA9..."},
+      {std::string(1000000, 'x'), x80 + "..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cut(c.Given), c.Want) << c.Given.size();
+  EXPECT_EQ(Quoted(x80 + "y"), "\"" + x80 + "...\"");
 }
 
 }  // namespace
