@@ -18,4 +18,18 @@ std::string Cut(const std::string& text);
 // Cut(text) in double quotes.
 std::string Quoted(const std::string& text);
 
+// Whether text is well-formed UTF-8.
+bool IsUtf8(const std::string& text);
+
+// name with C escapes for the bytes a line or a JSON text cannot carry as
+// they are: \t, \n, \r, \a, \b, \v, \f, \" and \\, every other control byte,
+// DEL and each byte that is not part of a UTF-8 character as \ooo (octal),
+// as git quotes paths; well-formed UTF-8 stays.
+std::string CEscaped(const std::string& name);
+
+// A file name on a line of text: as it is, or, where CEscaped changes it,
+// CEscaped in double quotes (so that a newline or a tab in a name cannot
+// break the line).
+std::string LineName(const std::string& name);
+
 }  // namespace qvd::cli

@@ -17,6 +17,7 @@
 #include "cli/quoting.h"
 #include "cli/cli_json.h"
 #include "cli/folders.h"
+#include "cli/quoting.h"
 #include "cli/save_preview.h"
 #include "cli/verbs.h"
 #include "cli/wildcards.h"
@@ -226,10 +227,10 @@ std::vector<Target> CollectTargets(const std::vector<std::string>& operands,
       if (!added) {
         if (target.Path == first->second)
           std::fprintf(stderr, "62811cli: \"%s\" is named twice: configured once\n",
-                       target.Path.c_str());
+                       CEscaped(target.Path).c_str());
         else
           std::fprintf(stderr, "62811cli: \"%s\" is the same file as \"%s\": configured once\n",
-                       target.Path.c_str(), first->second.c_str());
+                       CEscaped(target.Path).c_str(), CEscaped(first->second).c_str());
         dropped->push_back({target.Path, first->second});
         continue;
       }
@@ -277,7 +278,9 @@ const char* ResultName(Outcome::Result what, bool json) {
 // files), and of all of them at the end.
 class Results {
  public:
-  Results(const Task& task, bool json) : Files(task), AsJson(json) {}
+  // nul: each line ends in a NUL byte, the paths as they are (-z); else a
+  // line end, a path that needs it quoted (LineName).
+  Results(const Task& task, bool json, bool nul) : Files(task), AsJson(json), Nul(nul) {}
 
   void Take(std::size_t index, const Outcome& outcome) {
     const std::string& path = Files.Targets[index].Path;
@@ -297,7 +300,9 @@ class Results {
       std::fprintf(stderr, "62811cli: %s\n", outcome.Message.c_str());
     }
     if (AsJson) {
-      Json file{{"path", path}, {"result", ResultName(outcome.What, true)}};
+      Json file;
+      SetPath(file, "path", path);
+      file["result"] = ResultName(outcome.What, true);
       if (outcome.What != Outcome::Configured) file["message"] = outcome.Message;
       if (dryRun && outcome.What == Outcome::Configured) {
         file["unchanged"] = outcome.Preview.Unchanged();
@@ -308,10 +313,14 @@ class Results {
       Documents.push_back(std::move(file));
       return;
     }
-    if (dryRun && outcome.What == Outcome::Configured)
-      Print("%s\t%s\t%s\n", ResultName(outcome.What, false), path.c_str(),
-            DescribePreview(outcome.Preview).c_str());
-    else Print("%s\t%s\n", ResultName(outcome.What, false), path.c_str());
+    std::string line = ResultName(outcome.What, false);
+    line += '\t';
+    line += Nul ? path : LineName(path);
+    if (dryRun && outcome.What == Outcome::Configured) {
+      line += '\t';
+      line += DescribePreview(outcome.Preview);
+    }
+    EndLine(line);
   }
 
   // The files configured (not in a dry run).
@@ -328,28 +337,43 @@ class Results {
       document["dry_run"] = Files.DryRun;
       document["files"] = std::move(Documents);
       Json same = Json::array();
-      for (const SameFile& file : dropped)
-        same.push_back({{"path", file.Path}, {"same_as", file.SameAs}});
+      for (const SameFile& file : dropped) {
+        Json item;
+        SetPath(item, "path", file.Path);
+        SetPath(item, "same_as", file.SameAs);
+        same.push_back(std::move(item));
+      }
       document["same_files"] = std::move(same);
       document["configured"] = configured;
       document["failed"] = failed;
       document["skipped"] = skipped;
       PrintJson(document);
     } else if (Files.DryRun) {
-      Print(
-          "Dry run: %zu of %zu files would be configured (%zu would change), %zu would fail, "
-          "%zu skipped; nothing was written.\n",
-          configured, Files.Targets.size(), Changing, failed, skipped);
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "Dry run: %zu of %zu files would be configured (%zu would change), %zu would "
+                    "fail, %zu skipped; nothing was written.",
+                    configured, Files.Targets.size(), Changing, failed, skipped);
+      EndLine(text);
     } else {
-      Print("%zu of %zu files configured, %zu failed, %zu skipped.\n", configured,
-            Files.Targets.size(), failed, skipped);
+      char text[160];
+      std::snprintf(text, sizeof text, "%zu of %zu files configured, %zu failed, %zu skipped.",
+                    configured, Files.Targets.size(), failed, skipped);
+      EndLine(text);
     }
     return failed != 0 || !synced ? ExitOpenFailed : ExitOk;
   }
 
  private:
+  // Prints line with its end: a line end, or with -z a NUL byte.
+  void EndLine(const std::string& line) {
+    PrintBytes(line.data(), line.size());
+    PrintBytes(Nul ? "" : "\n", 1);
+  }
+
   const Task& Files;
   bool AsJson;
+  bool Nul;
   std::size_t Counts[3] = {};  // by Outcome::Result
   std::size_t Changing = 0;    // dry run: files whose bytes would change
   std::vector<std::string> Configured;
@@ -391,7 +415,7 @@ int RunConfigure(Args& args) {
   std::vector<SameFile> dropped;
   task.Targets = CollectTargets(operands, &dropped);
 
-  Results results(task, json);
+  Results results(task, json, args.Has("-z"));
   RunJobs(task, jobs,
           [&](std::size_t index, const Outcome& outcome) { results.Take(index, outcome); });
   // Without a sync of each file: one of each file system, before the

@@ -106,9 +106,11 @@ Differences Compare(Side& a, Side& b) {
 }
 
 Json SideJson(const Side& side) {
-  return Json{{"file", side.Path},
-              {"kind", side.Text ? "text" : "image"},
-              {"byte_order", side.BigEndian ? "big" : "little"}};
+  Json json;
+  SetPath(json, "file", side.Path);
+  json["kind"] = side.Text ? "text" : "image";
+  json["byte_order"] = side.BigEndian ? "big" : "little";
+  return json;
 }
 
 int PrintDiffJson(Side& a, Side& b, const Differences& found) {

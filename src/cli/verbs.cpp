@@ -37,6 +37,9 @@ constexpr Option ConfigureOptions[] = {
     {"--jobs", "N", "N files at a time, 1 to 256 (default: one per processor)"},
     {"--dry-run", nullptr, "write nothing; say per file what would change"},
     JsonOption,
+    {"-z", nullptr, "end each line with a NUL byte, the paths as they are (else a\n"
+                    "path with a control byte, \", \\ or bytes that are not UTF-8 is\n"
+                    "C-quoted in double quotes, as git quotes paths)"},
 };
 constexpr Option ListOptions[] = {JsonOption};
 constexpr Option SaveConfigOptions[] = {
@@ -97,7 +100,7 @@ const Verb Verbs[] = {
      "Save) or into COPY (File Save As). An edit refused leaves IMAGE as it was.\n",
      WriteOptions, true},
     {"configure", RunConfigure, "configure [-i SOURCE] [EDITS] [--preserve-addresses] [--jobs N]\n"
-     "          [--dry-run] [--json] PATH...\n"
+     "          [--dry-run] [--json] [-z] PATH...\n"
      "                                    the configuration into every image, in place",
      "Saves the configuration (SOURCE's, or the starting one, with the edits) into\n"
      "each image PATH in place, as Configure Multiple does; a folder gives the files\n"

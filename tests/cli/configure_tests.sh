@@ -250,6 +250,29 @@ assert (doc["configured"], doc["failed"], doc["skipped"]) == (2, 0, 0), doc
 ' configure --json --dry-run -i "$d/a.elf" -r 0x18=5 --no-derive "$d/a.elf" "$d/./a.elf" "$d/e.axf"
 same_files "$originals/a.elf" "$d/a.elf"
 
+# --- odd names: C-quoted on the lines, as they are with -z, exact in JSON ---------------
+# (POSIX only: Windows takes no tab or newline in a name.)
+case " ${cli[*]} " in *wine-run.sh*) ;; *)
+  d="$work/odd"
+  mkdir -p "$d"
+  for name in $'a\tb.elf' $'new\nline.elf' $'plain \xc3\xa9.elf' $'\xff.elf'; do
+    cp "$originals/a.elf" "$d/$name"
+  done
+  expect 0 "$(printf 'OK\t"%s"\nOK\t"%s"\nOK\t%s\nOK\t"%s"' "$d/a\\tb.elf" "$d/new\\nline.elf" \
+    "$d/plain é.elf" "$d/\\377.elf")"$'\n4 of 4 files configured, 0 failed, 0 skipped.' configure "$d/"
+  "${cli[@]}" configure -z -s panel_width=640 "$d/" >"$work/odd.out" 2>"$work/stderr" || fail "configure -z exited $?"
+  printf 'OK\t%s\0' "$d/"$'a\tb.elf' "$d/"$'new\nline.elf' "$d/plain é.elf" "$d/"$'\xff.elf' >"$work/odd.want"
+  printf '4 of 4 files configured, 0 failed, 0 skipped.\0' >>"$work/odd.want"
+  cmp -s "$work/odd.want" "$work/odd.out" || { fail "configure -z"; od -c "$work/odd.out" | head -5; }
+  for f in $'a\tb.elf' $'\xff.elf'; do expect 0 '640' get -i "$d/$f" 34; done
+  json 0 configure-odd '
+files = doc["files"]
+assert [f["path"] for f in files] == [w + "/odd/" + n for n in ["a\tb.elf", "new\nline.elf", "plain \u00e9.elf", "\ufffd.elf"]], files
+assert [f.get("path_bytes") for f in files] == [None, None, None, w + "/odd/\\377.elf"], files
+' configure --json "$d/"
+  ;;
+esac
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures configure test(s) failed"
   exit 1

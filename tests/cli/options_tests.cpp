@@ -133,5 +133,32 @@ TEST(Quoting, CutsAtACharacter) {
   EXPECT_EQ(Quoted(x80 + "y"), "\"" + x80 + "...\"");
 }
 
+// File names on a line: C escapes where git puts them, well-formed UTF-8
+// kept; in double quotes only where something was escaped.
+TEST(Quoting, FileNamesOnALine) {
+  struct Case {
+    const char* Name;
+    const char* Escaped;
+    bool Utf8;
+  } const cases[] = {
+      {"images/a.elf", "images/a.elf", true},
+      {"plain \xC3\xA9.elf", "plain \xC3\xA9.elf", true},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd", true},
+      {"q\"b\\s", "q\\\"b\\\\s", true},
+      {"\x01\x1F\x7F", "\\001\\037\\177", true},
+      {"\xFF.elf", "\\377.elf", false},
+      {"\xC0\x80", "\\300\\200", false},                    // too long a form of NUL
+      {"\xED\xA0\x80", "\\355\\240\\200", false},           // a surrogate
+      {"\xE2\x82", "\\342\\202", false},                    // cut short
+      {"\xF4\x90\x80\x80", "\\364\\220\\200\\200", false},  // past U+10FFFF
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CEscaped(c.Name), c.Escaped) << c.Name;
+    EXPECT_EQ(IsUtf8(c.Name), c.Utf8) << c.Name;
+    const std::string name = c.Name, escaped = c.Escaped;
+    EXPECT_EQ(LineName(name), escaped == name ? name : "\"" + escaped + "\"") << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace qvd::cli
