@@ -9,7 +9,9 @@
 #include "cli/quoting.h"
 #include "cli/options.h"
 #include "cli/output_stream.h"
+#include "cli/streams.h"
 #include "cli/verbs.h"
+#include "imagefiles/hal_block.h"
 #include "imagefiles/image_format.h"
 #include "model/register_table.h"
 #include "model/setting_entry.h"
@@ -240,14 +242,16 @@ namespace {
 
 // clang-format off
 constexpr Option EditOptionRows[] = {
-    {"-i", "IMAGE", "read the configuration from IMAGE"},
+    {"-i", "IMAGE", "read the configuration from IMAGE (- standard input; write\n"
+                    "then needs -o COPY)"},
     {"-s", "KEY=VALUE", "write a setting by key or id (VALUE decimal, 0x-hexadecimal or a\n"
                         "value name; 62811cli list shows them; a setting shown in\n"
                         "hexadecimal takes hexadecimal digits)", true},
     {"-r", "REG=VALUE", "write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
                         "(a number, or hexadecimal digits and h: -r 01h=84h)", true},
     {"-c", "FILE", "apply a text configuration (save-config writes them); repeatable,\n"
-                   "the files in order before the other edits, deriving nothing", true},
+                   "the files in order before the other edits, deriving nothing;\n"
+                   "- standard input, or a pipe: -c <(git show HEAD:lcd.cfg)", true},
     {"--panel", "NAME|INDEX", "apply a predefined panel (62811cli panels lists them) as\n"
                               "the Panel page does", true},
     {"--derive", nullptr, "recompute the frame rate, then the line byte count, here", true},
@@ -388,7 +392,58 @@ bool NotAnImage(const Failure& failure, const FileOptions& options) {
          (options.Format && failure.Why == options.Format->NotInFormat);
 }
 
+bool StandardInputBytes(const std::string** bytes, Failure* failure) {
+  // The most standard input may hold: an image of ours is far smaller.
+  constexpr std::size_t Most = std::size_t{1} << 30;
+  static std::string read;
+  static bool done = false, good = false;
+  static Failure why;
+  if (!done) {
+    done = true;
+    bool longer = false;
+    good = ReadStandardInput(Most, &read, &longer, &why);
+    if (good && longer) why = {Reason::OutOfMemory}, good = false;
+  }
+  *bytes = &read;
+  if (!good) *failure = why;
+  return good;
+}
+
+bool LoadInputImage(ConfigContext& ctx, const std::string** input, FoundBlock* found,
+                    bool* bigEndian) {
+  Failure failure;
+  if (!StandardInputBytes(input, &failure)) {
+    std::fprintf(
+        stderr, "62811cli: %s\n",
+        OneLineMessage(FillMessage(MsgOpenFailed, "-", FailureText(failure).c_str())).c_str());
+    return false;
+  }
+  return LoadImageBytes(ctx, "-", **input, found, bigEndian);
+}
+
+bool LoadImageBytes(ConfigContext& ctx, const std::string& name, const std::string& bytes,
+                    FoundBlock* found, bool* bigEndian) {
+  Reason why = Reason::ZeroLength;
+  if (!bytes.empty() && LoadHalBlock(ctx, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                     bytes.size(), &why, found, ForcedFormat)) {
+    if (bigEndian) {
+      HAL_STRUCT stored;
+      std::memcpy(&stored, found->Stored, sizeof stored);
+      *bigEndian = IsBigEndianRecord(stored);
+    }
+    return true;
+  }
+  std::fprintf(stderr, "62811cli: %s\n",
+               OneLineMessage(FillMessage(MsgOpenFailed, name.c_str(), ReasonText(why))).c_str());
+  return false;
+}
+
 bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian) {
+  if (IsStandardInput(path)) {
+    const std::string* bytes = nullptr;
+    FoundBlock found;
+    return LoadInputImage(ctx, &bytes, &found, bigEndian);
+  }
   StderrReporter reporter;
   FileOptions options = ImageOptions();
   options.BigEndian = bigEndian;

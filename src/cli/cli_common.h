@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/text_config.h"
 #include "imagefiles/config_file.h"
+#include "imagefiles/image_format.h"
 #include "model/config_context.h"
 
 namespace qvd::cli {
@@ -132,11 +133,26 @@ FileOptions ImageOptions();
 // file of a folder (Skipped); anything else, a damaged image too, fails.
 bool NotAnImage(const Failure& failure, const FileOptions& options);
 
-// Loads one image file into ctx (OpenConfigFile with ImageOptions); on
-// failure prints the open-failure text on standard error and returns false.
-// *bigEndian, when given, tells whether the image stores the record
-// big-endian (the model keeps the register address in that order).
+// Loads one image file into ctx (OpenConfigFile with ImageOptions; "-":
+// the image standard input holds); on failure prints the open-failure text
+// on standard error and returns false. *bigEndian, when given, tells whether
+// the image stores the record big-endian (the model keeps the register
+// address in that order).
 bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian = nullptr);
+
+// Standard input, read whole once for the run (-i -, -c -, diff -): false
+// with *failure saying why it could not be.
+bool StandardInputBytes(const std::string** bytes, Failure* failure);
+
+// Loads the image standard input holds into ctx as LoadImageFile loads a
+// file, naming it "-" in its failure; *bytes is then the image, *found
+// keeps its block for a store into the same bytes.
+bool LoadInputImage(ConfigContext& ctx, const std::string** bytes, FoundBlock* found,
+                    bool* bigEndian);
+// Loads the image in bytes (read from standard input or a pipe) as
+// LoadImageFile loads a file, naming it name in its failure.
+bool LoadImageBytes(ConfigContext& ctx, const std::string& name, const std::string& bytes,
+                    FoundBlock* found, bool* bigEndian);
 
 // The unit of a setting's value as GetSetting gives it (the clocks in Hz,
 // the memory in bytes), or nullptr for a value without one.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/quoting.h"
+#include "cli/streams.h"
 #include "cli/cli_common.h"
 #include "imagefiles/file_system.h"
 #include "model/setting_entry.h"
@@ -403,6 +404,20 @@ bool StartsAsTextConfig(const std::string& path) {
 }
 
 bool ReadTextConfigFile(const std::string& path, std::string* text, Failure* failure) {
+  bool longer = false, isPipe = false;
+  if (IsStandardInput(path)) {
+    const std::string* bytes = nullptr;
+    if (!StandardInputBytes(&bytes, failure)) return false;
+    if (bytes->size() > TextConfigSizeMax) return *failure = {Reason::TextConfigTooLarge}, false;
+    *text = *bytes;
+    return true;
+  }
+  // A pipe (<(command)) is read as it comes; any other file as a regular one.
+  if (ReadPipe(path, TextConfigSizeMax, text, &longer, &isPipe, failure)) {
+    if (!longer) return true;
+    return *failure = {Reason::TextConfigTooLarge}, false;
+  }
+  if (isPipe) return false;
   FileSystem& files = SystemFileSystem();
   FileSystem::File* file = files.Open(path.c_str(), false);
   if (!file) return *failure = LastFailure(files), false;

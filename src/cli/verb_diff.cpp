@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_json.h"
+#include "cli/streams.h"
 #include "cli/text_config.h"
 #include "cli/verbs.h"
 #include "model/setting_ids.h"
@@ -23,15 +24,35 @@ struct Side {
 };
 
 int Read(Side& side) {
-  if (!StartsAsTextConfig(side.Path)) {
+  // "-" (standard input) and a pipe are read once, and told by their bytes.
+  const std::string* input = nullptr;
+  std::string piped, text, error;
+  Failure failure;
+  bool longer = false, isPipe = false;
+  if (IsStandardInput(side.Path)) {
+    if (!StandardInputBytes(&input, &failure)) input = nullptr;  // LoadImageFile says why
+  } else if (ReadPipe(side.Path, std::size_t{1} << 30, &piped, &longer, &isPipe, &failure)) {
+    input = &piped;
+  } else if (isPipe) {
+    std::fprintf(stderr, "62811cli: %s: the file could not be read: %s\n", side.Path.c_str(),
+                 FailureText(failure).c_str());
+    return ExitOpenFailed;
+  }
+  const bool isText =
+      input ? IsTextConfig(input->data(), input->size()) : StartsAsTextConfig(side.Path);
+  if (!isText) {
     side.Text = false;
+    FoundBlock found;
+    if (input && !IsStandardInput(side.Path))
+      return LoadImageBytes(side.Ctx, side.Path, *input, &found, &side.BigEndian) ? ExitOk
+                                                                                  : ExitOpenFailed;
     return LoadImageFile(side.Ctx, side.Path, &side.BigEndian) ? ExitOk : ExitOpenFailed;
   }
   side.Text = true;
-  std::string text, error;
   TextConfig config;
-  Failure failure;
-  if (!ReadTextConfigFile(side.Path, &text, &failure)) {
+  if (input && !IsStandardInput(side.Path)) {
+    text = *input;
+  } else if (!ReadTextConfigFile(side.Path, &text, &failure)) {
     std::fprintf(stderr, "62811cli: %s: the file could not be read: %s\n", side.Path.c_str(),
                  FailureText(failure).c_str());
     return ExitOpenFailed;

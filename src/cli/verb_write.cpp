@@ -5,10 +5,73 @@
 
 #include "cli/quoting.h"
 #include "cli/save_preview.h"
+#include "cli/streams.h"
 #include "cli/verbs.h"
+#include "export/export_file.h"
 #include "imagefiles/config_file.h"
+#include "imagefiles/hal_block.h"
+#include "imagefiles/image_format.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace qvd::cli {
+
+namespace {
+
+// write -i - -o COPY: the image standard input holds, edited, into COPY
+// (- standard output); nothing is saved in place.
+int WriteFromInput(Args& args, const std::string& copy, bool preserve, bool dryRun) {
+  const std::string* bytes = nullptr;
+  ConfigContext ctx;
+  FoundBlock found;
+  bool bigEndian = false;
+  if (!LoadInputImage(ctx, &bytes, &found, &bigEndian)) return ExitOpenFailed;  // says why
+  if (const int status = ApplyEdits(ctx, args, bigEndian)) return status;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  ImageChange change;
+  Reason why = Reason::NoConfigData;
+  const char* shown = copy == StandardOutputName ? "-" : copy.c_str();
+  if (!PlanHalStore(ctx, data, bytes->size(), preserve, &change, &why, &found,
+                    ImageOptions().Format)) {
+    std::fprintf(stderr, "62811cli: %s\n",
+                 OneLineMessage(FillMessage(MsgSaveFailed, shown, ReasonText(why))).c_str());
+    return ExitOpenFailed;
+  }
+  std::string image = bytes->substr(0, change.Offset);
+  image.append(change.Bytes.begin(), change.Bytes.end());
+  image += bytes->substr(change.Offset + change.Removed);
+  if (dryRun) {
+    SavePreview preview;
+    preview.OldSize = bytes->size();
+    preview.NewSize = image.size();
+    if (change.KeepsLength()) {
+      for (std::size_t i = 0; i < change.Bytes.size(); ++i)
+        preview.Differing += change.Bytes[i] != data[change.Offset + i];
+    } else {
+      preview.Differing = change.Bytes.size();
+    }
+    Print("Configuration data would be saved in file \"%s\", a copy of \"-\" (%s).\n", shown,
+          DescribePreview(preview).c_str());
+    return ExitOk;
+  }
+  if (copy == StandardOutputName) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    PrintBytes(image.data(), image.size());
+    return ExitOk;
+  }
+  StderrReporter reporter;
+  if (!WriteBytesToFile(copy.c_str(), image.data(), image.size(), reporter)) return ExitOpenFailed;
+  Print(MsgSaved, copy.c_str());
+  Print("\n");
+  return ExitOk;
+}
+
+}  // namespace
 
 int RunWrite(Args& args) {
   const std::string* given = args.ValueOf("-o");
@@ -19,6 +82,11 @@ int RunWrite(Args& args) {
   const bool dryRun = args.Has("--dry-run");
   if (!args.Rest.empty()) return UsageError("write takes no argument " + Quoted(args.Rest[0]));
   if (!args.HasImage) return UsageError("write needs -i IMAGE");
+  if (IsStandardInput(args.Image)) {
+    if (!hasCopy)
+      return UsageError("write -i - needs -o COPY: standard input is not saved in place");
+    return WriteFromInput(args, copy, preserve, dryRun);
+  }
 
   ConfigContext ctx;
   StderrReporter reporter;

@@ -1,5 +1,7 @@
 #include "cli/verbs.h"
 
+#include "cli/streams.h"
+
 #include <cstring>
 #include <span>
 #include <string>
@@ -132,8 +134,9 @@ const Verb Verbs[] = {
      "line): one line per setting that differs, KEY: TEXT IN A -> TEXT IN B UNIT,\n"
      "then each register byte and record field that differs. The register address\n"
      "is compared as each image's byte order reads it. Exit status 0 when they are\n"
-     "the same, 1 when they differ, 3 when one could not be read.\n",
-     DiffOptions, false},
+     "the same, 1 when they differ, 3 when one could not be read. A or B may be -,\n"
+     "standard input.\n",
+     DiffOptions, false, true},
     {"panels", RunPanels, "panels [--def FILE] [--json]      predefined panels as loaded, with reasons",
      "Lists the predefined panels as the program loads them: DEBUG.DEF, else\n"
      "PANELS.DEF beside the program (where neither is there, the same in the\n"
@@ -176,7 +179,18 @@ bool ParseVerbArguments(const Verb& verb, int argc, char** argv, Args* args, boo
   args->Verb = verb.Name;
   args->Given = std::move(parsed.Given);
   args->Rest = std::move(parsed.Operands);
-  return TakeCommonOptions(args, error);
+  if (!TakeCommonOptions(args, error)) return false;
+  // Standard input is read once: by one of -i, -c and the operands.
+  int readers = args->HasImage && IsStandardInput(args->Image);
+  for (const Edit& edit : args->Edits)
+    readers += edit.What == Edit::ConfigFile && IsStandardInput(edit.Target);
+  if (verb.InputOperands)
+    for (const std::string& operand : args->Rest) readers += IsStandardInput(operand);
+  if (readers > 1) {
+    *error = "only one of -i, -c and the files may be - (standard input)";
+    return false;
+  }
+  return true;
 }
 
 void PrintVerbHelp(const Verb& verb, std::FILE* out) {

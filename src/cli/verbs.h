@@ -11,10 +11,11 @@ using VerbFn = int (*)(Args& args);
 struct Verb {
   const char* Name;
   VerbFn Run;
-  const char* Usage;    // synopsis line(s) after the program name
-  const char* Help;     // what VERB --help says after the synopsis
-  OptionTable Options;  // the verb's own options (EditOptions besides, where it takes edits)
-  bool TakesEdits;      // whether -i IMAGE and the EDITS apply
+  const char* Usage;           // synopsis line(s) after the program name
+  const char* Help;            // what VERB --help says after the synopsis
+  OptionTable Options;         // the verb's own options (EditOptions besides, where it takes edits)
+  bool TakesEdits;             // whether -i IMAGE and the EDITS apply
+  bool InputOperands = false;  // an operand "-" reads standard input (diff)
 };
 
 // The row of name, or nullptr.

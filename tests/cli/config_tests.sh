@@ -120,6 +120,44 @@ for target in hal-m68k.s9 hal-sh4.s9; do
   expect 0 '00000047' get -i "$fixtures/$target" -c "$work/orders/own.cfg" register_address
 done
 
+# --- streams: standard input ("-") and pipes ----------------------------------------------
+# expect_in FILE STATUS STDOUT ARGS...: expect with FILE on standard input
+expect_in() { local file="$1"; shift; expect "$@" <"$file"; }
+run save-config --minimal -s panel_width=640 -o "$work/wide640.cfg"
+expect_in "$work/wide640.cfg" 0 '640' get -c - panel_width
+expect_in "$fixtures/hal-sh4.elf" 0 $'320\n00000046' get -i - panel_width register_address
+expect_in "$fixtures/hal-m68k.elf" 0 '' diff - "$fixtures/hal-sh4.elf"
+expect_in "$work/wide640.cfg" 1 $'frame_rate: 36 -> 70 Hz\nrequired_memory: 19200 -> 9600 bytes
+panel_width: 640 -> 320 pixels\nline_byte_count: 80 -> 0\nreg 0x04: 0x4F -> 0x27\nreg 0x1C: 0x50 -> 0x00' \
+  diff - "$fixtures/hal-m68k.elf"
+expect_in "$fixtures/hal-palm.prc" 0 "$("${cli[@]}" save-config -i "$fixtures/hal-palm.prc" | tr -d '\r')" \
+  save-config -i - -o -
+# write -i - saves a copy only: into a file, or the new image to standard output.
+expect_in "$fixtures/hal-sh4.s9" 0 "Configuration data saved in file \"$work/from-input.s9\"." \
+  write -i - -o "$work/from-input.s9" -s panel_width=640
+expect 0 '640' get -i "$work/from-input.s9" panel_width
+"${cli[@]}" write -i - -o - -s panel_width=800 <"$fixtures/hal-sh4.s9" >"$work/piped.s9" 2>"$work/stderr" ||
+  fail "write -i - -o - exited $?"
+expect 0 '800' get -i "$work/piped.s9" panel_width
+expect_in "$fixtures/hal-sh4.s9" 2 '' write -i - -s panel_width=640
+expect_stderr "62811cli: write -i - needs -o COPY: standard input is not saved in place"
+# One reader of standard input at most; an empty one is no image.
+expect_in /dev/null 2 '' diff - -
+expect_stderr "62811cli: only one of -i, -c and the files may be - (standard input)"
+expect_in /dev/null 2 '' get -i - -c - 34
+expect_in /dev/null 3 '' get -i - 34
+expect_stderr "62811cli: File \"-\" could not be opened because: The specified file has a length of zero."
+case " ${cli[*]} " in *wine-run.sh*) ;; *)
+  # A pipe as bash's <(command) names it; a FIFO without a writer does not wait.
+  expect 0 '640' get -c <(cat "$work/wide640.cfg") panel_width
+  expect 0 '' diff <(cat "$work/wide640.cfg") "$work/wide640.cfg"
+  rm -f "$work/nowriter.cfg" && mkfifo "$work/nowriter.cfg"
+  limit=10
+  expect 2 '' get -c "$work/nowriter.cfg" panel_width
+  limit=120
+  ;;
+esac
+
 # --- merge order and override warnings ---------------------------------------------------
 # The files in their order, all before the other edits wherever they stand;
 # a later value that changes an earlier one says so, a repeated equal one
