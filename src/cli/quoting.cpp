@@ -69,7 +69,10 @@ std::string CEscaped(const std::string& name) {
 
 std::string LineName(const std::string& name) {
   const std::string escaped = CEscaped(name);
-  if (escaped == name) return name;
+  // Backslashes alone (the separators of a Windows path) leave it as it is.
+  std::string backslashes;
+  for (const char c : name) backslashes += c == '\\' ? std::string(2, c) : std::string(1, c);
+  if (escaped == backslashes) return name;
   std::string quoted(1, '"');
   quoted += escaped;
   quoted += '"';

@@ -27,9 +27,9 @@ bool IsUtf8(const std::string& text);
 // as git quotes paths; well-formed UTF-8 stays.
 std::string CEscaped(const std::string& name);
 
-// A file name on a line of text: as it is, or, where CEscaped changes it,
-// CEscaped in double quotes (so that a newline or a tab in a name cannot
-// break the line).
+// A file name on a line of text: as it is, or, where CEscaped changes more
+// than its backslashes (a Windows path's separators), CEscaped in double
+// quotes (so that a newline or a tab in a name cannot break the line).
 std::string LineName(const std::string& name);
 
 }  // namespace qvd::cli

@@ -35,6 +35,7 @@ constexpr std::uint32_t MostJobs = 256;
 struct Target {
   std::string Path;
   bool InFolder = false;  // found in a folder operand, not named itself
+  int Folder = -1;        // which folder operand (of the list CollectTargets gives), or -1
   std::string Failure;    // set: this file fails with that message, untouched
 };
 
@@ -57,6 +58,9 @@ struct Task {
   // BigEndian's), not copied as Configure Multiple copies a source's.
   bool OrderedAddress = false;
   bool BigEndian = false;
+  // --each: these edits applied to each image's own configuration (Record
+  // unused); only read by the jobs.
+  const Args* Each = nullptr;
   FileOptions Options;
   std::vector<Target> Targets;
 };
@@ -72,7 +76,7 @@ struct KeepReport : Reporter {
   void ReportFailure(Action action, const char*, const Failure& failure, const char*,
                      const char* text) override {
     Text = text;
-    Failed = action == Action::Save;
+    Failed = action == Action::Save || action == Action::Open;
     Why = failure;
   }
   void ReportRecovery(Recovery what, const char* path, const char* journal, const char*) override {
@@ -86,6 +90,41 @@ std::string WithoutLineEnds(std::string text) {
   return text;
 }
 
+// The message of a file that failed: the program's one line, or, for a
+// file of a folder that holds no image of ours, the note that it is passed over.
+void TakeFailure(const Task& task, const Target& target, const KeepReport& reporter,
+                 Outcome* outcome) {
+  outcome->Message = OneLineMessage(reporter.Text);
+  if (target.InFolder && reporter.Failed && NotAnImage(reporter.Why, task.Options))
+    outcome->What = Outcome::Skipped;
+}
+
+// --each: the image opened, the edits applied to its own configuration and
+// saved in place, under one lock, as write does; an edit refused leaves it.
+Outcome EditOne(const Task& task, const Target& target, ConfigContext& ctx, FileSystem& files) {
+  Outcome outcome;
+  FileOptions options = task.Options;
+  if (task.DryRun) options.DryRun = &outcome.Preview;
+  bool bigEndian = false;
+  options.BigEndian = &bigEndian;
+  KeepReport reporter;
+  reporter.Notices = &outcome.Notices;
+  int editStatus = ExitOk;
+  const auto edit = [&](ConfigContext& edited) {
+    editStatus = ApplyEdits(edited, *task.Each, bigEndian);
+    return editStatus == ExitOk;
+  };
+  if (EditConfigFile(ctx, target.Path.c_str(), nullptr, task.Preserve, edit, reporter, files,
+                     options)) {
+    outcome.What = Outcome::Configured;
+  } else if (editStatus != ExitOk) {
+    outcome.Message = "File \"" + target.Path + "\" was left as it was: an edit was refused";
+  } else {
+    TakeFailure(task, target, reporter, &outcome);
+  }
+  return outcome;
+}
+
 Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
                      FileSystem& files) {
   Outcome outcome;
@@ -94,6 +133,7 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
     return outcome;
   }
   try {
+    if (task.Each) return EditOne(task, target, ctx, files);
     bool swap = false;
     if (task.OrderedAddress) {
       // The image's byte order, read as a reader reads it; a file that
@@ -119,10 +159,8 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
       outcome.What = Outcome::Configured;
       return outcome;
     }
-    outcome.Message = OneLineMessage(reporter.Text);
     // A file of a folder that holds no image of ours is passed over.
-    if (target.InFolder && reporter.Failed && NotAnImage(reporter.Why, task.Options))
-      outcome.What = Outcome::Skipped;
+    TakeFailure(task, target, reporter, &outcome);
   } catch (const std::exception&) {
     // Memory ran out (a save works its change out in memory before it
     // writes a byte, and closes the file as it unwinds).
@@ -200,22 +238,25 @@ struct SameFile {
 // second name of a file already named (by identity) is dropped, noted on
 // standard error and in *dropped.
 std::vector<Target> CollectTargets(const std::vector<std::string>& operands,
-                                   std::vector<SameFile>* dropped) {
+                                   std::vector<SameFile>* dropped,
+                                   std::vector<std::string>* folders) {
   std::vector<Target> targets;
   for (const std::string& operand : ExpandWildcards(operands)) {
     if (!IsFolder(operand)) {
-      targets.push_back({operand, false, ""});
+      targets.push_back({operand, false, -1, ""});
       continue;
     }
     std::vector<std::string> paths;
     Failure failure;
     if (!ListFolderFiles(operand, &paths, &failure)) {
-      targets.push_back({operand, false,
+      targets.push_back({operand, false, -1,
                          "Folder \"" + operand +
                              "\" could not be read: " + WithoutLineEnds(FailureText(failure))});
       continue;
     }
-    for (std::string& path : paths) targets.push_back({std::move(path), true, ""});
+    const int folder = static_cast<int>(folders->size());
+    folders->push_back(operand);
+    for (std::string& path : paths) targets.push_back({std::move(path), true, folder, ""});
   }
   FileSystem& files = SystemFileSystem();
   std::map<FileIdentity, std::string> seen;
@@ -280,13 +321,17 @@ class Results {
  public:
   // nul: each line ends in a NUL byte, the paths as they are (-z); else a
   // line end, a path that needs it quoted (LineName).
-  Results(const Task& task, bool json, bool nul) : Files(task), AsJson(json), Nul(nul) {}
+  // quiet: nothing on standard output but the JSON document (--quiet).
+  Results(const Task& task, bool json, bool nul, bool quiet, std::size_t folders)
+      : Files(task), AsJson(json), Nul(nul), Quiet(quiet), FolderImages(folders, 0) {}
 
   void Take(std::size_t index, const Outcome& outcome) {
     const std::string& path = Files.Targets[index].Path;
     const bool dryRun = Files.DryRun;
     ++Counts[outcome.What];
     const bool changes = outcome.What == Outcome::Configured && !outcome.Preview.Unchanged();
+    const int folder = Files.Targets[index].Folder;
+    if (folder >= 0 && outcome.What != Outcome::Skipped) FolderImages[folder] = 1;
     if (dryRun && changes) ++Changing;
     if (!outcome.Notices.empty()) {
       if (!AsJson) std::fflush(stdout);
@@ -313,6 +358,7 @@ class Results {
       Documents.push_back(std::move(file));
       return;
     }
+    if (Quiet) return;
     std::string line = ResultName(outcome.What, false);
     line += '\t';
     line += Nul ? path : LineName(path);
@@ -328,7 +374,19 @@ class Results {
 
   // The summary; the exit status (ExitOpenFailed when a file failed or the
   // files could not be synced).
-  int Finish(const std::vector<SameFile>& dropped, bool synced) {
+  // folders: the folder operands (their files' Folder); strict: one that
+  // holds no image fails the run.
+  int Finish(const std::vector<SameFile>& dropped, bool synced,
+             const std::vector<std::string>& folders, bool strict) {
+    Json empty = Json::array();
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      if (FolderImages[i]) continue;
+      if (!AsJson) std::fflush(stdout);
+      std::fprintf(stderr, "62811cli: folder \"%s\" holds no image\n",
+                   CEscaped(folders[i]).c_str());
+      empty.push_back(folders[i]);
+    }
+    const bool emptyFails = strict && !empty.empty();
     const std::size_t configured = Counts[Outcome::Configured];
     const std::size_t failed = Counts[Outcome::Failed];
     const std::size_t skipped = Counts[Outcome::Skipped];
@@ -344,10 +402,13 @@ class Results {
         same.push_back(std::move(item));
       }
       document["same_files"] = std::move(same);
+      document["empty_folders"] = std::move(empty);
       document["configured"] = configured;
       document["failed"] = failed;
       document["skipped"] = skipped;
       PrintJson(document);
+    } else if (Quiet) {
+      // Nothing: the exit status tells.
     } else if (Files.DryRun) {
       char text[256];
       std::snprintf(text, sizeof text,
@@ -361,7 +422,7 @@ class Results {
                     configured, Files.Targets.size(), failed, skipped);
       EndLine(text);
     }
-    return failed != 0 || !synced ? ExitOpenFailed : ExitOk;
+    return failed != 0 || !synced || emptyFails ? ExitOpenFailed : ExitOk;
   }
 
  private:
@@ -374,8 +435,10 @@ class Results {
   const Task& Files;
   bool AsJson;
   bool Nul;
-  std::size_t Counts[3] = {};  // by Outcome::Result
-  std::size_t Changing = 0;    // dry run: files whose bytes would change
+  bool Quiet;
+  std::vector<char> FolderImages;  // by folder operand: a file in it was not skipped
+  std::size_t Counts[3] = {};      // by Outcome::Result
+  std::size_t Changing = 0;        // dry run: files whose bytes would change
   std::vector<std::string> Configured;
   Json Documents = Json::array();
 };
@@ -397,8 +460,13 @@ int RunConfigure(Args& args) {
   const std::vector<std::string>& operands = args.Rest;
   if (operands.empty()) return UsageError("configure needs a PATH (an image or a folder)");
 
+  const bool each = args.Has("--each");
+  if (each && args.HasImage)
+    return UsageError(
+        "configure --each takes no -i SOURCE: each image keeps its own configuration");
   // The configuration to write: the source's or the starting one, edited.
-  // A refused edit stops here, before any file is touched.
+  // A refused edit stops here, before any file is touched (with --each it
+  // is tried on the starting configuration first, and then on each image).
   ConfigContext source;
   bool bigEndian = false, orderedAddress = false;
   if (const int status = PrepareConfig(source, args, &bigEndian)) return status;
@@ -412,16 +480,18 @@ int RunConfigure(Args& args) {
   task.Sync = !args.NoSync;
   task.OrderedAddress = orderedAddress;
   task.BigEndian = bigEndian;
+  if (each) task.Each = &args;
   std::vector<SameFile> dropped;
-  task.Targets = CollectTargets(operands, &dropped);
+  std::vector<std::string> folders;
+  task.Targets = CollectTargets(operands, &dropped, &folders);
 
-  Results results(task, json, args.Has("-z"));
+  Results results(task, json, args.Has("-z"), args.Has("--quiet"), folders.size());
   RunJobs(task, jobs,
           [&](std::size_t index, const Outcome& outcome) { results.Take(index, outcome); });
   // Without a sync of each file: one of each file system, before the
   // summary says the files are configured.
   const bool synced = task.Sync || SyncFileSystems(results.ConfiguredPaths());
-  return results.Finish(dropped, synced);
+  return results.Finish(dropped, synced, folders, args.Has("--strict"));
 }
 
 }  // namespace qvd::cli

@@ -33,14 +33,21 @@ constexpr Option WriteOptions[] = {
     {"--preserve-addresses", nullptr, "keep the image's display buffer address"},
     {"--dry-run", nullptr, "write nothing; say what the save would change (the bytes\n"
                            "that differ)"},
+    {"--quiet", nullptr, "print nothing on standard output (the exit status tells)"},
+    {"--json", nullptr, "print one JSON document: the file, where it went, and each\n"
+                        "setting and register byte the edits changed, before and after"},
 };
 constexpr Option ConfigureOptions[] = {
     {"--preserve-addresses", nullptr, "keep each image's display buffer address"},
     {"--jobs", "N", "N files at a time, 1 to 256 (default: one per processor)"},
     {"--dry-run", nullptr, "write nothing; say per file what would change"},
     JsonOption,
+    {"--each", nullptr, "apply only the edits to each image's own configuration,\n"
+                        "keeping its other values (no -i SOURCE)"},
+    {"--strict", nullptr, "a folder that holds no image fails the run (exit 3)"},
+    {"--quiet", nullptr, "print nothing on standard output (the exit status tells)"},
     {"-z", nullptr, "end each line with a NUL byte, the paths as they are (else a\n"
-                    "path with a control byte, \", \\ or bytes that are not UTF-8 is\n"
+                    "path with a control byte, \" or bytes that are not UTF-8 is\n"
                     "C-quoted in double quotes, as git quotes paths)"},
 };
 constexpr Option ListOptions[] = {JsonOption};
@@ -97,19 +104,21 @@ const Verb Verbs[] = {
      "without -o into the current folder under its usual name.\n",
      ExportOptions, true},
     {"write", RunWrite, "write -i IMAGE [EDITS] [-o COPY] [--preserve-addresses] [--dry-run]\n"
+     "          [--quiet] [--json]\n"
      "                                    save the edited configuration into IMAGE or into COPY",
      "Opens IMAGE, applies the edits and saves the configuration into IMAGE (File\n"
      "Save) or into COPY (File Save As). An edit refused leaves IMAGE as it was.\n",
      WriteOptions, true},
     {"configure", RunConfigure, "configure [-i SOURCE] [EDITS] [--preserve-addresses] [--jobs N]\n"
-     "          [--dry-run] [--json] [-z] PATH...\n"
+     "          [--dry-run] [--json] [--each] [--strict] [--quiet] [-z] PATH...\n"
      "                                    the configuration into every image, in place",
      "Saves the configuration (SOURCE's, or the starting one, with the edits) into\n"
      "each image PATH in place, as Configure Multiple does; a folder gives the files\n"
      "in it (not those of its subfolders; one that holds no configuration data is\n"
      "skipped). One line per file in the order given, OK, Error or Skipped and the\n"
      "path, then a summary; exit 3 when any file failed (each failed file is left\n"
-     "as it was). A file named twice is configured once. With -i SOURCE the register\n"
+     "as it was). A file named twice is configured once; a folder that holds no image\n"
+     "is named on standard error. With -i SOURCE the register\n"
      "address is copied as SOURCE stores it, as Configure Multiple does (diff SOURCE\n"
      "IMAGE may then differ for an image of the other byte order); one that a -c\n"
      "file sets goes into each image in that image's byte order.\n",

@@ -250,6 +250,59 @@ assert (doc["configured"], doc["failed"], doc["skipped"]) == (2, 0, 0), doc
 ' configure --json --dry-run -i "$d/a.elf" -r 0x18=5 --no-derive "$d/a.elf" "$d/./a.elf" "$d/e.axf"
 same_files "$originals/a.elf" "$d/a.elf"
 
+# --- --each: the edits onto each image's own configuration ------------------------------
+d="$work/each"
+mkdir -p "$d"
+cp "$originals/a.elf" "$d/a.elf"
+cp "$originals/b.s19" "$d/b.s19"
+"${cli[@]}" write -i "$d/a.elf" -s panel_width=640 >/dev/null || fail "a.elf could not be written"
+"${cli[@]}" write -i "$d/b.s19" -s panel_width=800 >/dev/null || fail "b.s19 could not be written"
+expect 0 "$(printf 'OK\t%s\nOK\t%s' "$d/a.elf" "$d/b.s19")"$'\n2 of 2 files configured, 0 failed, 0 skipped.' \
+  configure --each -s panel_height=480 "$d/a.elf" "$d/b.s19"
+expect 0 $'640\n480' get -i "$d/a.elf" panel_width panel_height
+expect 0 $'800\n480' get -i "$d/b.s19" panel_width panel_height
+# A dry run says what each would change and writes nothing; a fragment
+# (-c) applies as an edit; JSON as configure's.
+cp "$d/a.elf" "$work/each-before.elf"
+config() { local file="$1"; shift; { echo '# 62811cli configuration 1'; printf '%s\n' "$@"; } >"$file"; }
+config "$work/fragment.cfg" 'panel_height = 240'
+expect 0 "$(printf 'OK\t%s\t' "$d/a.elf")"'3 bytes differ'$'\nDry run: 1 of 1 files would be configured (1 would change), 0 would fail, 0 skipped; nothing was written.' \
+  configure --each --dry-run -c "$work/fragment.cfg" -s frame_rate=60 "$d/a.elf"
+same_files "$work/each-before.elf" "$d/a.elf"
+json 0 configure-each '
+assert [f["result"] for f in doc["files"]] == ["ok", "ok"], doc
+' configure --each --json -c "$work/fragment.cfg" "$d/"
+expect 0 $'640\n240' get -i "$d/a.elf" panel_width panel_height
+expect 0 $'800\n240' get -i "$d/b.s19" panel_width panel_height
+expect 2 '' configure --each -i "$d/a.elf" "$d/b.s19"
+expect_stderr "62811cli: configure --each takes no -i SOURCE: each image keeps its own configuration"
+
+# --- a folder that holds no image; --quiet -----------------------------------------------
+d="$work/noimage"
+mkdir -p "$d/empty"
+cp "$originals/notes.txt" "$d/"
+expect 0 "$(printf 'Skipped\t%s' "$d/notes.txt")"$'\n0 of 1 files configured, 0 failed, 1 skipped.' configure "$d/"
+[ "$(tr -d '\r' <"$work/stderr")" = "62811cli: folder \"$d/\" holds no image" ] ||
+  { fail "configure on a folder without an image"; sed 's/^/  /' "$work/stderr"; }
+expect 3 "$(printf 'Skipped\t%s' "$d/notes.txt")"$'\n0 of 1 files configured, 0 failed, 1 skipped.' configure --strict "$d/"
+expect 3 '0 of 0 files configured, 0 failed, 0 skipped.' configure --strict "$d/empty"
+expect_stderr "62811cli: folder \"$d/empty\" holds no image"
+cp "$originals/a.elf" "$d/a.elf"
+expect 0 '' configure --quiet --strict "$d/"
+expect 3 '' configure --quiet "$d/notes.txt"
+expect_stderr "62811cli: File \"$d/notes.txt\" could not be saved because: The file does not contain any configuration data."
+expect 0 '' write --quiet -i "$d/a.elf" -s panel_width=640
+expect 0 '640' get -i "$d/a.elf" panel_width
+# write --json: what the edits changed, before and after.
+json 0 write '
+assert doc["file"] == doc["saved_to"] == w + "/noimage/a.elf" and doc["dry_run"] is False, doc
+assert [s["key"] for s in doc["settings"]] == ["frame_rate", "required_memory", "panel_width", "line_byte_count"], doc["settings"]
+width = doc["settings"][2]
+assert width["before"] == {"value": 640, "text": "640"} and width["after"] == {"value": 320, "text": "320"}, width
+assert doc["registers"] == [{"register": 4, "before": 79, "after": 39}, {"register": 28, "before": 80, "after": 40}], doc["registers"]
+' write --json -i "$d/a.elf" -s panel_width=320
+expect 0 '320' get -i "$d/a.elf" panel_width
+
 # --- odd names: C-quoted on the lines, as they are with -z, exact in JSON ---------------
 # (POSIX only: Windows takes no tab or newline in a name.)
 case " ${cli[*]} " in *wine-run.sh*) ;; *)

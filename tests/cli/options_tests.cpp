@@ -158,6 +158,9 @@ TEST(Quoting, FileNamesOnALine) {
     const std::string name = c.Name, escaped = c.Escaped;
     EXPECT_EQ(LineName(name), escaped == name ? name : "\"" + escaped + "\"") << c.Name;
   }
+  // Backslashes alone (a Windows path) leave a name unquoted.
+  EXPECT_EQ(LineName("C:\\images\\a.elf"), "C:\\images\\a.elf");
+  EXPECT_EQ(LineName("C:\\new\nline"), "\"C:\\\\new\\nline\"");
 }
 
 }  // namespace
