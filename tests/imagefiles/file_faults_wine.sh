@@ -626,6 +626,13 @@ prefixed="\\\\?\\Z:$(printf '%s' "$long/raw.elf" | tr / '\\\\')"
 run 20 get -i "$prefixed" 34
 [ "$rc" = 0 ] && [ "$(cat "$o.out")" = 640 ] || fail "get of a \\\\?\\ name: $(how "$rc"); $(said)"
 same_names "saves in a long folder" "$long" <(printf '%s\n' . .. raw.elf plain.prc copy.elf r.csv)
+# configure lists a long folder and expands a wildcard in it.
+run 20 configure --no-derive -s 34=800 "$long/"
+[ "$rc" = 0 ] && grep -qF "OK	$long/raw.elf" "$o.out" && grep -qF "Skipped	$long/r.csv" "$o.out" ||
+  fail "configure of a long folder: $(how "$rc"); $(said)"
+run 20 configure --no-derive -s 34=320 "$long/*.elf"
+[ "$rc" = 0 ] && [ "$(grep -c '^OK' "$o.out")" = 2 ] && grep -qF "OK	$long/copy.elf" "$o.out" ||
+  fail "configure of a wildcard in a long folder: $(how "$rc"); $(said)"
 
 # --- the lock cases' results ------------------------------------------------------------
 [ ${#lock_pids[@]} -gt 0 ] && wait "${lock_pids[@]}"
