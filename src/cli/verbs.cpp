@@ -33,7 +33,8 @@ constexpr Option WriteOptions[] = {
     {"--preserve-addresses", nullptr, "keep the image's display buffer address"},
     {"--dry-run", nullptr, "write nothing; say what the save would change (the bytes\n"
                            "that differ)"},
-    {"--quiet", nullptr, "print nothing on standard output (the exit status tells)"},
+    {"--quiet", nullptr, "print nothing on standard output but a --json document (the\n"
+                         "exit status tells)"},
     {"--json", nullptr, "print one JSON document: the file, where it went, and each\n"
                         "setting and register byte the edits changed, before and after"},
 };
@@ -45,7 +46,8 @@ constexpr Option ConfigureOptions[] = {
     {"--each", nullptr, "apply only the edits to each image's own configuration,\n"
                         "keeping its other values (no -i SOURCE)"},
     {"--strict", nullptr, "a folder that holds no image fails the run (exit 3)"},
-    {"--quiet", nullptr, "print nothing on standard output (the exit status tells)"},
+    {"--quiet", nullptr, "print nothing on standard output but a --json document (the\n"
+                         "exit status tells)"},
     {"-z", nullptr, "end each line with a NUL byte, the paths as they are (else a\n"
                     "path with a control byte, \" or bytes that are not UTF-8 is\n"
                     "C-quoted in double quotes, as git quotes paths)"},
