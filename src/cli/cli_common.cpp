@@ -249,7 +249,7 @@ constexpr Option EditOptionRows[] = {
                         "hexadecimal takes hexadecimal digits)", true},
     {"-r", "REG=VALUE", "write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
                         "(a number, or hexadecimal digits and h: -r 01h=84h)", true},
-    {"-c", "FILE", "apply a text configuration (save-config writes them); repeatable,\n"
+    {"-c", "FILE", "apply a text configuration (save-config writes it); repeatable,\n"
                    "the files in order before the other edits, deriving nothing;\n"
                    "- standard input, or a pipe: -c <(git show HEAD:lcd.cfg)", true},
     {"--panel", "NAME|INDEX", "apply a predefined panel (62811cli panels lists them) as\n"

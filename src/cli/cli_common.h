@@ -50,7 +50,7 @@ extern const OptionTable EditOptions;
 // (diff, serve) list too.
 inline constexpr char FormatOptionHelp[] =
     "read and save every image as raw, prc or srec;\n"
-    "without it an image of any file name is read as its content shows";
+    "else an image of any file name is read as its content shows";
 
 // Exit statuses.
 constexpr int ExitOk = 0;
