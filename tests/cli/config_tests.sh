@@ -139,6 +139,11 @@ expect 0 '640' get -i "$work/from-input.s9" panel_width
 "${cli[@]}" write -i - -o - -s panel_width=800 <"$fixtures/hal-sh4.s9" >"$work/piped.s9" 2>"$work/stderr" ||
   fail "write -i - -o - exited $?"
 expect 0 '800' get -i "$work/piped.s9" panel_width
+# configure -i - takes its source from standard input too.
+cp "$fixtures/hal-sh4.elf" "$work/from-source.elf"
+expect_in "$work/piped.s9" 0 "$(printf 'OK\t%s' "$work/from-source.elf")"$'\n1 of 1 files configured, 0 failed, 0 skipped.' \
+  configure -i - "$work/from-source.elf"
+expect 0 '800' get -i "$work/from-source.elf" panel_width
 expect_in "$fixtures/hal-sh4.s9" 2 '' write -i - -s panel_width=640
 expect_stderr "62811cli: write -i - needs -o COPY: standard input is not saved in place"
 # One reader of standard input at most; an empty one is no image.
