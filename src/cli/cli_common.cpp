@@ -6,9 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/quoting.h"
+#include "cli/options.h"
 #include "cli/output_stream.h"
+#include "cli/streams.h"
 #include "cli/verbs.h"
 #include "export/export_file.h"
+#include "imagefiles/hal_block.h"
 #include "imagefiles/image_format.h"
 #include "model/register_table.h"
 #include "model/setting_entry.h"
@@ -65,7 +69,7 @@ int EditError(const std::string& label, const std::string& message) {
 
 // How an edit names itself in what is said about it: "-s KEY=VALUE".
 std::string EditLabel(const Edit& edit) {
-  return (edit.What == Edit::Register ? "-r " : "-s ") + edit.Target + "=" + edit.Value;
+  return (edit.What == Edit::Register ? "-r " : "-s ") + Cut(edit.Target) + "=" + Cut(edit.Value);
 }
 
 std::string WithoutLineEnd(std::string text) {
@@ -95,6 +99,7 @@ std::string AllowedValues(ConfigContext& ctx, SettingId id) {
 struct Explicit {
   bool FrameRate = false;
   bool LineByteCount = false;
+  bool RegisterAddress = false;
 };
 
 int ApplySetting(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set) {
@@ -102,18 +107,19 @@ int ApplySetting(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set
   const int status = ApplySettingEntry(ctx, EditLabel(edit), edit.Target, edit.Value, clamp, &id);
   if (id == setting::FrameRate) set->FrameRate = true;
   if (id == setting::LineByteCount) set->LineByteCount = true;
+  if (id == setting::RegisterAddress) set->RegisterAddress = true;
   return status;
 }
 
 int ApplyRegister(ConfigContext& ctx, const Edit& edit, bool clamp, Explicit* set) {
   std::int32_t number = 0;
   std::uint32_t value = 0;
-  ParseSignedNumber(edit.Target, &number);  // both checked when the option was read
-  ParseNumber(edit.Value, &value);
+  ParseSignedRegister(edit.Target, &number);  // both checked when the option was read
+  ParseRegisterNumber(edit.Value, &value);
   if (!clamp && (number < 0 || number >= static_cast<std::int32_t>(RegisterCount))) {
     char text[80];
     std::snprintf(text, sizeof text, "there is no register %s (the registers are 00h to %02Xh)",
-                  edit.Target.c_str(), static_cast<unsigned>(RegisterCount - 1));
+                  Cut(edit.Target).c_str(), static_cast<unsigned>(RegisterCount - 1));
     return EditError(EditLabel(edit), text);
   }
   if (!clamp && value > 0xFF) return EditError(EditLabel(edit), "a register holds 00h to FFh");
@@ -136,14 +142,14 @@ int ApplySettingEntry(ConfigContext& ctx, const std::string& label, const std::s
       ctx.SetSetting(unknown, number);
       return ExitOk;
     }
-    return EditError(
-        label, "no setting is called \"" + target + "\" (62811cli list shows the keys and ids)");
+    return EditError(label, "no setting is called " + Quoted(target) +
+                                " (62811cli list shows the keys and ids)");
   }
   if (!ParseSettingNumber(id, value, &number) &&
       !FindValueByName(ctx, id, value.c_str(), &number)) {
     const std::string names = ValueNameList(ctx, id);
     return EditError(label,
-                     "\"" + value + "\" is neither a number nor a value name" +
+                     Quoted(value) + " is neither a number nor a value name" +
                          (names.empty() ? std::string(" of this setting") : " (" + names + ")"));
   }
   if (applied) *applied = id;
@@ -192,6 +198,17 @@ bool ParseNumber(const std::string& text, std::uint32_t* value) {
   return true;
 }
 
+bool ParseRegisterNumber(const std::string& text, std::uint32_t* value) {
+  // "01h", as the registers are named in the program's texts.
+  if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
+    const std::string digits = text.substr(0, text.size() - 1);
+    if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+      return false;
+    return ParseNumber("0x" + digits, value);
+  }
+  return ParseNumber(text, value);
+}
+
 bool IsHexSetting(SettingId id) {
   const SettingDesc* row = FindSetting(id);
   return row != nullptr && (row->Flags & SF_HEX) != 0;
@@ -203,47 +220,91 @@ bool ParseSettingNumber(SettingId id, const std::string& text, std::uint32_t* va
   return ParseNumber(prefixed ? text : "0x" + text, value);
 }
 
-bool ParseSignedNumber(const std::string& text, std::int32_t* value) {
+namespace {
+
+// A signed 32-bit number: an optional '-' before what parse reads.
+bool ParseSigned(const std::string& text, bool (*parse)(const std::string&, std::uint32_t*),
+                 std::int32_t* value) {
   const bool negative = !text.empty() && text[0] == '-';
   std::uint32_t magnitude = 0;
-  if (!ParseNumber(negative ? text.substr(1) : text, &magnitude)) return false;
+  if (!parse(negative ? text.substr(1) : text, &magnitude)) return false;
   if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu)) return false;
   *value =
       negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
   return true;
 }
 
-bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error) {
-  for (int i = first; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool takesValue = arg == "-i" || arg == "-s" || arg == "-r" || arg == "--format" ||
-                            arg == "-c" || arg == "--panel";
-    if (takesValue && i + 1 >= argc) {
-      *error = "option " + arg + " needs a value";
-      return false;
-    }
+}  // namespace
+
+bool ParseSignedNumber(const std::string& text, std::int32_t* value) {
+  return ParseSigned(text, ParseNumber, value);
+}
+
+bool ParseSignedRegister(const std::string& text, std::int32_t* value) {
+  return ParseSigned(text, ParseRegisterNumber, value);
+}
+
+namespace {
+
+// clang-format off
+constexpr Option EditOptionRows[] = {
+    {"-i", "IMAGE", "read the configuration from IMAGE (- standard input; write\n"
+                    "then needs -o COPY)"},
+    {"-s", "KEY=VALUE", "write a setting by key or id (VALUE decimal, 0x-hexadecimal or a\n"
+                        "value name; 62811cli list shows them; a setting shown in\n"
+                        "hexadecimal takes hexadecimal digits)", true},
+    {"-r", "REG=VALUE", "write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
+                        "(a number, or hexadecimal digits and h: -r 01h=84h)", true},
+    {"-c", "FILE", "apply a text configuration (save-config writes it); repeatable,\n"
+                   "the files in order before the other edits, deriving nothing;\n"
+                   "- standard input, or a pipe: -c <(git show HEAD:lcd.cfg)", true},
+    {"--panel", "NAME|INDEX", "apply a predefined panel (62811cli panels lists them) as\n"
+                              "the Panel page does", true},
+    {"--derive", nullptr, "recompute the frame rate, then the line byte count, here", true},
+    {"--no-derive", nullptr, "recompute nothing: every value as stored and edited"},
+    {"--clamp", nullptr, "take every edit as the model does, without the pages' checks"},
+    {"--format", "raw|prc|srec", FormatOptionHelp},
+    {"--no-sync", nullptr, "say a file is saved without waiting for it to reach the disk\n"
+                           "(for scripts that sync themselves; configure syncs each file\n"
+                           "system once at its end); a killed save still leaves the old\n"
+                           "file or the new one"},
+};
+// clang-format on
+
+}  // namespace
+
+const OptionTable EditOptions = EditOptionRows;
+
+bool Args::Has(const char* name) const { return ValueOf(name) != nullptr; }
+
+const std::string* Args::ValueOf(const char* name) const {
+  const std::string* value = nullptr;
+  for (const GivenOption& given : Given)
+    if (std::strcmp(given.Spec->Name, name) == 0) value = &given.Value;
+  return value;
+}
+
+bool TakeCommonOptions(Args* args, std::string* error) {
+  for (const GivenOption& given : args->Given) {
+    const std::string arg = given.Spec->Name;
+    const std::string& value = given.Value;
     if (arg == "-i") {
-      if (args->HasImage) {
-        *error = "only one -i IMAGE may be given";
-        return false;
-      }
-      args->Image = argv[++i];
+      args->Image = value;
       args->HasImage = true;
     } else if (arg == "-s" || arg == "-r") {
       Edit edit{arg == "-s" ? Edit::Setting : Edit::Register, "", ""};
-      const std::string assignment = argv[++i];
       std::int32_t number = 0;
-      std::uint32_t value = 0;
-      if (!SplitAssignment(assignment, &edit) ||
-          (edit.What == Edit::Register &&
-           (!ParseSignedNumber(edit.Target, &number) || !ParseNumber(edit.Value, &value)))) {
-        *error = "malformed " + arg + " " + assignment +
+      std::uint32_t byte = 0;
+      if (!SplitAssignment(value, &edit) ||
+          (edit.What == Edit::Register && (!ParseSignedRegister(edit.Target, &number) ||
+                                           !ParseRegisterNumber(edit.Value, &byte)))) {
+        *error = "malformed " + arg + " " + Cut(value) +
                  (arg == "-s" ? " (expected KEY=VALUE or ID=VALUE)" : " (expected REG=VALUE)");
         return false;
       }
       args->Edits.push_back(edit);
     } else if (arg == "-c" || arg == "--panel") {
-      args->Edits.push_back(Edit{arg == "-c" ? Edit::ConfigFile : Edit::Panel, argv[++i], ""});
+      args->Edits.push_back(Edit{arg == "-c" ? Edit::ConfigFile : Edit::Panel, value, ""});
     } else if (arg == "--derive") {
       args->Edits.push_back(Edit{Edit::Derive, "", ""});
     } else if (arg == "--no-derive") {
@@ -254,14 +315,11 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
     } else if (arg == "--clamp") {
       args->Clamp = true;
     } else if (arg == "--format") {
-      const std::string name = argv[++i];
-      ForcedFormat = FindFormat(name);
+      ForcedFormat = FindFormat(value);
       if (!ForcedFormat) {
-        *error = "--format takes raw, prc or srec, not \"" + name + "\"";
+        *error = "--format takes raw, prc or srec, not " + Quoted(value);
         return false;
       }
-    } else {
-      args->Rest.push_back(arg);
     }
   }
   return true;
@@ -311,14 +369,15 @@ int FinishOutput(int status) {
 }
 
 void StderrReporter::Report(Kind, const char* text) {
-  std::fprintf(stderr, "%s\n", text);
+  std::fprintf(stderr, "62811cli: %s\n", OneLineMessage(text).c_str());
   Failed = true;
 }
 
 void StderrReporter::ReportFailure(Action action, const char* path, const Failure& failure,
                                    const char* whyText, const char* text) {
   if (action != Action::Write) return Reporter::ReportFailure(action, path, failure, whyText, text);
-  std::fprintf(stderr, "%s: %s\n", text, whyText);
+  std::fprintf(stderr, "62811cli: %s: %s\n", OneLineMessage(text).c_str(),
+               OneLineMessage(whyText).c_str());
   Failed = true;
 }
 
@@ -352,15 +411,75 @@ bool NotAnImage(const Failure& failure, const FileOptions& options) {
          (options.Format && failure.Why == options.Format->NotInFormat);
 }
 
+bool StandardInputBytes(const std::string** bytes, Failure* failure) {
+  // The most standard input may hold: an image of ours is far smaller.
+  constexpr std::size_t Most = std::size_t{1} << 30;
+  static std::string read;
+  static bool done = false, good = false;
+  static Failure why;
+  if (!done) {
+    done = true;
+    bool longer = false;
+    good = ReadStandardInput(Most, &read, &longer, &why);
+    if (good && longer) why = {Reason::OutOfMemory}, good = false;
+  }
+  *bytes = &read;
+  if (!good) *failure = why;
+  return good;
+}
+
+bool LoadInputImage(ConfigContext& ctx, const std::string** input, FoundBlock* found,
+                    bool* bigEndian) {
+  Failure failure;
+  if (!StandardInputBytes(input, &failure)) {
+    std::fprintf(
+        stderr, "62811cli: %s\n",
+        OneLineMessage(FillMessage(MsgOpenFailed, "-", FailureText(failure).c_str())).c_str());
+    return false;
+  }
+  return LoadImageBytes(ctx, "-", **input, found, bigEndian);
+}
+
+bool LoadImageBytes(ConfigContext& ctx, const std::string& name, const std::string& bytes,
+                    FoundBlock* found, bool* bigEndian) {
+  Reason why = Reason::ZeroLength;
+  if (!bytes.empty() && LoadHalBlock(ctx, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                     bytes.size(), &why, found, ForcedFormat)) {
+    if (bigEndian) {
+      HAL_STRUCT stored;
+      std::memcpy(&stored, found->Stored, sizeof stored);
+      *bigEndian = IsBigEndianRecord(stored);
+    }
+    return true;
+  }
+  std::fprintf(stderr, "62811cli: %s\n",
+               OneLineMessage(FillMessage(MsgOpenFailed, name.c_str(), ReasonText(why))).c_str());
+  return false;
+}
+
 bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian) {
+  if (IsStandardInput(path)) {
+    const std::string* bytes = nullptr;
+    FoundBlock found;
+    return LoadInputImage(ctx, &bytes, &found, bigEndian);
+  }
   StderrReporter reporter;
   FileOptions options = ImageOptions();
   options.BigEndian = bigEndian;
   return OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options);
 }
 
-int PrepareConfig(ConfigContext& ctx, const Args& args) {
-  if (args.HasImage) return LoadImageFile(ctx, args.Image) ? ExitOk : ExitOpenFailed;
+int PrepareConfig(ConfigContext& ctx, const Args& args, bool* bigEndian) {
+  bool big = false;
+  if (bigEndian) *bigEndian = false;
+  if (args.HasImage) {
+    if (!LoadImageFile(ctx, args.Image, &big)) return ExitOpenFailed;
+    if (bigEndian) *bigEndian = big;
+    return ExitOk;
+  }
+  // Without an image, the byte order the files were taken from.
+  for (const TextConfig& config : args.Configs)
+    if (config.ByteOrder != 0 && bigEndian) *bigEndian = config.ByteOrder == 2;
   // The configuration the main window starts with.
   ctx.RecomputeFrameRate();
   ctx.UpdateLineByteCount();
@@ -392,9 +511,12 @@ SettingId FindSettingByName(const std::string& text) {
   return FindSettingKey(key.c_str());
 }
 
-int ApplyEdits(ConfigContext& ctx, const Args& args) {
-  for (const TextConfig& config : args.Configs)
-    if (const int status = ApplyTextConfig(ctx, config, args.Clamp)) return status;
+int ApplyEdits(ConfigContext& ctx, const Args& args, bool bigEndian, bool* orderedAddress) {
+  bool ordered = false;
+  for (const TextConfig& config : args.Configs) {
+    if (const int status = ApplyTextConfig(ctx, config, args.Clamp, bigEndian)) return status;
+    ordered = ordered || SetsOrderedRegisterAddress(config);
+  }
   Explicit set;
   bool edited = false;
   for (const Edit& edit : args.Edits) {
@@ -408,6 +530,7 @@ int ApplyEdits(ConfigContext& ctx, const Args& args) {
         break;
       case Edit::Setting:
         status = ApplySetting(ctx, edit, args.Clamp, &set);
+        ordered = ordered && !set.RegisterAddress;
         edited = true;
         break;
       case Edit::Register:
@@ -425,6 +548,7 @@ int ApplyEdits(ConfigContext& ctx, const Args& args) {
     if (!set.FrameRate) ctx.RecomputeFrameRate();
     if (!set.LineByteCount) ctx.UpdateLineByteCount();
   }
+  if (orderedAddress) *orderedAddress = ordered;
   return ExitOk;
 }
 
@@ -437,25 +561,10 @@ void SetCurrentVerb(const char* name) { CurrentVerb = name; }
 void PrintEditsHelp(std::FILE* out) {
   std::fputs(
       "EDITS, applied in order after the image is loaded, each checked as the page that\n"
-      "shows it checks an entry; then the frame rate and the line byte count follow:\n"
-      "  -s KEY=VALUE  write a setting by key or id (VALUE decimal, 0x-hexadecimal or a\n"
-      "                value name; 62811cli list shows them; a setting shown in\n"
-      "                hexadecimal takes hexadecimal digits)\n"
-      "  -r REG=VALUE  write register REG (00h to 1Fh) directly, VALUE 00h to FFh\n"
-      "  -c FILE       apply a text configuration (save-config writes them); repeatable,\n"
-      "                the files in order before the other edits, deriving nothing\n"
-      "  --panel NAME|INDEX  apply a predefined panel (62811cli panels lists them) as\n"
-      "                the Panel page does\n"
-      "  --derive      recompute the frame rate, then the line byte count, here\n"
-      "  --no-derive   recompute nothing: every value as stored and edited\n"
-      "  --clamp       take every edit as the model does, without the pages' checks\n"
-      "  --format F    read and save every image as F (raw, prc or srec); without it\n"
-      "                an image of any file name is read as its content shows\n"
-      "  --no-sync     say a file is saved without waiting for it to reach the disk\n"
-      "                (for scripts that sync themselves; configure syncs each file\n"
-      "                system once at its end); a killed save still leaves the old\n"
-      "                file or the new one\n",
+      "shows it checks an entry; then the frame rate and the line byte count follow:\n",
       out);
+  // -i IMAGE is the verb's own line: the EDITS follow it.
+  PrintOptionLines(EditOptions.subspan(1), out);
 }
 
 void PrintUsage(std::FILE* out) {

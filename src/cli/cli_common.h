@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/text_config.h"
 #include "imagefiles/config_file.h"
+#include "imagefiles/image_format.h"
 #include "model/config_context.h"
 
 namespace qvd::cli {
@@ -33,8 +35,22 @@ struct Args {
   bool Clamp = false;               // --clamp: every edit as the model takes it
   bool NoDerive = false;            // --no-derive: nothing recomputed after the edits
   bool NoSync = false;              // --no-sync: no file put on the disk singly
-  std::vector<std::string> Rest;    // everything else, in order, for the verb
+  std::vector<GivenOption> Given;   // every option given, in order
+  std::vector<std::string> Rest;    // the operands, in order, for the verb
+
+  // Whether the option called name ("--json") was given.
+  bool Has(const char* name) const;
+  // The value of the last option called name given, or nullptr.
+  const std::string* ValueOf(const char* name) const;
 };
+
+// The options of every verb that takes edits: -i IMAGE and the EDITS.
+extern const OptionTable EditOptions;
+// The help of --format, which the verbs that read images without edits
+// (diff, serve) list too.
+inline constexpr char FormatOptionHelp[] =
+    "read and save every image as raw, prc or srec;\n"
+    "else an image of any file name is read as its content shows";
 
 // Exit statuses.
 constexpr int ExitOk = 0;
@@ -63,9 +79,10 @@ int FinishOutput(int status);
 // layer (a failure on standard error). ExitOk or ExitOpenFailed.
 int WriteOutput(const std::string& path, const std::string& bytes);
 
-// Splits argv[first..] into the common options and the rest. False with a
-// short explanation in *error when an option is malformed.
-bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* error);
+// Takes the common options of args.Given (those of EditOptions, and
+// --format) into args: the edits in order, -i, the flags. False with a short
+// explanation in *error when one is malformed.
+bool TakeCommonOptions(Args* args, std::string* error);
 
 // A decimal or 0x-hexadecimal 32-bit unsigned number, the whole text.
 bool ParseNumber(const std::string& text, std::uint32_t* value);
@@ -78,11 +95,20 @@ bool ParseSettingNumber(SettingId id, const std::string& text, std::uint32_t* va
 bool IsHexSetting(SettingId id);
 // A decimal signed 32-bit number (setting ids may be anything).
 bool ParseSignedNumber(const std::string& text, std::int32_t* value);
+// A register number or byte as -r and reg lines take it: as ParseNumber
+// reads it, or hexadecimal digits followed by h, as the program's texts
+// name registers ("01h", "1Fh").
+bool ParseRegisterNumber(const std::string& text, std::uint32_t* value);
+// A signed register number (--clamp passes any number): '-' and then as
+// ParseRegisterNumber reads it.
+bool ParseSignedRegister(const std::string& text, std::int32_t* value);
 
 // Loads -i IMAGE into ctx (as loaded, nothing recomputed) or, without -i,
 // prepares the configuration the main window starts with. Prints the failure
-// on standard error and returns ExitOpenFailed, else ExitOk.
-int PrepareConfig(ConfigContext& ctx, const Args& args);
+// on standard error and returns ExitOpenFailed, else ExitOk. *bigEndian,
+// when given, receives the byte order ctx holds the register address in:
+// the image's, else that of the last -c file that names one, else little.
+int PrepareConfig(ConfigContext& ctx, const Args& args, bool* bigEndian = nullptr);
 
 // Every report on a line of standard error; a failure to write a whole
 // file with its reason after a colon. Failed tells whether anything was
@@ -113,11 +139,26 @@ FileOptions ImageOptions();
 // file of a folder (Skipped); anything else, a damaged image too, fails.
 bool NotAnImage(const Failure& failure, const FileOptions& options);
 
-// Loads one image file into ctx (OpenConfigFile with ImageOptions); on
-// failure prints the open-failure text on standard error and returns false.
-// *bigEndian, when given, tells whether the image stores the record
-// big-endian (the model keeps the register address in that order).
+// Loads one image file into ctx (OpenConfigFile with ImageOptions; "-":
+// the image standard input holds); on failure prints the open-failure text
+// on standard error and returns false. *bigEndian, when given, tells whether
+// the image stores the record big-endian (the model keeps the register
+// address in that order).
 bool LoadImageFile(ConfigContext& ctx, const std::string& path, bool* bigEndian = nullptr);
+
+// Standard input, read whole once for the run (-i -, -c -, diff -): false
+// with *failure saying why it could not be.
+bool StandardInputBytes(const std::string** bytes, Failure* failure);
+
+// Loads the image standard input holds into ctx as LoadImageFile loads a
+// file, naming it "-" in its failure; *bytes is then the image, *found
+// keeps its block for a store into the same bytes.
+bool LoadInputImage(ConfigContext& ctx, const std::string** bytes, FoundBlock* found,
+                    bool* bigEndian);
+// Loads the image in bytes (read from standard input or a pipe) as
+// LoadImageFile loads a file, naming it name in its failure.
+bool LoadImageBytes(ConfigContext& ctx, const std::string& name, const std::string& bytes,
+                    FoundBlock* found, bool* bigEndian);
 
 // The unit of a setting's value as GetSetting gives it (the clocks in Hz,
 // the memory in bytes), or nullptr for a value without one.
@@ -134,9 +175,13 @@ SettingId FindSettingByName(const std::string& text);
 // that value itself; with no -s or -r nothing is recomputed. Notes go to
 // standard error. Returns ExitOk, or ExitUsage after the one line of the
 // first edit refused (the configuration is then not to be used). The -c
-// files come first, each applied as ApplyTextConfig does: they count as no
-// edit, so that a run with only -c derives nothing.
-int ApplyEdits(ConfigContext& ctx, const Args& args);
+// files come first, each applied as ApplyTextConfig does (bigEndian: the
+// order ctx holds the register address in, as PrepareConfig gave it): they
+// count as no edit, so that a run with only -c derives nothing.
+// *orderedAddress, when given, tells whether the register address in the
+// end is one a -c file set in its own byte order (no later -s set it).
+int ApplyEdits(ConfigContext& ctx, const Args& args, bool bigEndian = false,
+               bool* orderedAddress = nullptr);
 
 // Takes value for the setting that target names (key or id) as -s does;
 // what it says on standard error begins "62811cli: LABEL: ". *id, when

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/cli_common.h"
+#include "cli/quoting.h"
 #include "model/setting_ids.h"
 
 namespace qvd::cli {
@@ -24,6 +25,11 @@ Json SettingJson(ConfigContext& ctx, SettingId id) {
       {"name", FindSetting(id)->LongName}, {"value", ctx.GetSetting(id)},
       {"text", ctx.GetSettingText(id)},    {"unit", unit ? unit : ""},
   };
+}
+
+void SetPath(Json& object, const std::string& key, const std::string& path) {
+  object[key] = path;
+  if (!IsUtf8(path)) object[key + "_bytes"] = CEscaped(path);
 }
 
 Json LinesJson(const char* text) {

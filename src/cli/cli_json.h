@@ -21,6 +21,11 @@ void PrintJson(const Json& document);
 // text (GetSettingText) and unit (ValueUnit, "" for none).
 Json SettingJson(ConfigContext& ctx, SettingId id);
 
+// Sets object[key] to path and, where path is not UTF-8 (JSON text holds
+// only that: such bytes read as U+FFFD there), object[key + "_bytes"] to
+// its exact bytes C-escaped (CEscaped), from which the name can be made again.
+void SetPath(Json& object, const std::string& key, const std::string& path);
+
 // The lines of text (each ending in "\n", as the checks give them) as an
 // array of strings without their line ends.
 Json LinesJson(const char* text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/quoting.h"
 #include "cli/cli_common.h"
 #include "panels/panel_chooser.h"
 #include "panels/panel_list.h"
@@ -76,7 +77,7 @@ void WarnOverrides(const std::vector<TextConfig>& configs) {
       const ConfigLine*& earlier = set[TargetOf(line)];
       if (earlier && Overrides(line, *earlier))
         std::fprintf(stderr, "62811cli: %s: %s = %s overrides %s from %s\n", line.Where.c_str(),
-                     line.Target.c_str(), line.Value.c_str(), earlier->Value.c_str(),
+                     Cut(line.Target).c_str(), Cut(line.Value).c_str(), Cut(earlier->Value).c_str(),
                      earlier->Where.c_str());
       earlier = &line;
     }
@@ -124,7 +125,7 @@ int ReadEditFiles(Args& args) {
         std::fprintf(stderr,
                      "62811cli: --panel %s: no DEBUG.DEF or PANELS.DEF beside the program or in "
                      "its data folder\n",
-                     edit.Target.c_str());
+                     Cut(edit.Target).c_str());
         return ExitOpenFailed;
       }
       const int index = FindPanel(Panels(), edit.Target);
@@ -132,7 +133,7 @@ int ReadEditFiles(Args& args) {
         std::fprintf(stderr,
                      "62811cli: --panel %s: no predefined panel has that name or index "
                      "(62811cli panels lists them)\n",
-                     edit.Target.c_str());
+                     Cut(edit.Target).c_str());
         return ExitUsage;
       }
       edit.Value = std::to_string(index);
@@ -148,7 +149,7 @@ int ApplyPanelEdit(ConfigContext& ctx, const Edit& edit) {
   ParseNumber(edit.Value, &index);  // found by ReadEditFiles
   const PanelNote note = chooser.Apply(ctx, static_cast<int>(index), nullptr);
   if (note.Text.empty()) return ExitOk;
-  std::fprintf(stderr, "62811cli: --panel %s: %s\n", edit.Target.c_str(),
+  std::fprintf(stderr, "62811cli: --panel %s: %s\n", Cut(edit.Target).c_str(),
                WithoutLineEnds(note.Text).c_str());
   return note.Kind == PanelNoteKind::Error ? ExitUsage : ExitOk;
 }

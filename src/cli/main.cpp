@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/quoting.h"
 #include "cli/verbs.h"
 #include "model/build_number.h"
 
@@ -39,23 +40,22 @@ int main(int argc, char** argv) {
   if (std::strcmp(name, "help") == 0) {
     const Verb* verb = FindVerb(argv[2]);
     if (verb == nullptr || argc > 3)
-      return UsageError(std::string("help takes one VERB, not \"") + argv[2] + "\"");
+      return UsageError("help takes one VERB, not " + Quoted(argv[2]));
     PrintVerbHelp(*verb, stdout);
     return FinishOutput(ExitOk);
   }
   const Verb* verb = FindVerb(name);
-  if (verb == nullptr) return UsageError(std::string("unknown verb \"") + name + "\"");
+  if (verb == nullptr) return UsageError("unknown verb " + Quoted(name));
   SetCurrentVerb(verb->Name);
-  for (int i = 2; i < argc; ++i) {
-    if (IsHelp(argv[i])) {
-      PrintVerbHelp(*verb, stdout);
-      return FinishOutput(ExitOk);
-    }
-  }
   Args args;
-  args.Verb = name;
   std::string error;
-  if (!ParseCommon(argc, argv, 2, &args, &error)) return UsageError(error);
+  bool help = false;
+  const bool parsed = ParseVerbArguments(*verb, argc, argv, &args, &help, &error);
+  if (help) {
+    PrintVerbHelp(*verb, stdout);
+    return FinishOutput(ExitOk);
+  }
+  if (!parsed) return UsageError(error);
   if (verb->TakesEdits)
     if (const int status = ReadEditFiles(args)) return FinishOutput(status);
   return FinishOutput(verb->Run(args));

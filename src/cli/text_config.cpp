@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/quoting.h"
+#include "cli/streams.h"
 #include "cli/cli_common.h"
 #include "imagefiles/file_system.h"
 #include "model/setting_entry.h"
@@ -138,17 +140,17 @@ bool ParseRegisterLine(const std::vector<std::string>& words, const std::string&
   std::uint32_t number = 0, mask = 0xFF, byte = 0;
   if (words.size() != 2 && !(words.size() == 4 && words[2] == "bits"))
     return Bad(error, line->Where, "expected \"reg REG = VALUE\" or \"reg REG bits MASK = VALUE\"");
-  if (!ParseNumber(words[1], &number) || number >= RegisterCount)
+  if (!ParseRegisterNumber(words[1], &number) || number >= RegisterCount)
     return Bad(error, line->Where,
-               "there is no register " + words[1] + " (the registers are 0x00 to " +
+               "there is no register " + Cut(words[1]) + " (the registers are 0x00 to " +
                    Hex(RegisterCount - 1, 2) + ")");
-  if (words.size() == 4 && (!ParseNumber(words[3], &mask) || mask == 0 || mask > 0xFF))
-    return Bad(error, line->Where, "the mask " + words[3] + " is not 0x01 to 0xFF");
-  if (!ParseNumber(value, &byte) || byte > 0xFF)
-    return Bad(error, line->Where, "a register holds 0x00 to 0xFF, not \"" + value + "\"");
+  if (words.size() == 4 && (!ParseRegisterNumber(words[3], &mask) || mask == 0 || mask > 0xFF))
+    return Bad(error, line->Where, "the mask " + Cut(words[3]) + " is not 0x01 to 0xFF");
+  if (!ParseRegisterNumber(value, &byte) || byte > 0xFF)
+    return Bad(error, line->Where, "a register holds 0x00 to 0xFF, not " + Quoted(value));
   if (byte & ~mask)
     return Bad(error, line->Where,
-               "the value " + value + " has bits outside the mask " + Hex(mask, 2));
+               "the value " + Cut(value) + " has bits outside the mask " + Hex(mask, 2));
   line->What = ConfigLine::Register;
   line->Index = static_cast<int>(number);
   line->Mask = mask;
@@ -167,20 +169,20 @@ bool ParseFieldLine(const std::vector<std::string>& words, const std::string& va
     if (words[1] == RecordFields[i].Name) index = i;
   if (index < 0)
     return Bad(error, line->Where,
-               "no record field is called \"" + words[1] + "\" (the fields are " + names + ")");
+               "no record field is called " + Quoted(words[1]) + " (the fields are " + names + ")");
   line->What = ConfigLine::Field;
   line->Index = index;
   if (index == IdStringField) {
     if (!ParseIdText(value, line->Bytes) || std::memcmp(line->Bytes, HalIdString, HalIdLength) != 0)
       return Bad(error, line->Where,
                  std::string("IdString is a quoted text of at most 16 bytes that begins \"") +
-                     HalIdString + "\" and a zero byte, not " + value);
+                     HalIdString + "\" and a zero byte, not " + Cut(value));
     return true;
   }
   if (!ParseNumber(value, &line->Number) || line->Number > RecordFields[index].Largest)
     return Bad(error, line->Where,
                words[1] + " holds a number from 0 to " +
-                   std::to_string(RecordFields[index].Largest) + ", not \"" + value + "\"");
+                   std::to_string(RecordFields[index].Largest) + ", not " + Quoted(value));
   return true;
 }
 
@@ -189,7 +191,7 @@ bool ParseSettingLine(const std::string& key, bool clamp, ConfigLine* line, std:
   line->Id = FindSettingByName(key);
   if (line->Id == 0)
     return Bad(error, line->Where,
-               "no setting is called \"" + key + "\" (62811cli list shows the keys)");
+               "no setting is called " + Quoted(key) + " (62811cli list shows the keys)");
   if (clamp || EntryKindOf(line->Id) != EntryKind::NotWritable) return true;
   const SettingDesc* row = FindSetting(line->Id);
   if (row->Flags & SF_REGISTER)
@@ -214,10 +216,10 @@ bool ParseLine(const std::string& where, const std::string& text, bool clamp, Co
   if (line->Value.empty()) return Bad(error, where, "no value after the '='");
   if (words[0] == "reg") return ParseRegisterLine(words, line->Value, line, error);
   if (words[0] == "field") return ParseFieldLine(words, line->Value, line, error);
-  if (words.size() != 1) return Bad(error, where, "\"" + line->Target + "\" is not one key");
+  if (words.size() != 1) return Bad(error, where, Quoted(line->Target) + " is not one key");
   if (words[0] == "byte_order") {
     if (line->Value != "little" && line->Value != "big")
-      return Bad(error, where, "byte_order is little or big, not \"" + line->Value + "\"");
+      return Bad(error, where, "byte_order is little or big, not " + Quoted(line->Value));
     line->What = ConfigLine::ByteOrder;
     line->Number = line->Value == "big" ? 2 : 1;
     return true;
@@ -375,7 +377,7 @@ bool ParseTextConfig(const std::string& name, const std::string& text, bool clam
       const std::string version = Trimmed(WithoutComment(line.substr(sizeof TextConfigHeader - 1)));
       if (version != std::to_string(TextConfigVersion))
         return Bad(error, where,
-                   "a configuration of version \"" + version + "\"; this 62811cli reads " +
+                   "a configuration of version " + Quoted(version) + "; this 62811cli reads " +
                        std::to_string(TextConfigVersion));
       continue;
     }
@@ -402,6 +404,20 @@ bool StartsAsTextConfig(const std::string& path) {
 }
 
 bool ReadTextConfigFile(const std::string& path, std::string* text, Failure* failure) {
+  bool longer = false, isPipe = false;
+  if (IsStandardInput(path)) {
+    const std::string* bytes = nullptr;
+    if (!StandardInputBytes(&bytes, failure)) return false;
+    if (bytes->size() > TextConfigSizeMax) return *failure = {Reason::TextConfigTooLarge}, false;
+    *text = *bytes;
+    return true;
+  }
+  // A pipe (<(command)) is read as it comes; any other file as a regular one.
+  if (ReadPipe(path, TextConfigSizeMax, text, &longer, &isPipe, failure)) {
+    if (!longer) return true;
+    return *failure = {Reason::TextConfigTooLarge}, false;
+  }
+  if (isPipe) return false;
   FileSystem& files = SystemFileSystem();
   FileSystem::File* file = files.Open(path.c_str(), false);
   if (!file) return *failure = LastFailure(files), false;
@@ -423,14 +439,27 @@ bool ReadTextConfigFile(const std::string& path, std::string* text, Failure* fai
   return read;
 }
 
-int ApplyTextConfig(ConfigContext& ctx, const TextConfig& config, bool clamp) {
+bool SetsOrderedRegisterAddress(const TextConfig& config) {
+  if (config.ByteOrder == 0) return false;
+  for (const ConfigLine& line : config.Lines)
+    if ((line.What == ConfigLine::Setting && line.Id == setting::RegisterAddress) ||
+        (line.What == ConfigLine::Field &&
+         RecordFields[line.Index].Covers == setting::RegisterAddress))
+      return true;
+  return false;
+}
+
+int ApplyTextConfig(ConfigContext& ctx, const TextConfig& config, bool clamp, bool bigEndian) {
   for (const ConfigLine& line : config.Lines) {
     if (line.What != ConfigLine::Setting) continue;
-    const std::string label = line.Where + ": " + line.Target + " = " + line.Value;
+    const std::string label = line.Where + ": " + Cut(line.Target) + " = " + Cut(line.Value);
     if (const int status = ApplySettingEntry(ctx, label, line.Target, line.Value, clamp))
       return status;
   }
   for (const ConfigLine& line : config.Lines) ApplyRawLine(ctx, line);
+  // The record holds the register address as the image stores it.
+  if (SetsOrderedRegisterAddress(config) && (config.ByteOrder == 2) != bigEndian)
+    ctx.Record.RegisterAddress = __builtin_bswap32(ctx.Record.RegisterAddress);
   return ExitOk;
 }
 
@@ -439,7 +468,7 @@ std::string WriteTextConfig(ConfigContext& ctx, bool minimal, bool bigEndian) {
   ConfigContext built;
   PrepareConfig(built, Args());
   std::string out = TextConfigHeader + std::to_string(TextConfigVersion) + "\n";
-  if (bigEndian) out += "byte_order = big\n";
+  out += bigEndian ? "byte_order = big\n" : "byte_order = little\n";
 
   std::uint8_t covered[RegisterCount] = {};
   bool fields[RecordFieldCount] = {};

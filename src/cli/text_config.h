@@ -72,15 +72,23 @@ bool ReadTextConfigFile(const std::string& path, std::string* text, Failure* fai
 
 // Applies config to ctx: the setting lines in order, each taken as -s takes
 // it (with clamp as --clamp does), then the reg and field lines verbatim.
-// Returns ExitOk, or ExitUsage after the one line on standard error that
-// names the line refused (ctx is then not to be used).
-int ApplyTextConfig(ConfigContext& ctx, const TextConfig& config, bool clamp);
+// The register address a file with a byte_order line sets is meant in that
+// order: it is turned into the order ctx holds it in (bigEndian: ctx's
+// record is, or goes into, a big-endian image); without the line it is
+// taken as ctx's own. Returns ExitOk, or ExitUsage after the one line on
+// standard error that names the line refused (ctx is then not to be used).
+int ApplyTextConfig(ConfigContext& ctx, const TextConfig& config, bool clamp, bool bigEndian);
+
+// Whether config sets the register address (a setting line or a field
+// line) in a byte order of its own (a byte_order line).
+bool SetsOrderedRegisterAddress(const TextConfig& config);
 
 // The text configuration of ctx, LF line ends. Applied to the configuration
 // 62811cli starts with, it gives back ctx's record byte for byte and the
 // power delays (those the pages take). minimal: only the lines that differ
 // from that starting configuration. bigEndian: the record came from a
-// big-endian image (said in a byte_order line). ctx's record is unchanged.
+// big-endian image; the byte_order line says which order the record's
+// register address is in, always. ctx's record is unchanged.
 std::string WriteTextConfig(ConfigContext& ctx, bool minimal, bool bigEndian);
 
 // The name of record field index (0 IdString, 1 ClkiKhz, 2 DisplayBufferAddress,

@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "cli/quoting.h"
 #include "cli/cli_json.h"
 #include "cli/folders.h"
+#include "cli/quoting.h"
 #include "cli/save_preview.h"
 #include "cli/verbs.h"
 #include "cli/wildcards.h"
@@ -33,6 +35,7 @@ constexpr std::uint32_t MostJobs = 256;
 struct Target {
   std::string Path;
   bool InFolder = false;  // found in a folder operand, not named itself
+  int Folder = -1;        // which folder operand (of the list CollectTargets gives), or -1
   std::string Failure;    // set: this file fails with that message, untouched
 };
 
@@ -50,6 +53,14 @@ struct Task {
   bool Preserve = false;
   bool DryRun = false;
   bool Sync = true;  // each file on the disk before its result (not --no-sync)
+  // The register address came from a text configuration in a byte order of
+  // its own: each image gets it in its own order (Record holds it in
+  // BigEndian's), not copied as Configure Multiple copies a source's.
+  bool OrderedAddress = false;
+  bool BigEndian = false;
+  // --each: these edits applied to each image's own configuration (Record
+  // unused); only read by the jobs.
+  const Args* Each = nullptr;
   FileOptions Options;
   std::vector<Target> Targets;
 };
@@ -65,7 +76,7 @@ struct KeepReport : Reporter {
   void ReportFailure(Action action, const char*, const Failure& failure, const char*,
                      const char* text) override {
     Text = text;
-    Failed = action == Action::Save;
+    Failed = action == Action::Save || action == Action::Open;
     Why = failure;
   }
   void ReportRecovery(Recovery what, const char* path, const char* journal, const char*) override {
@@ -79,6 +90,41 @@ std::string WithoutLineEnds(std::string text) {
   return text;
 }
 
+// The message of a file that failed: the program's one line, or, for a
+// file of a folder that holds no image of ours, the note that it is passed over.
+void TakeFailure(const Task& task, const Target& target, const KeepReport& reporter,
+                 Outcome* outcome) {
+  outcome->Message = OneLineMessage(reporter.Text);
+  if (target.InFolder && reporter.Failed && NotAnImage(reporter.Why, task.Options))
+    outcome->What = Outcome::Skipped;
+}
+
+// --each: the image opened, the edits applied to its own configuration and
+// saved in place, under one lock, as write does; an edit refused leaves it.
+Outcome EditOne(const Task& task, const Target& target, ConfigContext& ctx, FileSystem& files) {
+  Outcome outcome;
+  FileOptions options = task.Options;
+  if (task.DryRun) options.DryRun = &outcome.Preview;
+  bool bigEndian = false;
+  options.BigEndian = &bigEndian;
+  KeepReport reporter;
+  reporter.Notices = &outcome.Notices;
+  int editStatus = ExitOk;
+  const auto edit = [&](ConfigContext& edited) {
+    editStatus = ApplyEdits(edited, *task.Each, bigEndian);
+    return editStatus == ExitOk;
+  };
+  if (EditConfigFile(ctx, target.Path.c_str(), nullptr, task.Preserve, edit, reporter, files,
+                     options)) {
+    outcome.What = Outcome::Configured;
+  } else if (editStatus != ExitOk) {
+    outcome.Message = "File \"" + target.Path + "\" was left as it was: an edit was refused";
+  } else {
+    TakeFailure(task, target, reporter, &outcome);
+  }
+  return outcome;
+}
+
 Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
                      FileSystem& files) {
   Outcome outcome;
@@ -87,7 +133,23 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
     return outcome;
   }
   try {
+    if (task.Each) return EditOne(task, target, ctx, files);
+    bool swap = false;
+    if (task.OrderedAddress) {
+      // The image's byte order, read as a reader reads it; a file that
+      // cannot be read fails below as its save.
+      struct Quiet : Reporter {
+        void Report(Kind, const char*) override {}
+      } quiet;
+      bool bigEndian = false;
+      FileOptions probe = task.Options;
+      probe.ReadOnly = true;
+      probe.BigEndian = &bigEndian;
+      swap = OpenConfigFile(ctx, target.Path.c_str(), quiet, files, probe) &&
+             bigEndian != task.BigEndian;
+    }
     ctx.Record = task.Record;
+    if (swap) ctx.Record.RegisterAddress = __builtin_bswap32(ctx.Record.RegisterAddress);
     FileOptions options = task.Options;
     if (task.DryRun) options.DryRun = &outcome.Preview;
     KeepReport reporter;
@@ -97,10 +159,8 @@ Outcome ConfigureOne(const Task& task, const Target& target, ConfigContext& ctx,
       outcome.What = Outcome::Configured;
       return outcome;
     }
-    outcome.Message = OneLineMessage(reporter.Text);
     // A file of a folder that holds no image of ours is passed over.
-    if (target.InFolder && reporter.Failed && NotAnImage(reporter.Why, task.Options))
-      outcome.What = Outcome::Skipped;
+    TakeFailure(task, target, reporter, &outcome);
   } catch (const std::exception&) {
     // Memory ran out (a save works its change out in memory before it
     // writes a byte, and closes the file as it unwinds).
@@ -178,22 +238,25 @@ struct SameFile {
 // second name of a file already named (by identity) is dropped, noted on
 // standard error and in *dropped.
 std::vector<Target> CollectTargets(const std::vector<std::string>& operands,
-                                   std::vector<SameFile>* dropped) {
+                                   std::vector<SameFile>* dropped,
+                                   std::vector<std::string>* folders) {
   std::vector<Target> targets;
   for (const std::string& operand : ExpandWildcards(operands)) {
     if (!IsFolder(operand)) {
-      targets.push_back({operand, false, ""});
+      targets.push_back({operand, false, -1, ""});
       continue;
     }
     std::vector<std::string> paths;
     Failure failure;
     if (!ListFolderFiles(operand, &paths, &failure)) {
-      targets.push_back({operand, false,
+      targets.push_back({operand, false, -1,
                          "Folder \"" + operand +
                              "\" could not be read: " + WithoutLineEnds(FailureText(failure))});
       continue;
     }
-    for (std::string& path : paths) targets.push_back({std::move(path), true, ""});
+    const int folder = static_cast<int>(folders->size());
+    folders->push_back(operand);
+    for (std::string& path : paths) targets.push_back({std::move(path), true, folder, ""});
   }
   FileSystem& files = SystemFileSystem();
   std::map<FileIdentity, std::string> seen;
@@ -205,10 +268,10 @@ std::vector<Target> CollectTargets(const std::vector<std::string>& operands,
       if (!added) {
         if (target.Path == first->second)
           std::fprintf(stderr, "62811cli: \"%s\" is named twice: configured once\n",
-                       target.Path.c_str());
+                       CEscaped(target.Path).c_str());
         else
           std::fprintf(stderr, "62811cli: \"%s\" is the same file as \"%s\": configured once\n",
-                       target.Path.c_str(), first->second.c_str());
+                       CEscaped(target.Path).c_str(), CEscaped(first->second).c_str());
         dropped->push_back({target.Path, first->second});
         continue;
       }
@@ -256,13 +319,19 @@ const char* ResultName(Outcome::Result what, bool json) {
 // files), and of all of them at the end.
 class Results {
  public:
-  Results(const Task& task, bool json) : Files(task), AsJson(json) {}
+  // nul: each line ends in a NUL byte, the paths as they are (-z); else a
+  // line end, a path that needs it quoted (LineName).
+  // quiet: nothing on standard output but the JSON document (--quiet).
+  Results(const Task& task, bool json, bool nul, bool quiet, std::size_t folders)
+      : Files(task), AsJson(json), Nul(nul), Quiet(quiet), FolderImages(folders, 0) {}
 
   void Take(std::size_t index, const Outcome& outcome) {
     const std::string& path = Files.Targets[index].Path;
     const bool dryRun = Files.DryRun;
     ++Counts[outcome.What];
     const bool changes = outcome.What == Outcome::Configured && !outcome.Preview.Unchanged();
+    const int folder = Files.Targets[index].Folder;
+    if (folder >= 0 && outcome.What != Outcome::Skipped) FolderImages[folder] = 1;
     if (dryRun && changes) ++Changing;
     if (!outcome.Notices.empty()) {
       if (!AsJson) std::fflush(stdout);
@@ -273,10 +342,12 @@ class Results {
     if (outcome.What == Outcome::Failed) {
       // The lines before are out before the message.
       if (!AsJson) std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", outcome.Message.c_str());
+      std::fprintf(stderr, "62811cli: %s\n", outcome.Message.c_str());
     }
     if (AsJson) {
-      Json file{{"path", path}, {"result", ResultName(outcome.What, true)}};
+      Json file;
+      SetPath(file, "path", path);
+      file["result"] = ResultName(outcome.What, true);
       if (outcome.What != Outcome::Configured) file["message"] = outcome.Message;
       if (dryRun && outcome.What == Outcome::Configured) {
         file["unchanged"] = outcome.Preview.Unchanged();
@@ -287,10 +358,15 @@ class Results {
       Documents.push_back(std::move(file));
       return;
     }
-    if (dryRun && outcome.What == Outcome::Configured)
-      Print("%s\t%s\t%s\n", ResultName(outcome.What, false), path.c_str(),
-            DescribePreview(outcome.Preview).c_str());
-    else Print("%s\t%s\n", ResultName(outcome.What, false), path.c_str());
+    if (Quiet) return;
+    std::string line = ResultName(outcome.What, false);
+    line += '\t';
+    line += Nul ? path : LineName(path);
+    if (dryRun && outcome.What == Outcome::Configured) {
+      line += '\t';
+      line += DescribePreview(outcome.Preview);
+    }
+    EndLine(line);
   }
 
   // The files configured (not in a dry run).
@@ -298,7 +374,19 @@ class Results {
 
   // The summary; the exit status (ExitOpenFailed when a file failed or the
   // files could not be synced).
-  int Finish(const std::vector<SameFile>& dropped, bool synced) {
+  // folders: the folder operands (their files' Folder); strict: one that
+  // holds no image fails the run.
+  int Finish(const std::vector<SameFile>& dropped, bool synced,
+             const std::vector<std::string>& folders, bool strict) {
+    Json empty = Json::array();
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      if (FolderImages[i]) continue;
+      if (!AsJson) std::fflush(stdout);
+      std::fprintf(stderr, "62811cli: folder \"%s\" holds no image\n",
+                   CEscaped(folders[i]).c_str());
+      empty.push_back(folders[i]);
+    }
+    const bool emptyFails = strict && !empty.empty();
     const std::size_t configured = Counts[Outcome::Configured];
     const std::size_t failed = Counts[Outcome::Failed];
     const std::size_t skipped = Counts[Outcome::Skipped];
@@ -307,30 +395,50 @@ class Results {
       document["dry_run"] = Files.DryRun;
       document["files"] = std::move(Documents);
       Json same = Json::array();
-      for (const SameFile& file : dropped)
-        same.push_back({{"path", file.Path}, {"same_as", file.SameAs}});
+      for (const SameFile& file : dropped) {
+        Json item;
+        SetPath(item, "path", file.Path);
+        SetPath(item, "same_as", file.SameAs);
+        same.push_back(std::move(item));
+      }
       document["same_files"] = std::move(same);
+      document["empty_folders"] = std::move(empty);
       document["configured"] = configured;
       document["failed"] = failed;
       document["skipped"] = skipped;
       PrintJson(document);
+    } else if (Quiet) {
+      // Nothing: the exit status tells.
     } else if (Files.DryRun) {
-      Print(
-          "Dry run: %zu of %zu files would be configured (%zu would change), %zu would fail, "
-          "%zu skipped; nothing was written.\n",
-          configured, Files.Targets.size(), Changing, failed, skipped);
+      char text[256];
+      std::snprintf(text, sizeof text,
+                    "Dry run: %zu of %zu files would be configured (%zu would change), %zu would "
+                    "fail, %zu skipped; nothing was written.",
+                    configured, Files.Targets.size(), Changing, failed, skipped);
+      EndLine(text);
     } else {
-      Print("%zu of %zu files configured, %zu failed, %zu skipped.\n", configured,
-            Files.Targets.size(), failed, skipped);
+      char text[160];
+      std::snprintf(text, sizeof text, "%zu of %zu files configured, %zu failed, %zu skipped.",
+                    configured, Files.Targets.size(), failed, skipped);
+      EndLine(text);
     }
-    return failed != 0 || !synced ? ExitOpenFailed : ExitOk;
+    return failed != 0 || !synced || emptyFails ? ExitOpenFailed : ExitOk;
   }
 
  private:
+  // Prints line with its end: a line end, or with -z a NUL byte.
+  void EndLine(const std::string& line) {
+    PrintBytes(line.data(), line.size());
+    PrintBytes(Nul ? "" : "\n", 1);
+  }
+
   const Task& Files;
   bool AsJson;
-  std::size_t Counts[3] = {};  // by Outcome::Result
-  std::size_t Changing = 0;    // dry run: files whose bytes would change
+  bool Nul;
+  bool Quiet;
+  std::vector<char> FolderImages;  // by folder operand: a file in it was not skipped
+  std::size_t Counts[3] = {};      // by Outcome::Result
+  std::size_t Changing = 0;        // dry run: files whose bytes would change
   std::vector<std::string> Configured;
   Json Documents = Json::array();
 };
@@ -338,42 +446,31 @@ class Results {
 }  // namespace
 
 int RunConfigure(Args& args) {
-  bool preserve = false;
-  bool dryRun = false;
-  bool json = false;
+  const bool preserve = args.Has("--preserve-addresses");
+  const bool dryRun = args.Has("--dry-run");
+  const bool json = args.Has("--json");
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::string> operands;
-  bool onlyOperands = false;
-  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
-    const std::string& arg = args.Rest[i];
-    if (onlyOperands || arg.empty() || arg[0] != '-' || arg == "-") {
-      operands.push_back(arg);
-    } else if (arg == "--") {
-      onlyOperands = true;
-    } else if (arg == "--preserve-addresses") {
-      preserve = true;
-    } else if (arg == "--dry-run") {
-      dryRun = true;
-    } else if (arg == "--json") {
-      json = true;
-    } else if (arg == "--jobs") {
-      std::uint32_t number = 0;
-      if (i + 1 >= args.Rest.size()) return UsageError("option --jobs needs a value");
-      if (!ParseNumber(args.Rest[++i], &number) || number < 1 || number > MostJobs)
-        return UsageError("--jobs takes 1 to " + std::to_string(MostJobs) + ", not \"" +
-                          args.Rest[i] + "\"");
-      jobs = number;
-    } else {
-      return UsageError("configure takes no option \"" + arg + "\"");
-    }
+  if (const std::string* value = args.ValueOf("--jobs")) {
+    std::uint32_t number = 0;
+    if (!ParseNumber(*value, &number) || number < 1 || number > MostJobs)
+      return UsageError("--jobs takes 1 to " + std::to_string(MostJobs) + ", not " +
+                        Quoted(*value));
+    jobs = number;
   }
+  const std::vector<std::string>& operands = args.Rest;
   if (operands.empty()) return UsageError("configure needs a PATH (an image or a folder)");
 
+  const bool each = args.Has("--each");
+  if (each && args.HasImage)
+    return UsageError(
+        "configure --each takes no -i SOURCE: each image keeps its own configuration");
   // The configuration to write: the source's or the starting one, edited.
-  // A refused edit stops here, before any file is touched.
+  // A refused edit stops here, before any file is touched (with --each it
+  // is tried on the starting configuration first, and then on each image).
   ConfigContext source;
-  if (const int status = PrepareConfig(source, args)) return status;
-  if (const int status = ApplyEdits(source, args)) return status;
+  bool bigEndian = false, orderedAddress = false;
+  if (const int status = PrepareConfig(source, args, &bigEndian)) return status;
+  if (const int status = ApplyEdits(source, args, bigEndian, &orderedAddress)) return status;
 
   Task task;
   task.Record = source.Record;
@@ -381,16 +478,20 @@ int RunConfigure(Args& args) {
   task.DryRun = dryRun;
   task.Options = ImageOptions();
   task.Sync = !args.NoSync;
+  task.OrderedAddress = orderedAddress;
+  task.BigEndian = bigEndian;
+  if (each) task.Each = &args;
   std::vector<SameFile> dropped;
-  task.Targets = CollectTargets(operands, &dropped);
+  std::vector<std::string> folders;
+  task.Targets = CollectTargets(operands, &dropped, &folders);
 
-  Results results(task, json);
+  Results results(task, json, args.Has("-z"), args.Has("--quiet"), folders.size());
   RunJobs(task, jobs,
           [&](std::size_t index, const Outcome& outcome) { results.Take(index, outcome); });
   // Without a sync of each file: one of each file system, before the
   // summary says the files are configured.
   const bool synced = task.Sync || SyncFileSystems(results.ConfiguredPaths());
-  return results.Finish(dropped, synced);
+  return results.Finish(dropped, synced, folders, args.Has("--strict"));
 }
 
 }  // namespace qvd::cli

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_json.h"
+#include "cli/streams.h"
 #include "cli/text_config.h"
 #include "cli/verbs.h"
 #include "model/setting_ids.h"
@@ -18,19 +19,40 @@ struct Side {
   std::string Path;
   bool Text = false;       // a text configuration, else an image
   bool BigEndian = false;  // the order the record was stored in
+  bool OwnOrder = false;   // a text configuration without byte_order: the other side's order
   ConfigContext Ctx;
 };
 
 int Read(Side& side) {
-  if (!StartsAsTextConfig(side.Path)) {
+  // "-" (standard input) and a pipe are read once, and told by their bytes.
+  const std::string* input = nullptr;
+  std::string piped, text, error;
+  Failure failure;
+  bool longer = false, isPipe = false;
+  if (IsStandardInput(side.Path)) {
+    if (!StandardInputBytes(&input, &failure)) input = nullptr;  // LoadImageFile says why
+  } else if (ReadPipe(side.Path, std::size_t{1} << 30, &piped, &longer, &isPipe, &failure)) {
+    input = &piped;
+  } else if (isPipe) {
+    std::fprintf(stderr, "62811cli: %s: the file could not be read: %s\n", side.Path.c_str(),
+                 FailureText(failure).c_str());
+    return ExitOpenFailed;
+  }
+  const bool isText =
+      input ? IsTextConfig(input->data(), input->size()) : StartsAsTextConfig(side.Path);
+  if (!isText) {
     side.Text = false;
+    FoundBlock found;
+    if (input && !IsStandardInput(side.Path))
+      return LoadImageBytes(side.Ctx, side.Path, *input, &found, &side.BigEndian) ? ExitOk
+                                                                                  : ExitOpenFailed;
     return LoadImageFile(side.Ctx, side.Path, &side.BigEndian) ? ExitOk : ExitOpenFailed;
   }
   side.Text = true;
-  std::string text, error;
   TextConfig config;
-  Failure failure;
-  if (!ReadTextConfigFile(side.Path, &text, &failure)) {
+  if (input && !IsStandardInput(side.Path)) {
+    text = *input;
+  } else if (!ReadTextConfigFile(side.Path, &text, &failure)) {
     std::fprintf(stderr, "62811cli: %s: the file could not be read: %s\n", side.Path.c_str(),
                  FailureText(failure).c_str());
     return ExitOpenFailed;
@@ -41,8 +63,9 @@ int Read(Side& side) {
   }
   // As -c FILE applies it to the starting configuration.
   PrepareConfig(side.Ctx, Args());
-  if (ApplyTextConfig(side.Ctx, config, false) != ExitOk) return ExitOpenFailed;
   side.BigEndian = config.ByteOrder == 2;
+  side.OwnOrder = config.ByteOrder == 0;
+  if (ApplyTextConfig(side.Ctx, config, false, side.BigEndian) != ExitOk) return ExitOpenFailed;
   return ExitOk;
 }
 
@@ -104,9 +127,11 @@ Differences Compare(Side& a, Side& b) {
 }
 
 Json SideJson(const Side& side) {
-  return Json{{"file", side.Path},
-              {"kind", side.Text ? "text" : "image"},
-              {"byte_order", side.BigEndian ? "big" : "little"}};
+  Json json;
+  SetPath(json, "file", side.Path);
+  json["kind"] = side.Text ? "text" : "image";
+  json["byte_order"] = side.BigEndian ? "big" : "little";
+  return json;
 }
 
 int PrintDiffJson(Side& a, Side& b, const Differences& found) {
@@ -144,22 +169,17 @@ int PrintDiffJson(Side& a, Side& b, const Differences& found) {
 }  // namespace
 
 int RunDiff(Args& args) {
-  bool json = false;
-  std::vector<std::string> files;
-  for (const std::string& arg : args.Rest) {
-    if (arg == "--json") json = true;
-    else if (!arg.empty() && arg[0] == '-' && arg != "-")
-      return UsageError("diff takes no option \"" + arg + "\"");
-    else files.push_back(arg);
-  }
-  if (args.HasImage || !args.Edits.empty())
-    return UsageError("diff takes two files A and B, no -i and no edits");
+  const bool json = args.Has("--json");
+  const std::vector<std::string>& files = args.Rest;
   if (files.size() != 2) return UsageError("diff takes two files, A and B");
 
   Side a, b;
   a.Path = files[0];
   b.Path = files[1];
   if (Read(a) != ExitOk || Read(b) != ExitOk) return ExitOpenFailed;
+  // A text configuration without a byte order means the other side's.
+  if (a.OwnOrder && !b.OwnOrder) a.BigEndian = b.BigEndian;
+  if (b.OwnOrder && !a.OwnOrder) b.BigEndian = a.BigEndian;
   const Differences found = Compare(a, b);
   if (json) return PrintDiffJson(a, b, found);
   for (const SettingDifference& d : found.Settings) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/quoting.h"
 #include "cli/verbs.h"
 #include "export/export_file.h"
 #include "model/build_number.h"
@@ -10,53 +11,42 @@
 namespace qvd::cli {
 
 int RunExport(Args& args) {
-  const ExportKind* kind = nullptr;
-  ExportKind named = ExportKind::Csv;
-  std::string output;
-  bool hasOutput = false;
+  ExportKind kind = ExportKind::Csv;
+  if (args.Rest.empty())
+    return UsageError("export needs a KIND (appcfg, chip, wince, generic, csv, html)");
+  if (!FindExportKindByName(args.Rest[0], &kind))
+    return UsageError("unknown export KIND " + Quoted(args.Rest[0]));
+  if (args.Rest.size() > 1)
+    return UsageError("export takes one KIND, not also " + Quoted(args.Rest[1]));
   unsigned mode = 0;
-  ExportLineEnds eol = ExportLineEnds::CrLf;
-  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
-    const std::string& arg = args.Rest[i];
-    if (arg == "--mode" || arg == "-o" || arg == "--eol") {
-      if (i + 1 >= args.Rest.size()) return UsageError("option " + arg + " needs a value");
-      const std::string& value = args.Rest[++i];
-      if (arg == "--eol") {
-        if (value != "lf" && value != "crlf")
-          return UsageError("--eol takes lf or crlf, not \"" + value + "\"");
-        eol = value == "lf" ? ExportLineEnds::Lf : ExportLineEnds::CrLf;
-        continue;
-      }
-      if (arg == "-o") {
-        if (hasOutput) return UsageError("only one -o FILE may be given");
-        output = value;
-        hasOutput = true;
-        continue;
-      }
-      std::uint32_t number = 0;
-      if (!ParseNumber(value, &number) || number > WinCeModeMax)
-        return UsageError("the WinCE mode number must be 0 to 1000, not \"" + value + "\"");
-      mode = number;
-      continue;
-    }
-    if (kind) return UsageError("export takes one KIND, not also \"" + arg + "\"");
-    if (!FindExportKindByName(arg, &named))
-      return UsageError("unknown export KIND \"" + arg + "\"");
-    kind = &named;
+  if (const std::string* value = args.ValueOf("--mode")) {
+    std::uint32_t number = 0;
+    if (!ParseNumber(*value, &number) || number > WinCeModeMax)
+      return UsageError("the WinCE mode number must be 0 to 1000, not " + Quoted(*value));
+    mode = number;
   }
-  if (!kind) return UsageError("export needs a KIND (appcfg, chip, wince, generic, csv, html)");
+  ExportLineEnds eol = ExportLineEnds::CrLf;
+  if (const std::string* value = args.ValueOf("--eol")) {
+    if (*value != "lf" && *value != "crlf")
+      return UsageError("--eol takes lf or crlf, not " + Quoted(*value));
+    eol = *value == "lf" ? ExportLineEnds::Lf : ExportLineEnds::CrLf;
+  }
+  const std::string* given = args.ValueOf("-o");
+  const bool hasOutput = given != nullptr;
+  std::string output = hasOutput ? *given : "";
 
   ConfigContext ctx;
-  if (const int status = PrepareConfig(ctx, args)) return status;
-  if (const int status = ApplyEdits(ctx, args)) return status;
+  bool bigEndian = false;
+  if (const int status = PrepareConfig(ctx, args, &bigEndian)) return status;
+  if (const int status = ApplyEdits(ctx, args, bigEndian)) return status;
 
   std::string bytes;
-  if (!ComposeExport(ctx, *kind, mode, BuildNumber, &bytes, eol)) {
+  if (!ComposeExport(ctx, kind, mode, BuildNumber, &bytes, eol)) {
     std::fprintf(stderr, "62811cli: the export text could not be composed\n");
     return ExitOpenFailed;
   }
   // The bytes end their lines as --eol says.
-  if (!hasOutput) output = ExportFileName(*kind, mode);
+  if (!hasOutput) output = ExportFileName(kind, mode);
   return WriteOutput(output, bytes);
 }
 

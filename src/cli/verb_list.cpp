@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/quoting.h"
 #include "cli/verbs.h"
 #include "model/setting_entry.h"
 #include "model/setting_ids.h"
@@ -58,23 +59,20 @@ nlohmann::ordered_json NamesOf(ConfigContext& ctx, SettingId id) {
 }  // namespace
 
 int RunList(Args& args) {
-  bool json = false;
+  const bool json = args.Has("--json");
   std::vector<SettingId> ids;
   for (const std::string& arg : args.Rest) {
-    if (arg == "--json") {
-      json = true;
-      continue;
-    }
     const SettingId id = FindSettingByName(arg);
-    if (id == 0) return UsageError("no setting is called \"" + arg + "\"");
+    if (id == 0) return UsageError("no setting is called " + Quoted(arg));
     ids.push_back(id);
   }
   if (ids.empty())
     for (const SettingDesc& row : SettingTable) ids.push_back(row.Id);
 
   ConfigContext ctx;
-  if (const int status = PrepareConfig(ctx, args)) return status;
-  if (const int status = ApplyEdits(ctx, args)) return status;
+  bool bigEndian = false;
+  if (const int status = PrepareConfig(ctx, args, &bigEndian)) return status;
+  if (const int status = ApplyEdits(ctx, args, bigEndian)) return status;
 
   if (json) {
     nlohmann::ordered_json settings = nlohmann::ordered_json::array();

@@ -1,7 +1,10 @@
 // panels: the predefined panels as the program loads them.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "cli/quoting.h"
 #include "cli/cli_json.h"
 #include "cli/verbs.h"
 #include "panels/panel_list.h"
@@ -48,26 +51,20 @@ int PrintPanelsJson(const PanelList& list) {
 }  // namespace
 
 int RunPanels(Args& args) {
-  std::string def;
-  bool hasDef = false;
-  bool json = false;
-  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
-    if (args.Rest[i] == "--def" && i + 1 < args.Rest.size() && !hasDef) {
-      def = args.Rest[++i];
-      hasDef = true;
-    } else if (args.Rest[i] == "--json") {
-      json = true;
-    } else {
-      return UsageError("panels takes only --def FILE and --json, not \"" + args.Rest[i] + "\"");
-    }
-  }
-  if (args.HasImage || !args.Edits.empty()) return UsageError("panels takes no image and no edits");
+  const std::string* given = args.ValueOf("--def");
+  const bool hasDef = given != nullptr;
+  const std::string def = hasDef ? *given : "";
+  const bool json = args.Has("--json");
+  if (!args.Rest.empty()) return UsageError("panels takes no argument " + Quoted(args.Rest[0]));
 
   static PanelList list;  // 100 entries: not on the stack
   StderrReporter reporter;
   if (hasDef) {
     if (!list.ReadPanelFileAt(def, IsDebugFile(def), reporter)) {
-      std::fprintf(stderr, "62811cli: \"%s\" could not be opened\n", def.c_str());
+      // The C library's code of the open that failed says why.
+      const int error = errno;
+      std::fprintf(stderr, "62811cli: \"%s\" could not be opened: %s\n", def.c_str(),
+                   std::strerror(error));
       return ExitOpenFailed;
     }
   } else {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/quoting.h"
 #include "cli/folders.h"
 #include "cli/text_config.h"
 #include "cli/verbs.h"
@@ -15,10 +16,10 @@ namespace {
 
 // A text configuration sent by the page, applied as -c applies one.
 bool ApplyConfigText(ConfigContext& ctx, const std::string& name, const std::string& text,
-                     std::string* error) {
+                     bool bigEndian, std::string* error) {
   TextConfig config;
   if (!ParseTextConfig(name, text, false, &config, error)) return false;
-  if (ApplyTextConfig(ctx, config, false) == ExitOk) return true;
+  if (ApplyTextConfig(ctx, config, false, bigEndian) == ExitOk) return true;
   *error = name + ": a line of the configuration was refused";
   return false;
 }
@@ -26,36 +27,18 @@ bool ApplyConfigText(ConfigContext& ctx, const std::string& name, const std::str
 }  // namespace
 
 int RunServe(Args& args) {
-  if (args.HasImage || !args.Edits.empty())
-    return UsageError("serve takes no -i IMAGE and no EDITS: the page edits the images");
   serve::ServeOptions options;
-  bool allowRemote = false;
-  std::vector<std::string> operands;
-  for (std::size_t i = 0; i < args.Rest.size(); ++i) {
-    const std::string& arg = args.Rest[i];
-    if (arg == "--port" || arg == "--bind") {
-      if (i + 1 >= args.Rest.size()) return UsageError("option " + arg + " needs a value");
-      const std::string& value = args.Rest[++i];
-      if (arg == "--bind") {
-        options.Bind = value;
-        continue;
-      }
-      std::uint32_t port = 0;
-      if (!ParseNumber(value, &port) || port > 65535)
-        return UsageError("--port takes 0 to 65535, not \"" + value + "\"");
-      options.Port = static_cast<unsigned short>(port);
-    } else if (arg == "--allow-remote") {
-      allowRemote = true;
-    } else if (arg == "--no-browser") {
-      options.OpenBrowser = false;
-    } else if (arg == "--read-only") {
-      options.ReadOnly = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return UsageError("serve takes no option \"" + arg + "\"");
-    } else {
-      operands.push_back(arg);
-    }
+  if (const std::string* value = args.ValueOf("--bind")) options.Bind = *value;
+  if (const std::string* value = args.ValueOf("--port")) {
+    std::uint32_t port = 0;
+    if (!ParseNumber(*value, &port) || port > 65535)
+      return UsageError("--port takes 0 to 65535, not " + Quoted(*value));
+    options.Port = static_cast<unsigned short>(port);
   }
+  const bool allowRemote = args.Has("--allow-remote");
+  if (args.Has("--no-browser")) options.OpenBrowser = false;
+  if (args.Has("--read-only")) options.ReadOnly = true;
+  std::vector<std::string> operands = args.Rest;
   if (!serve::IsLoopbackAddress(options.Bind)) {
     if (!allowRemote)
       return UsageError("--bind " + options.Bind +

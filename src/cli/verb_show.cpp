@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/quoting.h"
 #include "cli/cli_json.h"
 #include "cli/verbs.h"
 #include "model/register_table.h"
@@ -38,19 +39,9 @@ bool PrintChecks(ConfigContext& ctx) {
 }
 
 int Prepare(ConfigContext& ctx, Args& args) {
-  const int status = PrepareConfig(ctx, args);
-  return status == ExitOk ? ApplyEdits(ctx, args) : status;
-}
-
-// Takes the --json (and, where allowed, --strict) of args.Rest out of it.
-void TakeFlags(Args& args, bool* json, bool* strict) {
-  std::vector<std::string> rest;
-  for (const std::string& arg : args.Rest) {
-    if (arg == "--json") *json = true;
-    else if (strict != nullptr && arg == "--strict") *strict = true;
-    else rest.push_back(arg);
-  }
-  args.Rest = rest;
+  bool bigEndian = false;
+  const int status = PrepareConfig(ctx, args, &bigEndian);
+  return status == ExitOk ? ApplyEdits(ctx, args, bigEndian) : status;
 }
 
 // A clock (kept in Hz) in MHz, as the Clocks page shows it: three decimals,
@@ -112,9 +103,8 @@ int PrintShowJson(ConfigContext& ctx) {
 }  // namespace
 
 int RunShow(Args& args) {
-  bool json = false;
-  TakeFlags(args, &json, nullptr);
-  if (!args.Rest.empty()) return UsageError("show takes no argument \"" + args.Rest[0] + "\"");
+  const bool json = args.Has("--json");
+  if (!args.Rest.empty()) return UsageError("show takes no argument " + Quoted(args.Rest[0]));
   ConfigContext ctx;
   if (const int status = Prepare(ctx, args)) return status;
   if (json) return PrintShowJson(ctx);
@@ -135,13 +125,12 @@ int RunShow(Args& args) {
 }
 
 int RunGet(Args& args) {
-  bool json = false;
-  TakeFlags(args, &json, nullptr);
+  const bool json = args.Has("--json");
   if (args.Rest.empty()) return UsageError("get needs at least one setting key or id");
   std::vector<SettingId> ids;
   for (const std::string& text : args.Rest) {
     const SettingId id = FindSettingByName(text);
-    if (id == 0) return UsageError("no setting is called \"" + text + "\"");
+    if (id == 0) return UsageError("no setting is called " + Quoted(text));
     ids.push_back(id);
   }
   ConfigContext ctx;
@@ -159,9 +148,8 @@ int RunGet(Args& args) {
 }
 
 int RunCheck(Args& args) {
-  bool json = false, strict = false;
-  TakeFlags(args, &json, &strict);
-  if (!args.Rest.empty()) return UsageError("check takes no argument \"" + args.Rest[0] + "\"");
+  const bool json = args.Has("--json"), strict = args.Has("--strict");
+  if (!args.Rest.empty()) return UsageError("check takes no argument " + Quoted(args.Rest[0]));
   ConfigContext ctx;
   if (const int status = Prepare(ctx, args)) return status;
   const Checks checks = RunChecks(ctx);

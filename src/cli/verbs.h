@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/cli_common.h"
+#include "cli/options.h"
 
 namespace qvd::cli {
 
@@ -10,14 +11,21 @@ using VerbFn = int (*)(Args& args);
 struct Verb {
   const char* Name;
   VerbFn Run;
-  const char* Usage;  // synopsis line(s) after the program name
-  const char* Help;   // what VERB --help says after the synopsis
-  bool TakesEdits;    // whether -i IMAGE and the EDITS apply
+  const char* Usage;           // synopsis line(s) after the program name
+  const char* Help;            // what VERB --help says after the synopsis
+  OptionTable Options;         // the verb's own options (EditOptions besides, where it takes edits)
+  bool TakesEdits;             // whether -i IMAGE and the EDITS apply
+  bool InputOperands = false;  // an operand "-" reads standard input (diff)
 };
 
 // The row of name, or nullptr.
 const Verb* FindVerb(const char* name);
-// VERB --help and 62811cli help VERB: synopsis, help, and the EDITS.
+// Parses the arguments after the verb into args (the verb's options and,
+// where it takes them, the EDITS; the operands into args.Rest). False with
+// the usage error's message in *error; *help tells that --help was asked.
+bool ParseVerbArguments(const Verb& verb, int argc, char** argv, Args* args, bool* help,
+                        std::string* error);
+// VERB --help and 62811cli help VERB: synopsis, help, option lines, and the EDITS.
 void PrintVerbHelp(const Verb& verb, std::FILE* out);
 
 extern const Verb Verbs[];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/wildcards.h"
+#include "imagefiles/wide_names_win32.h"
 
 namespace qvd::cli {
 
@@ -12,7 +13,7 @@ namespace {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether name matches pattern: * any run of characters, ? any one, letter
-// case ignored. FindFirstFileA also matches a long name by its short 8.3
+// case ignored. FindFirstFileW also matches a long name by its short 8.3
 // alias ("*.htm" finds "page.html"); this check keeps only the real matches.
 bool Matches(const char* pattern, const char* name) {
   const char* star = nullptr;  // the last * seen, and where its run ends for now
@@ -53,17 +54,19 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& operand
       continue;
     }
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE find = FindFirstFileA(operand.c_str(), &found);
+    // The wide calls, so that a folder of a long name is searched too.
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(WideName(operand.c_str()).c_str(), &found);
     if (find != INVALID_HANDLE_VALUE) {
       do {
-        const char* name = found.cFileName;
+        const std::string narrow = NarrowName(found.cFileName);
+        const char* name = narrow.c_str();
         // A leading dot is matched only by a dot, as a POSIX shell does: the
         // same command names the same files in both builds.
         if (name[0] == '.' && pattern[0] != '.') continue;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         if (Matches(pattern.c_str(), name)) names.push_back(folder + name);
-      } while (FindNextFileA(find, &found));
+      } while (FindNextFileW(find, &found));
       FindClose(find);
     }
     if (names.empty()) {

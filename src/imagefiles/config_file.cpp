@@ -636,6 +636,19 @@ bool HasExtension(const char* name, const char* extension) {
   return n >= e && EqualIgnoringCase(name + n - e, extension);
 }
 
+namespace {
+
+// Tells options.BigEndian, where given, the order the block found stores
+// its record in.
+void TellByteOrder(const FileOptions& options, const FoundBlock& found) {
+  if (!options.BigEndian) return;
+  HAL_STRUCT stored;
+  std::memcpy(&stored, found.Stored, HalStructSize);
+  *options.BigEndian = IsBigEndianRecord(stored);
+}
+
+}  // namespace
+
 bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, FileSystem& files,
                     const FileOptions& options) {
   Failure failure;
@@ -647,11 +660,7 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, Fi
     FoundBlock found;
     loaded = OpenAndRead(files, path, false, image, options, reporter, failure) &&
              LoadBlock(ctx, image, options.BigEndian ? &found : nullptr, options.Format, failure);
-    if (loaded && options.BigEndian) {
-      HAL_STRUCT stored;
-      std::memcpy(&stored, found.Stored, HalStructSize);
-      *options.BigEndian = IsBigEndianRecord(stored);
-    }
+    if (loaded) TellByteOrder(options, found);
   }
   if (!loaded) Report(reporter, files, Reporter::Action::Open, path, failure);
   return loaded;
@@ -710,6 +719,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     failure = {Reason::TypeNotSupported};
   } else if (ReadImage(files, source, forSaving, image, options, reporter, failure) &&
              LoadBlock(ctx, image, &found, format, failure)) {
+    TellByteOrder(options, found);
     if (!edit(ctx)) {
       if (forSaving) RestoreTimes(files, image);
       return false;

@@ -93,9 +93,9 @@ struct FileOptions {
   // the file that was cut off (the image is read as it was before that save
   // instead), as with a dry run.
   bool ReadOnly = false;
-  // Given, OpenConfigFile tells here whether the image stores the record
-  // big-endian (the configuration holds it in the machine's order, but for
-  // the register address, which it keeps as the image stores it).
+  // Given, OpenConfigFile (and EditConfigFile, before its edit) tells here
+  // whether the image stores the record big-endian (the configuration holds it in the machine's
+  // order, but for the register address, which it keeps as the image stores it).
   bool* BigEndian = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imagefiles/file_system.h"
+#include "imagefiles/wide_names_win32.h"
 #include "model/ascii_text.h"
 
 namespace qvd {
@@ -534,5 +535,9 @@ FileSystem& SystemFileSystem() {
 }
 
 std::unique_ptr<FileSystem> NewSystemFileSystem() { return std::make_unique<Win32FileSystem>(); }
+
+std::wstring WideName(const char* path) { return Wide(path); }
+
+std::string NarrowName(const wchar_t* name) { return Narrow(name); }
 
 }  // namespace qvd

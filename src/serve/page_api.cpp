@@ -506,7 +506,8 @@ ApiAnswer Api::Diff(const Json& body) {
     other.RecomputeFrameRate();  // the configuration -c applies a file to
     other.UpdateLineByteCount();
     if (!Options.ApplyTextConfig ||
-        !Options.ApplyTextConfig(other, otherName, against["text"].get<std::string>(), &error))
+        !Options.ApplyTextConfig(other, otherName, against["text"].get<std::string>(),
+                                 session->BigEndian, &error))
       return ErrorAnswer(422, error);
   } else {
     return ErrorAnswer(400, "\"against\" must be \"disk\", an image's id or {\"text\": ...}");
@@ -640,7 +641,7 @@ ApiAnswer Api::ApplyText(const Json& body) {
   copy.State() = session->Ctx->State();
   std::string error;
   if (!Options.ApplyTextConfig ||
-      !Options.ApplyTextConfig(copy, name, text.get<std::string>(), &error))
+      !Options.ApplyTextConfig(copy, name, text.get<std::string>(), session->BigEndian, &error))
     return ErrorAnswer(422, error);
   session->Ctx->State() = copy.State();
   Recompute(*session, 0, false);

@@ -38,8 +38,10 @@ struct ServeOptions {
   // The text configurations as save-config writes them and -c reads them
   // (false with the one-line reason when the text is refused).
   std::string (*WriteTextConfig)(ConfigContext& ctx, bool minimal, bool bigEndian) = nullptr;
+  // (bigEndian: the record is, or goes into, a big-endian image, for the
+  // register address a byte_order line names.)
   bool (*ApplyTextConfig)(ConfigContext& ctx, const std::string& name, const std::string& text,
-                          std::string* error) = nullptr;
+                          bool bigEndian, std::string* error) = nullptr;
   // The predefined panels, as --panel finds them; nullptr for none.
   const PanelList* Panels = nullptr;
 };

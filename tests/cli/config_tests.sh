@@ -37,8 +37,9 @@ config() {
 # its line and those of what follows from it (frame rate 6000000 / ((2 +
 # 240) x (32 + 640)) = 36, line byte count 640 / 8 = 80), each with the
 # value text and unit.
-expect 0 '# 62811cli configuration 1' save-config --minimal
+expect 0 $'# 62811cli configuration 1\nbyte_order = little' save-config --minimal
 expect 0 '# 62811cli configuration 1
+byte_order = little
 # Each setting, checked as the page that shows it checks an entry:
 frame_rate = 36  # 36 Hz
 tft_stn = 1  # TFT/Q-MIM
@@ -47,6 +48,7 @@ line_byte_count = 80  # 80' save-config --minimal -s tft_stn=tft/q-mim -s panel_
 # A register field that no setting writes, and one byte of the record's
 # identification beyond its text, come as the verbatim lines.
 expect 0 '# 62811cli configuration 1
+byte_order = little
 # What the settings do not determine, applied verbatim after them:
 reg 0x0B = 0x05  # mod_rate=5' save-config --minimal -r 0x0B=5
 # The whole configuration: LF line ends, the format first, every setting
@@ -89,6 +91,77 @@ for image in "$fixtures"/*.elf "$fixtures"/*.s9 "$fixtures"/*.prc "$fixtures"/*.
   expect 0 '' diff "$image" "$work/$name-minimal.cfg"
   expect 0 '' diff "$work/$name.cfg" "$image"
 done
+
+# --- byte orders: a text configuration means what it says ---------------------------------
+# save-config names the byte order always; applied to an image of either
+# order, the register address goes in as that image's program reads it, so
+# that diff finds nothing between the configuration and the image (with
+# write and with configure). Without the line it is taken in the image's
+# own order.
+mkdir -p "$work/orders"
+for source in hal-m68k.elf hal-sh4.elf hal-palm.prc hal-i686.exe; do
+  run save-config -i "$fixtures/$source" -o "$work/orders/$source.cfg"
+  case "$("${cli[@]}" diff --json "$fixtures/$source" "$fixtures/$source" | tr -d '\r' | grep -m1 byte_order)" in
+    *big*) order=big ;; *) order=little ;;
+  esac
+  grep -qx "byte_order = $order" "$work/orders/$source.cfg" || fail "save-config -i $source names no byte order $order"
+  for target in hal-m68k.s9 hal-sh4.s9 hal-palm.prc hal-i686.exe; do
+    copy="$work/orders/$source-into-$target"
+    cp "$fixtures/$target" "$copy"
+    run write -i "$copy" -c "$work/orders/$source.cfg"
+    expect 0 '' diff "$work/orders/$source.cfg" "$copy"
+    cp "$fixtures/$target" "$copy"
+    run configure -c "$work/orders/$source.cfg" "$copy"
+    expect 0 '' diff "$work/orders/$source.cfg" "$copy"
+  done
+done
+config "$work/orders/own.cfg" 'register_address = 00000047'
+for target in hal-m68k.s9 hal-sh4.s9; do
+  expect 0 '00000047' get -i "$fixtures/$target" -c "$work/orders/own.cfg" register_address
+done
+
+# --- streams: standard input ("-") and pipes ----------------------------------------------
+# expect_in FILE STATUS STDOUT ARGS...: expect with FILE on standard input
+expect_in() { local file="$1"; shift; expect "$@" <"$file"; }
+run save-config --minimal -s panel_width=640 -o "$work/wide640.cfg"
+expect_in "$work/wide640.cfg" 0 '640' get -c - panel_width
+expect_in "$fixtures/hal-sh4.elf" 0 $'320\n00000046' get -i - panel_width register_address
+expect_in "$fixtures/hal-m68k.elf" 0 '' diff - "$fixtures/hal-sh4.elf"
+expect_in "$work/wide640.cfg" 1 $'frame_rate: 36 -> 70 Hz\nrequired_memory: 19200 -> 9600 bytes
+panel_width: 640 -> 320 pixels\nline_byte_count: 80 -> 0\nreg 0x04: 0x4F -> 0x27\nreg 0x1C: 0x50 -> 0x00' \
+  diff - "$fixtures/hal-m68k.elf"
+expect_in "$fixtures/hal-palm.prc" 0 "$("${cli[@]}" save-config -i "$fixtures/hal-palm.prc" | tr -d '\r')" \
+  save-config -i - -o -
+# write -i - saves a copy only: into a file, or the new image to standard output.
+expect_in "$fixtures/hal-sh4.s9" 0 "Configuration data saved in file \"$work/from-input.s9\"." \
+  write -i - -o "$work/from-input.s9" -s panel_width=640
+expect 0 '640' get -i "$work/from-input.s9" panel_width
+"${cli[@]}" write -i - -o - -s panel_width=800 <"$fixtures/hal-sh4.s9" >"$work/piped.s9" 2>"$work/stderr" ||
+  fail "write -i - -o - exited $?"
+expect 0 '800' get -i "$work/piped.s9" panel_width
+# configure -i - takes its source from standard input too.
+cp "$fixtures/hal-sh4.elf" "$work/from-source.elf"
+expect_in "$work/piped.s9" 0 "$(printf 'OK\t%s' "$work/from-source.elf")"$'\n1 of 1 files configured, 0 failed, 0 skipped.' \
+  configure -i - "$work/from-source.elf"
+expect 0 '800' get -i "$work/from-source.elf" panel_width
+expect_in "$fixtures/hal-sh4.s9" 2 '' write -i - -s panel_width=640
+expect_stderr "62811cli: write -i - needs -o COPY: standard input is not saved in place"
+# One reader of standard input at most; an empty one is no image.
+expect_in /dev/null 2 '' diff - -
+expect_stderr "62811cli: only one of -i, -c and the files may be - (standard input)"
+expect_in /dev/null 2 '' get -i - -c - 34
+expect_in /dev/null 3 '' get -i - 34
+expect_stderr "62811cli: File \"-\" could not be opened because: The specified file has a length of zero."
+case " ${cli[*]} " in *wine-run.sh*) ;; *)
+  # A pipe as bash's <(command) names it; a FIFO without a writer does not wait.
+  expect 0 '640' get -c <(cat "$work/wide640.cfg") panel_width
+  expect 0 '' diff <(cat "$work/wide640.cfg") "$work/wide640.cfg"
+  rm -f "$work/nowriter.cfg" && mkfifo "$work/nowriter.cfg"
+  limit=10
+  expect 2 '' get -c "$work/nowriter.cfg" panel_width
+  limit=120
+  ;;
+esac
 
 # --- merge order and override warnings ---------------------------------------------------
 # The files in their order, all before the other edits wherever they stand;

@@ -56,8 +56,8 @@ for jobs in 1 8; do
   make_folder "$d"
   expect 3 "$(folder_result "$d")" configure -s panel_width=640 -s panel_height=480 --jobs "$jobs" "$d/"
   cp "$work/stderr" "$work/stderr-jobs$jobs"
-  expect_stderr "File \"$d/g.srec\" could not be saved because: This S-Record file contains corrupted information."
-  expect_stderr "File \"$d/h.elf\" could not be saved because: The file contains multiple configuration data structures."
+  expect_stderr "62811cli: File \"$d/g.srec\" could not be saved because: This S-Record file contains corrupted information."
+  expect_stderr "62811cli: File \"$d/h.elf\" could not be saved because: The file contains multiple configuration data structures."
   for f in $good; do expect 0 $'640\n480' get -i "$d/$f" panel_width panel_height; done
   for f in $untouched; do same_files "$originals/$f" "$d/$f"; done
   same_files "$originals/a.elf" "$d/.hidden.elf"
@@ -96,12 +96,12 @@ expect 0 $'800\n000D0000' get -i "$d/e.axf" panel_width display_buffer_address
 # Named files are not skipped: one without configuration data fails.
 expect 3 "$(printf 'Error\t%s\n' "$d/notes.txt")"$'\n0 of 1 files configured, 1 failed, 0 skipped.' \
   configure "$d/notes.txt"
-expect_stderr "File \"$d/notes.txt\" could not be saved because: The file does not contain any configuration data."
+expect_stderr "62811cli: File \"$d/notes.txt\" could not be saved because: The file does not contain any configuration data."
 same_files "$originals/notes.txt" "$d/notes.txt"
 # A file that is not there fails alone; the others are configured.
 expect 3 "$(printf 'Error\t%s\nOK\t%s' "$d/missing.elf" "$d/c.mot")"$'\n1 of 2 files configured, 1 failed, 0 skipped.' \
   configure -s panel_width=320 "$d/missing.elf" "$d/c.mot"
-expect_stderr "File \"$d/missing.elf\" could not be saved because:"
+expect_stderr "62811cli: File \"$d/missing.elf\" could not be saved because:"
 
 # A file named twice, under another name or as a member of a folder named
 # too, is configured once, where it is first named.
@@ -129,8 +129,16 @@ for jobs in 0 257 x; do
   expect_stderr "62811cli: --jobs takes 1 to 256, not \"$jobs\" (see 62811cli configure --help)"
 done
 expect 2 '' configure --jobs
+expect_stderr "62811cli: option --jobs needs a value (see 62811cli configure --help)"
 expect 2 '' configure --recurse "$d/"
-expect_stderr "62811cli: configure takes no option \"--recurse\" (see 62811cli configure --help)"
+expect_stderr "62811cli: unknown option --recurse for configure (see 62811cli configure --help)"
+# GNU forms: --jobs=N; "--" before an operand that begins with a dash.
+cp "$originals/a.elf" "$d/-dash.elf"
+pushd "$d" >/dev/null || exit 1
+expect 0 "$(printf 'OK\t%s' "-dash.elf")"$'\n1 of 1 files configured, 0 failed, 0 skipped.' \
+  configure --jobs=2 -- -dash.elf
+popd >/dev/null || exit 1
+rm -f "$d/-dash.elf"
 for f in $good $untouched; do same_files "$originals/$f" "$d/$f"; done
 
 # --- any file name; --format forces one ------------------------------------------
@@ -150,14 +158,14 @@ expect 0 '640' get -i "$d/firmware.bin" --format raw 34
 while IFS='|' read -r format file words; do
   cp "$d/$file" "$work/before"
   expect 3 '' get --format "$format" -i "$d/$file" 34
-  expect_stderr "File \"$d/$file\" could not be opened because:"
+  expect_stderr "62811cli: File \"$d/$file\" could not be opened because:"
   expect_stderr "The file does not contain any configuration data in the $words format."
   expect 3 '' write --format "$format" -i "$d/$file" -s panel_width=320
   expect_stderr "The file does not contain any configuration data in the $words format."
   same_files "$work/before" "$d/$file"
   expect 3 "$(printf 'Error\t%s' "$d/$file")"$'\n0 of 1 files configured, 1 failed, 0 skipped.' \
     configure --format "$format" -s panel_width=320 "$d/$file"
-  expect_stderr "File \"$d/$file\" could not be saved because: The file does not contain any configuration data in the $words format."
+  expect_stderr "62811cli: File \"$d/$file\" could not be saved because: The file does not contain any configuration data in the $words format."
   same_files "$work/before" "$d/$file"
 done <<'EOF'
 raw|firmware.srec|raw
@@ -206,7 +214,7 @@ expect_stderr "This S-Record file contains corrupted information."
 expect 3 "$(printf 'OK\t%s\t1 byte differs\nOK\t%s\t1 byte differs\nError\t%s\nSkipped\t%s' "$d/a.elf" "$d/e.axf" "$d/g.srec" "$d/notes.txt")
 Dry run: 2 of 4 files would be configured (2 would change), 1 would fail, 1 skipped; nothing was written." \
   configure --dry-run -i "$d/a.elf" -r 0x18=5 --no-derive "$d/"
-expect_stderr "File \"$d/g.srec\" could not be saved because: This S-Record file contains corrupted information."
+expect_stderr "62811cli: File \"$d/g.srec\" could not be saved because: This S-Record file contains corrupted information."
 # The source's own configuration: nothing to change.
 expect 0 "$(printf 'OK\t%s\tunchanged\nOK\t%s\tunchanged' "$d/a.elf" "$d/e.axf")
 Dry run: 2 of 2 files would be configured (0 would change), 0 would fail, 0 skipped; nothing was written." \
@@ -241,6 +249,82 @@ assert doc["same_files"] == [{"path": w + "/json-dry/./a.elf", "same_as": w + "/
 assert (doc["configured"], doc["failed"], doc["skipped"]) == (2, 0, 0), doc
 ' configure --json --dry-run -i "$d/a.elf" -r 0x18=5 --no-derive "$d/a.elf" "$d/./a.elf" "$d/e.axf"
 same_files "$originals/a.elf" "$d/a.elf"
+
+# --- --each: the edits onto each image's own configuration ------------------------------
+d="$work/each"
+mkdir -p "$d"
+cp "$originals/a.elf" "$d/a.elf"
+cp "$originals/b.s19" "$d/b.s19"
+"${cli[@]}" write -i "$d/a.elf" -s panel_width=640 >/dev/null || fail "a.elf could not be written"
+"${cli[@]}" write -i "$d/b.s19" -s panel_width=800 >/dev/null || fail "b.s19 could not be written"
+expect 0 "$(printf 'OK\t%s\nOK\t%s' "$d/a.elf" "$d/b.s19")"$'\n2 of 2 files configured, 0 failed, 0 skipped.' \
+  configure --each -s panel_height=480 "$d/a.elf" "$d/b.s19"
+expect 0 $'640\n480' get -i "$d/a.elf" panel_width panel_height
+expect 0 $'800\n480' get -i "$d/b.s19" panel_width panel_height
+# A dry run says what each would change and writes nothing; a fragment
+# (-c) applies as an edit; JSON as configure's.
+cp "$d/a.elf" "$work/each-before.elf"
+config() { local file="$1"; shift; { echo '# 62811cli configuration 1'; printf '%s\n' "$@"; } >"$file"; }
+config "$work/fragment.cfg" 'panel_height = 240'
+expect 0 "$(printf 'OK\t%s\t' "$d/a.elf")"'3 bytes differ'$'\nDry run: 1 of 1 files would be configured (1 would change), 0 would fail, 0 skipped; nothing was written.' \
+  configure --each --dry-run -c "$work/fragment.cfg" -s frame_rate=60 "$d/a.elf"
+same_files "$work/each-before.elf" "$d/a.elf"
+json 0 configure-each '
+assert [f["result"] for f in doc["files"]] == ["ok", "ok"], doc
+' configure --each --json -c "$work/fragment.cfg" "$d/"
+expect 0 $'640\n240' get -i "$d/a.elf" panel_width panel_height
+expect 0 $'800\n240' get -i "$d/b.s19" panel_width panel_height
+expect 2 '' configure --each -i "$d/a.elf" "$d/b.s19"
+expect_stderr "62811cli: configure --each takes no -i SOURCE: each image keeps its own configuration"
+
+# --- a folder that holds no image; --quiet -----------------------------------------------
+d="$work/noimage"
+mkdir -p "$d/empty"
+cp "$originals/notes.txt" "$d/"
+expect 0 "$(printf 'Skipped\t%s' "$d/notes.txt")"$'\n0 of 1 files configured, 0 failed, 1 skipped.' configure "$d/"
+[ "$(tr -d '\r' <"$work/stderr")" = "62811cli: folder \"$d/\" holds no image" ] ||
+  { fail "configure on a folder without an image"; sed 's/^/  /' "$work/stderr"; }
+expect 3 "$(printf 'Skipped\t%s' "$d/notes.txt")"$'\n0 of 1 files configured, 0 failed, 1 skipped.' configure --strict "$d/"
+expect 3 '0 of 0 files configured, 0 failed, 0 skipped.' configure --strict "$d/empty"
+expect_stderr "62811cli: folder \"$d/empty\" holds no image"
+cp "$originals/a.elf" "$d/a.elf"
+expect 0 '' configure --quiet --strict "$d/"
+expect 3 '' configure --quiet "$d/notes.txt"
+expect_stderr "62811cli: File \"$d/notes.txt\" could not be saved because: The file does not contain any configuration data."
+expect 0 '' write --quiet -i "$d/a.elf" -s panel_width=640
+expect 0 '640' get -i "$d/a.elf" panel_width
+# write --json: what the edits changed, before and after.
+json 0 write '
+assert doc["file"] == doc["saved_to"] == w + "/noimage/a.elf" and doc["dry_run"] is False, doc
+assert [s["key"] for s in doc["settings"]] == ["frame_rate", "required_memory", "panel_width", "line_byte_count"], doc["settings"]
+width = doc["settings"][2]
+assert width["before"] == {"value": 640, "text": "640"} and width["after"] == {"value": 320, "text": "320"}, width
+assert doc["registers"] == [{"register": 4, "before": 79, "after": 39}, {"register": 28, "before": 80, "after": 40}], doc["registers"]
+' write --json -i "$d/a.elf" -s panel_width=320
+expect 0 '320' get -i "$d/a.elf" panel_width
+
+# --- odd names: C-quoted on the lines, as they are with -z, exact in JSON ---------------
+# (POSIX only: Windows takes no tab or newline in a name.)
+case " ${cli[*]} " in *wine-run.sh*) ;; *)
+  d="$work/odd"
+  mkdir -p "$d"
+  for name in $'a\tb.elf' $'new\nline.elf' $'plain \xc3\xa9.elf' $'\xff.elf'; do
+    cp "$originals/a.elf" "$d/$name"
+  done
+  expect 0 "$(printf 'OK\t"%s"\nOK\t"%s"\nOK\t%s\nOK\t"%s"' "$d/a\\tb.elf" "$d/new\\nline.elf" \
+    "$d/plain é.elf" "$d/\\377.elf")"$'\n4 of 4 files configured, 0 failed, 0 skipped.' configure "$d/"
+  "${cli[@]}" configure -z -s panel_width=640 "$d/" >"$work/odd.out" 2>"$work/stderr" || fail "configure -z exited $?"
+  printf 'OK\t%s\0' "$d/"$'a\tb.elf' "$d/"$'new\nline.elf' "$d/plain é.elf" "$d/"$'\xff.elf' >"$work/odd.want"
+  printf '4 of 4 files configured, 0 failed, 0 skipped.\0' >>"$work/odd.want"
+  cmp -s "$work/odd.want" "$work/odd.out" || { fail "configure -z"; od -c "$work/odd.out" | head -5; }
+  for f in $'a\tb.elf' $'\xff.elf'; do expect 0 '640' get -i "$d/$f" 34; done
+  json 0 configure-odd '
+files = doc["files"]
+assert [f["path"] for f in files] == [w + "/odd/" + n for n in ["a\tb.elf", "new\nline.elf", "plain \u00e9.elf", "\ufffd.elf"]], files
+assert [f.get("path_bytes") for f in files] == [None, None, None, w + "/odd/\\377.elf"], files
+' configure --json "$d/"
+  ;;
+esac
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures configure test(s) failed"

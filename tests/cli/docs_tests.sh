@@ -22,14 +22,16 @@ if command -v man >/dev/null; then
   grep -q '^EXIT STATUS' "$work/page.txt" || fail "the rendered page lacks its EXIT STATUS"
 fi
 # Every verb of 62811cli --help has its entry under VERBS, and every option
-# that a verb's help names is in the page.
+# of a verb's option table (the option lines of its help) is in the page.
 sed 's/\\-/-/g' "$page" >"$work/page.src"
 verbs="$("$cli" --help | awk '$1 == "62811cli" && $2 ~ /^[a-z]/ { print $2 }')"
 [ -n "$verbs" ] || fail "62811cli --help lists no verb"
 for verb in $verbs; do
   grep -qE "^\.B $verb( |$)" "$work/page.src" || fail "the page has no entry for the verb $verb"
   [ "$verb" = help ] && continue  # help VERB: no options of its own
-  for option in $("$cli" "$verb" --help | grep -oE '(^|[][ ,(|])--?[a-z][a-z-]*' | sed 's/^[][ ,(|]//' | sort -u); do
+  options="$("$cli" "$verb" --help | awk '/^  -/ { print $1 }' | sort -u)"
+  [ -n "$options" ] || fail "$verb --help has no option lines"
+  for option in $options; do
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|$)" "$work/page.src" ||
       fail "the page does not name $option ($verb --help does)"
   done
@@ -59,7 +61,16 @@ complete_case check "$cli" help ch
 complete_case panel_width "$cli" get panel_w
 complete_case $'data_width_bits\ndata_width_select' "$cli" list --json data_w
 complete_case tft_stn= "$cli" get -s tft
-complete_case '' "$cli" get -s tft_stn = ""
+# After -s KEY= the names of KEY's values, quoted; after --opt= its values.
+complete_case $'STN\nTFT/Q-MIM' "$cli" get -s tft_stn = ""
+complete_case $'STN\nTFT/Q-MIM' "$cli" get -s tft_stn =
+complete_case $'Active\\ Low\nActive\\ High' "$cli" show -s fpline_polarity = Act
+complete_case '' "$cli" get -s panel_width = ""
+complete_case $'raw\nprc\nsrec' "$cli" diff --format = ""
+complete_case srec "$cli" get --format s
+complete_case --help "$cli" configure --he
+complete_case '' "$cli" configure --jobs ""
+complete_case "$work/files/first.elf" "$cli" write -i x.elf -o "$work/files/f"
 complete_case --strict "$cli" check --st
 complete_case --eol "$cli" export --e
 complete_case --preserve-addresses "$cli" write -i x.elf --pr
@@ -70,6 +81,9 @@ complete_case '' "$cli" export chip c
 complete_case $'lf\ncrlf' "$cli" export chip --eol ""
 complete_case "$work/files/first.elf" "$cli" show -i "$work/files/f"
 complete_case "$work/files/second.s19" "$cli" diff x.elf "$work/files/s"
+# --panel: the panels' names, as panels lists them (the first one here).
+first_panel="$("$cli" panels 2>/dev/null | awk 'NR == 1 { sub(/^ *[0-9]+  /, ""); print }')"
+complete_case "$(printf '%q' "$first_panel")" "$cli" get --panel "$first_panel"
 
 # --- cmake --install -------------------------------------------------------------------------
 # 62811cli in bin, its panels in share/62811cfg (none beside it), the page

@@ -48,7 +48,7 @@ void Apply(const std::string& text, ConfigContext& ctx, std::string* said) {
   std::string error;
   ASSERT_TRUE(ParseTextConfig("saved.cfg", text, false, &config, &error)) << error << "\n" << text;
   testing::internal::CaptureStderr();
-  const int status = ApplyTextConfig(ctx, config, false);
+  const int status = ApplyTextConfig(ctx, config, false, false);
   *said = testing::internal::GetCapturedStderr();
   ASSERT_EQ(status, ExitOk) << *said << text;
 }
@@ -101,13 +101,13 @@ TEST(TextConfigTest, FullTextReplacesAnyConfiguration) {
   }
 }
 
-// The starting configuration's minimal text is its first line alone; the
-// byte order of a big-endian image is said, and read back.
+// The starting configuration's minimal text is its first line and its byte
+// order, which every text says, and which is read back.
 TEST(TextConfigTest, MinimalTextOfTheStartAndTheByteOrder) {
   ConfigContext start;
   PrepareConfig(start, Args());
   const std::string header = std::string(TextConfigHeader) + "1\n";
-  EXPECT_EQ(WriteTextConfig(start, true, false), header);
+  EXPECT_EQ(WriteTextConfig(start, true, false), header + "byte_order = little\n");
   EXPECT_EQ(WriteTextConfig(start, true, true), header + "byte_order = big\n");
   TextConfig config;
   std::string error;
@@ -142,7 +142,7 @@ TEST(TextConfigTest, SettingLinesAreTakenAsTheirPagesTakeThem) {
     ASSERT_TRUE(ParseTextConfig("t.cfg", header + c.Line + "\n", false, &config, &error)) << error;
     ConfigContext ctx;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ApplyTextConfig(ctx, config, false), c.Status) << c.Line;
+    EXPECT_EQ(ApplyTextConfig(ctx, config, false, false), c.Status) << c.Line;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Said) << c.Line;
   }
 }

@@ -119,8 +119,8 @@ while IFS='|' read -r message args; do
   expect 2 '' timing $args
   expect_stderr "$message"
 done <<EOF
-62811cli: timing takes no argument "--bogus" (see 62811cli timing --help)|--bogus
-62811cli: timing takes no argument "extra" (see 62811cli timing --help)|-o $work/kept.svg extra
+62811cli: unknown option --bogus for timing (see 62811cli timing --help)|--bogus
+62811cli: timing takes no operand, not "extra" (see 62811cli timing --help)|-o $work/kept.svg extra
 62811cli: option -o needs a value (see 62811cli timing --help)|-o
 62811cli: only one -o FILE may be given (see 62811cli timing --help)|-o $work/kept.svg -o $work/other.svg
 62811cli: -s panel_width=20: ERROR: "20" is not a valid Horz Size (must be between 32 and 1024)!|-s panel_width=20 -o $work/kept.svg

@@ -71,15 +71,16 @@ expect_saved() {
 }
 
 # expect_refused WHAT ACTION PATH REASON: the last run exited with 3 and
-# printed only 'File "PATH" could not be ACTION because:', an empty line
-# and REASON (any non-empty reason when REASON is empty: the system's text).
+# printed only the one line '62811cli: File "PATH" could not be ACTION
+# because: REASON' (any non-empty reason when REASON is empty: the system's
+# text, which Wine words its own way).
 expect_refused() {
   local what="$1" action="$2" path="$3" reason="$4"
   [ "$rc" = 3 ] || { fail "$what: $(how "$rc"), wanted exit 3; $(said)"; return 1; }
-  if [ "$(sed -n 1p "$work/err")" != "File \"$path\" could not be $action because:" ] ||
-     [ -n "$(sed -n 2p "$work/err")" ] || [ -z "$(sed -n 3p "$work/err")" ] ||
-     [ -n "$(sed -n '4,$p' "$work/err")" ] ||
-     { [ -n "$reason" ] && [ "$(sed -n 3p "$work/err")" != "$reason" ]; }; then
+  local head="62811cli: File \"$path\" could not be $action because: " line
+  line="$(tr -d '\r' <"$work/err")"
+  if [ "$(wc -l <"$work/err")" != 1 ] || [[ "$line" != "$head"?* ]] ||
+     { [ -n "$reason" ] && [ "$line" != "$head$reason" ]; }; then
     fail "$what: message is '$(cat "$work/err")'"
     return 1
   fi
@@ -170,7 +171,7 @@ while read -r verb image target action named reason; do
   run 5 "$verb" "${args[@]}"
   what="$verb -i $image$([ "$target" != - ] && echo " -o $target")"
   expect_refused "$what" "$action" "$odd/$named" "$reason" && [ "$reason" = "" ] &&
-    case "$(sed -n 3p "$work/err")" in "$not_regular" | *[Dd]irectory*) ;; *) fail "$what: reason '$(sed -n 3p "$work/err")'" ;; esac
+    case "$(sed 's/.* because: //' "$work/err")" in "$not_regular" | *[Dd]irectory*) ;; *) fail "$what: reason '$(cat "$work/err")'" ;; esac
 done <<'LIST'
 show pipe.exe - opened pipe.exe ours
 write pipe.exe - opened pipe.exe ours

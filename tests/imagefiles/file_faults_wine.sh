@@ -79,16 +79,17 @@ expect_saved() {
     { fail "$1: $(how "$rc"), wanted exit 0; $(said)"; return 1; }
 }
 
-# expect_refused WHAT ACTION PATH REASON: exit 3 and only 'File "PATH"
-# could not be ACTION because:', an empty line and REASON (any non-empty
-# reason when REASON is empty: the system's text, which Wine words its own way).
+# expect_refused WHAT ACTION PATH REASON: the last run exited with 3 and
+# printed only the one line '62811cli: File "PATH" could not be ACTION
+# because: REASON' (any non-empty reason when REASON is empty: the system's
+# text, which Wine words its own way).
 expect_refused() {
   local what="$1" action="$2" path="$3" reason="$4"
   [ "$rc" = 3 ] || { fail "$what: $(how "$rc"), wanted exit 3; $(said)"; return 1; }
-  if [ "$(sed -n 1p "$o.err")" != "File \"$path\" could not be $action because:" ] ||
-     [ -n "$(sed -n 2p "$o.err")" ] || [ -z "$(sed -n 3p "$o.err")" ] ||
-     [ -n "$(sed -n '4,$p' "$o.err")" ] ||
-     { [ -n "$reason" ] && [ "$(sed -n 3p "$o.err")" != "$reason" ]; }; then
+  local head="62811cli: File \"$path\" could not be $action because: " line
+  line="$(tr -d '\r' <"$o.err")"
+  if [ "$(wc -l <"$o.err")" != 1 ] || [[ "$line" != "$head"?* ]] ||
+     { [ -n "$reason" ] && [ "$line" != "$head$reason" ]; }; then
     fail "$what: message is '$(cat "$o.err")'"
     return 1
   fi
@@ -625,6 +626,13 @@ prefixed="\\\\?\\Z:$(printf '%s' "$long/raw.elf" | tr / '\\\\')"
 run 20 get -i "$prefixed" 34
 [ "$rc" = 0 ] && [ "$(cat "$o.out")" = 640 ] || fail "get of a \\\\?\\ name: $(how "$rc"); $(said)"
 same_names "saves in a long folder" "$long" <(printf '%s\n' . .. raw.elf plain.prc copy.elf r.csv)
+# configure lists a long folder and expands a wildcard in it.
+run 20 configure --no-derive -s 34=800 "$long/"
+[ "$rc" = 0 ] && grep -qF "OK	$long/raw.elf" "$o.out" && grep -qF "Skipped	$long/r.csv" "$o.out" ||
+  fail "configure of a long folder: $(how "$rc"); $(said)"
+run 20 configure --no-derive -s 34=320 "$long/*.elf"
+[ "$rc" = 0 ] && [ "$(grep -c '^OK' "$o.out")" = 2 ] && grep -qF "OK	$long/copy.elf" "$o.out" ||
+  fail "configure of a wildcard in a long folder: $(how "$rc"); $(said)"
 
 # --- the lock cases' results ------------------------------------------------------------
 [ ${#lock_pids[@]} -gt 0 ] && wait "${lock_pids[@]}"
