@@ -114,8 +114,9 @@ class Memory {
   std::size_t Size = 0;
 };
 
-// An image read under its lock: the whole file, or (for an image that can
-// only be raw: neither PRC nor text) just the 66 bytes of its block.
+// An image read under its lock: the whole file, or (for an image that
+// cannot be PRC) just the part of it that a store of its block needs: a raw
+// block's 66 bytes, the records of a text's block.
 struct ImageFile final : PieceSource {
   explicit ImageFile(FileSystem& files)
       : Files(files), Handle(files, nullptr), Journal(files, nullptr) {}
@@ -132,6 +133,9 @@ struct ImageFile final : PieceSource {
   // bytes come from the save's journal, and Size is the size before it.
   OpenFile Journal;
   JournalEntry Undone;
+  // The block a format that reads pieces found while the image was read
+  // (Format nullptr otherwise): Bytes then hold what its store needs.
+  FoundBlock Found;
 
   bool Whole() const { return Base == 0 && Length == Size; }
   bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
@@ -162,12 +166,14 @@ bool ImageFile::ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
   return true;
 }
 
-// Which of the formats that need the whole image (ImageFormat::WholeImage)
-// an image may still be, judged by its pieces as they are read.
+// Which of the formats that need the whole image (ImageFormat::WholeImage),
+// or with `scanned` of those that read it in pieces (NewScanner), an image
+// may still be, judged by its pieces as they are read.
 class WholeImageFormats {
  public:
-  WholeImageFormats() {
-    for (std::size_t i = 0; i < ImageFormatCount; ++i) Set(i, ImageFormats[i].WholeImage);
+  explicit WholeImageFormats(bool scanned = false) {
+    for (std::size_t i = 0; i < ImageFormatCount; ++i)
+      Set(i, scanned ? ImageFormats[i].NewScanner != nullptr : ImageFormats[i].WholeImage);
   }
   void Judge(const std::uint8_t* piece, std::size_t length, bool first) {
     for (std::size_t i = 0; i < ImageFormatCount; ++i)
@@ -194,35 +200,126 @@ class WholeImageFormats {
   std::uint64_t May = 0;
 };
 
-// Reads the image's contents in pieces, searching them for a raw block as
-// they come. The pieces go straight into one buffer for the whole file as
-// long as the file may still be of a format that needs all of it (PRC,
-// S-record text); once the pieces rule all of those out, the search goes on
-// in a reused buffer and only the block is kept. False with the failure set
-// when the file cannot be read, or holds no usable raw block and could not
-// be held whole, or is not of the format that `format` (when given) forces.
+// The searches of the formats that read an image in pieces
+// (ImageFormat::NewScanner), each fed the pieces as they are read for as
+// long as the image may be of its format.
+class PieceScanners {
+ public:
+  // Those of every format, or of `format` alone when it is given.
+  PieceScanners(const ImageFormat* format, std::uint64_t size) {
+    for (std::size_t i = 0; i < ImageFormatCount && Count < MaxScanners; ++i) {
+      const ImageFormat& f = ImageFormats[i];
+      if (!f.NewScanner || (format && format != &f)) continue;
+      Scanner& s = Scanners[Count++];
+      s.Format = &f;
+      s.Search = f.NewScanner(size);
+    }
+  }
+  // False when the memory for one is not there.
+  bool Made() const {
+    for (std::size_t i = 0; i < Count; ++i)
+      if (!Scanners[i].Search) return false;
+    return true;
+  }
+  // The next bytes of the image: bytes[0, length) follow the Rest() bytes
+  // before them, which the scanners still have to read.
+  void Feed(const std::uint8_t* bytes, std::size_t length, bool last) {
+    for (std::size_t i = 0; i < Count; ++i) {
+      Scanner& s = Scanners[i];
+      // (A scanner tells itself when the image is not of its format.)
+      if (s.Out) continue;
+      const std::size_t total = s.Rest + length;
+      s.Rest = total - s.Search->Feed(bytes - s.Rest, total, last);
+      s.Out = s.Search->RuledOut();
+    }
+  }
+  // The most bytes any scanner has left to read again.
+  std::size_t Rest() const {
+    std::size_t rest = 0;
+    for (std::size_t i = 0; i < Count; ++i)
+      if (!Scanners[i].Out) rest = std::max(rest, Scanners[i].Rest);
+    return rest;
+  }
+  // The first scanner, in the formats' order, whose result is not 0 (its
+  // format in *format), else 0; a format ruled out gives 0.
+  int Finish(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location,
+             const ImageFormat** format) {
+    for (std::size_t i = 0; i < Count; ++i) {
+      Scanner& s = Scanners[i];
+      if (s.Out) continue;
+      Reason decided = Reason::NoConfigData;
+      const int result = s.Search->Finish(record, &decided, location);
+      if (result == BLOCK_NONE) continue;
+      *why = decided;
+      *format = s.Format;
+      return result;
+    }
+    return BLOCK_NONE;
+  }
+
+ private:
+  struct Scanner {
+    const ImageFormat* Format = nullptr;
+    std::unique_ptr<BlockScanner> Search;
+    std::size_t Rest = 0;  // bytes before the next piece it has not read
+    bool Out = false;      // the image is not of its format
+  };
+  static constexpr std::size_t MaxScanners = 8;
+  Scanner Scanners[MaxScanners];
+  std::size_t Count = 0;
+};
+
+// Reads the held part of an image whose block a scanner found: the part the
+// format's store needs (BlockLocation::Held) into image.Bytes.
+bool HoldFoundPart(FileSystem& files, ImageFile& image, Failure& failure) {
+  std::uint64_t offset = 0, length = 0;
+  image.Found.Location->Held(image.Size, &offset, &length);
+  if (length > SIZE_MAX || offset > image.Size || image.Size - offset < length)
+    return failure = {Reason::OutOfMemory}, false;
+  image.Bytes = Memory(files, static_cast<std::size_t>(length));
+  if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
+  std::size_t got = 0;
+  if (!image.ReadAt(offset, image.Bytes.Get(), static_cast<std::size_t>(length), &got))
+    return failure = LastFailure(files), false;
+  if (got != length) return failure = {Reason::ChangedWhileRead}, false;
+  image.Base = offset;
+  image.Length = static_cast<std::size_t>(length);
+  return true;
+}
+
+// Reads the image's contents in pieces, searching them for a raw block and
+// with the formats that read pieces (S-record text) as they come. The
+// pieces go into one buffer for the whole file only while the file may be
+// of a format that needs all of it (PRC, told by its first piece); once the
+// pieces rule all of those out, the searches go on in one reused buffer and
+// only the part of the image that a store of the block found needs is kept
+// (the raw block's 66 bytes; the records of a text's block). False with the
+// failure set when the file cannot be read, or holds no usable block and
+// could not be held whole, or is not of the format that `format` (when
+// given) forces.
 bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format,
                   Failure& failure) {
   const std::uint64_t size = image.Size;
+  // The buffer of the pieces: what the searches need again of the bytes
+  // before a piece (a raw block's Overlap, a scanner's rest), then the piece.
+  constexpr std::size_t Carry = std::max(Overlap, BlockScanner::MaxRest);
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[Carry + ReadPiece]);
+  PieceScanners scanners(format && format->WholeImage ? nullptr : format, size);
+  // (A raw format forced leaves no scanner: NewScanner is nullptr.)
+  if (!buffer || !scanners.Made()) return failure = {Reason::OutOfMemory}, false;
+  std::uint8_t* const piece = buffer.get() + Carry;
   Memory whole;
-  if (size <= SIZE_MAX) whole = Memory(files, static_cast<std::size_t>(size));
-  // Without the whole file: the last Overlap bytes of the piece before,
-  // then the piece.
-  std::unique_ptr<std::uint8_t[]> piece;
-  auto inPieces = [&]() {
-    if (!piece) piece.reset(new (std::nothrow) std::uint8_t[Overlap + ReadPiece]);
-    return piece != nullptr;
-  };
-  if (!whole && !inPieces()) return failure = {Reason::OutOfMemory}, false;
-  // Searched as the pieces come only once the file is not held whole (the
-  // formats search a whole image themselves).
   RawBlockScan raw;
   WholeImageFormats may;
+  // With the raw format forced, one that finds nothing in a text is
+  // refused as not in that format (a text once read whole was).
+  const bool rawForced = format && !format->WholeImage && !format->NewScanner;
+  WholeImageFormats text(true);
 
   for (std::uint64_t at = 0; at < size;) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
-    std::uint8_t* into = whole ? whole.Get() + at : piece.get() + Overlap;
+    std::uint8_t* into = whole ? whole.Get() + at : piece;
     std::size_t got = 0;
     if (!image.ReadAt(at, into, length, &got)) return failure = LastFailure(files), false;
     if (got != length)
@@ -230,21 +327,32 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     // A file held whole is judged by its first piece (the formats check all
     // of it themselves), one read in pieces by every piece.
     if (at == 0 || !whole) may.Judge(into, length, at == 0);
+    if (rawForced && (at == 0 || !whole)) text.Judge(into, length, at == 0);
+    if (at == 0 && may.Any() && size <= SIZE_MAX) {
+      // It may be of a format that needs all of it: held whole from here.
+      whole = Memory(files, static_cast<std::size_t>(size));
+      if (whole) into = static_cast<std::uint8_t*>(std::memcpy(whole.Get(), piece, length));
+    }
     if (!whole) {
       // Each window reaches back over the end of the piece before.
       const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(at, Overlap));
       raw.Scan(into - back, back + length, at - back);
+      scanners.Feed(into, length, at + length == size);
     }
     at += length;
     if (at == size) break;
     if (whole && !may.Any()) {
-      // Only raw from here: the search goes on in a reused buffer.
-      if (!inPieces()) return failure = {Reason::OutOfMemory}, false;
+      // Not of those formats after all: the searches go on in pieces.
       raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
-      std::memcpy(piece.get(), whole.Get() + at - Overlap, Overlap);
+      scanners.Feed(whole.Get(), static_cast<std::size_t>(at), false);
+      const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(at), Carry);
+      std::memcpy(piece - keep, whole.Get() + at - keep, keep);
       whole.Reset();
     } else if (!whole) {
-      std::memmove(piece.get(), piece.get() + length, Overlap);
+      // What the searches need again goes before the next piece.
+      const std::size_t keep =
+          static_cast<std::size_t>(std::min<std::uint64_t>(at, std::max(Overlap, scanners.Rest())));
+      std::memmove(piece - keep, piece + length - keep, keep);
     }
   }
   if (whole) {
@@ -254,11 +362,25 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     return true;
   }
   // Read piece by piece: the raw search decides, unless the file could
-  // still have been of a format that needs it whole.
+  // still have been of a format that needs it whole, or a format that reads
+  // text (in which no raw block stands) finds something.
   if (format && format->WholeImage)
     return failure = {may.Is(format) ? Reason::OutOfMemory : format->NotInFormat}, false;
+  Reason why = Reason::NoConfigData;
+  const ImageFormat* scanned = nullptr;
+  const int result = scanners.Finish(image.Found.Stored, &why, &image.Found.Location, &scanned);
+  if (format && format->NewScanner && result == BLOCK_NONE)
+    return failure = {format->NotInFormat}, false;
+  if (result != BLOCK_NONE) {
+    if (may.Any()) return failure = {Reason::OutOfMemory}, false;
+    if (result != BLOCK_FOUND) return failure = {why}, false;
+    image.Found.Format = scanned;
+    return HoldFoundPart(files, image, failure);
+  }
   if ((raw.Result() == BLOCK_FOUND && may.Any(true)) || (raw.Result() == BLOCK_NONE && may.Any()))
     return failure = {Reason::OutOfMemory}, false;
+  if (rawForced && raw.Result() == BLOCK_NONE && text.Any())
+    return failure = {format->NotInFormat}, false;
   if (raw.Result() != BLOCK_FOUND) return failure = {raw.Why()}, false;
   image.Bytes = Memory(files, HalStructSize);
   if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
@@ -501,6 +623,18 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
 // set when the image holds no usable block.
 bool LoadBlock(ConfigContext& ctx, const ImageFile& image, FoundBlock* found,
                const ImageFormat* format, Failure& failure) {
+  if (image.Found.Format) {
+    // Found as the image was read; the image keeps where it lies.
+    HAL_STRUCT local;
+    std::memcpy(&local, image.Found.Stored, HalStructSize);
+    if (found) {
+      found->Format = image.Found.Format;
+      std::memcpy(found->Stored, image.Found.Stored, HalStructSize);
+    }
+    if (IsBigEndianRecord(local)) SwapRecordOrder(local);
+    std::memcpy(&ctx.Record, &local, HalStructSize);
+    return true;
+  }
   Reason why = Reason::NoConfigData;
   if (LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &why, found, format)) return true;
   return failure = {why}, false;
@@ -510,6 +644,8 @@ bool LoadBlock(ConfigContext& ctx, const ImageFile& image, FoundBlock* found,
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
                const ImageFormat* format, ImageChange* change, Failure& failure) {
   Reason why = Reason::NoConfigData;
+  // A block found as the image was read is stored with what the image holds of it.
+  if (image.Found.Format) found = &image.Found;
   if (!PlanHalStore(ctx, image.Bytes.Get(), image.Length, preserve, change, &why, found, format))
     return failure = {why}, false;
   change->Offset += image.Base;

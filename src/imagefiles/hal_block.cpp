@@ -79,7 +79,8 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
       break;
     }
   }
-  if (result == BLOCK_FOUND && !(*format)->WholeImage)
+  // (Only a raw block can be one of those plain bytes: no text holds one.)
+  if (result == BLOCK_FOUND && !(*format)->WholeImage && !(*format)->Text)
     PreferDecodedPrcBlock(image, size, record, why, format, location);
   return result;
 }

@@ -14,6 +14,14 @@ namespace qvd {
 // Each format derives its own; the receiver owns it.
 struct BlockLocation {
   virtual ~BlockLocation() = default;
+  // The part of an image of `size` bytes that the format's PlanWrite needs
+  // to be given: *length bytes from *offset on (the whole image, unless the
+  // format needs less). A file layer that reads the image in pieces holds
+  // only that part for a store.
+  virtual void Held(std::uint64_t size, std::uint64_t* offset, std::uint64_t* length) const {
+    *offset = 0;
+    *length = size;
+  }
 };
 
 // Results of FindBlock and WriteBlock.
@@ -40,6 +48,29 @@ struct ImageChange;
 using PlanWriteFn = int (*)(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
                             const BlockLocation& location, ImageChange* change, Reason* why);
 
+// The search of a format that reads an image piece by piece, in file order,
+// without holding it (a text of records): what it keeps is bounded, whatever
+// the image's size. Line-based text formats share this shape.
+class BlockScanner {
+ public:
+  // The most that Feed leaves unread of bytes that are not the image's last.
+  static constexpr std::size_t MaxRest = 1024;
+
+  virtual ~BlockScanner() = default;
+  // Reads the next bytes of the image: bytes[0, length) continue what was
+  // read before. Returns how many were read; the rest (at most MaxRest
+  // unless last) must come again, first, in the next call. last: the image
+  // ends with these bytes (all of them are read then).
+  virtual std::size_t Feed(const std::uint8_t* bytes, std::size_t length, bool last) = 0;
+  // True once the image cannot be of this format, whatever follows: the
+  // rest need not be fed.
+  virtual bool RuledOut() const = 0;
+  // After the last bytes: the result, reason, record and location as the
+  // format's FindBlock gives them for the whole image.
+  virtual int Finish(std::uint8_t* record, Reason* why,
+                     std::unique_ptr<BlockLocation>* location) = 0;
+};
+
 struct ImageFormat {
   const char* Name;
   FindBlockFn FindBlock;
@@ -52,8 +83,9 @@ struct ImageFormat {
   // What the search and the file layer ask of a format, so that neither
   // needs to know which one it is:
   // Its search needs all of the image in memory. A format that does not
-  // (raw) is searched piece by piece as the image is read, so that an image
-  // that can only be of that format never has to fit in memory.
+  // (raw, or one with a NewScanner) is searched piece by piece as the image
+  // is read, so that an image that can only be of such formats never has
+  // to fit in memory.
   bool WholeImage;
   // Whether a piece of an image may belong to this format (first: the
   // image's first piece); nullptr where any piece may.
@@ -66,6 +98,11 @@ struct ImageFormat {
   // takes one for a raw block: where it decodes a block of its own that
   // differs, its block is the image's.
   bool DecodesOverRaw;
+  // A search of an image of `size` bytes in pieces (BlockScanner), for a
+  // format whose search need not hold the image; nullptr for the others.
+  // The file layer finds the block with it and then holds only the part
+  // the location names (BlockLocation::Held) for a store.
+  std::unique_ptr<BlockScanner> (*NewScanner)(std::uint64_t size);
 };
 
 // The formats in the order they are tried: raw, PRC, S-record.

@@ -299,11 +299,11 @@ class StreamSearch {
 
   // A line whose data begins at StreamOffset(); false when there is no
   // memory to keep it.
-  bool AddLine(std::size_t fileOffset, std::size_t dataBytes, char type) {
+  bool AddLine(std::uint64_t fileOffset, std::size_t dataBytes, char type) {
     if (LineCount == Lines.Room() && !Lines.Reserve(LineCount + 1)) return false;
     SRecordPiece& line = Lines.Data()[LineCount++];
     line.FileOffset = fileOffset;
-    line.DataOffset = static_cast<std::size_t>(StreamOffset());
+    line.DataOffset = StreamOffset();
     line.DataBytes = dataBytes;
     line.Type = type;
     return true;
@@ -381,46 +381,92 @@ bool IsPlainLineEnd(const char* end, std::size_t length) {
          (length == 2 && end[0] == '\r' && end[1] == '\n');
 }
 
+// Whether a store changes only the digits of the block records, in place:
+// a canonical text whose block lies in records only.
+bool ChangesInPlace(const SRecordLocation& found) {
+  bool inPlace = found.Canonical;
+  for (std::size_t k = 0; k < found.PieceCount; ++k)
+    inPlace = inPlace && found.Pieces[k].Type != '?';
+  return inPlace;
+}
+
+// The offset just past a record's checksum.
+std::uint64_t RecordEnd(const SRecordPiece& piece) {
+  const std::size_t addressBytes = AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+  return piece.FileOffset + 4 + 2 * (addressBytes + piece.DataBytes + 1);
+}
+
 // The search of FindSRecordBlock in one pass: each byte is checked as text
 // as the parse passes it, the lines starting with 'S' are counted, and the
-// data stream goes to the search as it is decoded.
+// data stream goes to the search as it is decoded. The text comes in
+// pieces (BlockScanner::Feed); a record or a run of line ends is only begun
+// with MaxRest bytes at hand (or the text's end), so that a record is never
+// cut, and a text line may go on in the next piece.
 //
 // The order in which the findings decide is that of separate passes: a
 // byte that is no text, or fewer than three lines starting with 'S', make it
 // no S-record file at all (0); else the first malformed record refuses the
 // file (-1); else the search decides. So after a malformed record the rest
 // of the text is still checked and counted.
-class SRecordScanner {
+class SRecordScanner final : public BlockScanner {
  public:
-  // bytes stays borrowed for the scanner's life; chunk as for
-  // FindSRecordBlockInWindows.
-  SRecordScanner(const std::uint8_t* bytes, std::size_t size, std::size_t chunk)
-      : Bytes(bytes),
-        Size(size),
-        // (The stream is never longer than the text: one window will do for
-        // a text shorter than a window.)
-        Stream(std::min(chunk, std::max<std::size_t>(size, 1))) {}
+  // chunk as for FindSRecordBlockInWindows; size: the text's length.
+  SRecordScanner(std::uint64_t size, std::size_t chunk)
+      // (The stream is never longer than the text: one window will do for
+      // a text shorter than a window.)
+      : Stream(static_cast<std::size_t>(
+            std::min<std::uint64_t>(chunk, std::max<std::uint64_t>(size, 1)))) {}
 
-  // The result of FindSRecordBlock. *why keeps what the caller put there
-  // (NoConfigData) unless the result brings its own; record and location
-  // are filled only when a block is found. Called once per scanner.
-  int Run(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location) {
-    if (!Stream.Start()) {
-      if (!AllTextBytes(Bytes, Size) || CountSLines(Bytes, 0, Size, true, 3) < 3) return BLOCK_NONE;
-      *why = Reason::OutOfMemory;
-      return BLOCK_INVALID;
+  std::size_t Feed(const std::uint8_t* bytes, std::size_t length, bool last) override {
+    Bytes = bytes;
+    Size = length;
+    Last = last;
+    At = 0;
+    if (!Started) {
+      Started = true;
+      // Without the memory of the search, the text is still checked and
+      // counted, and only an S-record text refused.
+      if (!Stream.Start()) Refusing(Reason::OutOfMemory, true);
     }
-    if (!Pass()) return BLOCK_NONE;
-    if (Failed) return Refuse(why);
-    if (SLines < 3) return BLOCK_NONE;
+    if (State == Reading) {
+      if (!Pass()) State = NotText;
+      else if (State == Rest) TakeRest();
+    } else if (State == Rest) {
+      TakeRest();
+    }
+    if (State == NotText) At = Size;
+    Offset += At;
+    return At;
+  }
+
+  bool RuledOut() const override { return State == NotText; }
+
+  // *why keeps what the caller put there (NoConfigData) unless the result
+  // brings its own; record and location are filled only when a block is
+  // found.
+  int Finish(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location) override {
+    if (State == NotText || SLines < 3) return BLOCK_NONE;
+    if (State == Rest) return *why = FailedWhy, BLOCK_INVALID;
     return HandOver(record, why, location);
   }
 
  private:
-  // Reads the text up to its end or up to its first malformed record
-  // (Failed set then); false when a text line holds a byte that is no text.
+  enum Mode { Reading, Rest, NotText };
+
+  std::uint64_t FileAt() const { return Offset + At; }
+
+  // Reads the piece up to its end, up to where a record or run of line ends
+  // might be cut (not the text's last piece), or up to the first malformed
+  // record (State Rest then); false when a text line holds a byte that is
+  // no text.
   bool Pass() {
+    if (InTextLine) {
+      const std::size_t end = TextLineEnd(Bytes, At, Size);
+      if (end < Size && !IsLineEnd(Bytes[end])) return false;  // no text
+      if (!TakeTextLine(end, true)) return true;
+    }
     while (At < Size) {
+      if (!Last && Size - At < MaxRest) return true;  // the rest comes again
       const std::uint8_t c = Bytes[At];
       if (IsLineEnd(c)) {
         TakeLineEnds();
@@ -435,7 +481,7 @@ class SRecordScanner {
       } else {
         const std::size_t end = TextLineEnd(Bytes, At, Size);
         if (end < Size && !IsLineEnd(Bytes[end])) return false;  // no text
-        if (!TakeTextLine(end)) break;
+        if (!TakeTextLine(end, false)) break;
       }
       LineOpen = true;
     }
@@ -444,7 +490,9 @@ class SRecordScanner {
 
   // The run of line ends at At. The first run becomes the terminator; the
   // text stays canonical only while each run follows a line and is the
-  // terminator exactly.
+  // terminator exactly. (A run that reaches the end of a piece is longer
+  // than any terminator; its rest, in the next piece, is a run of its own
+  // that changes nothing more.)
   void TakeLineEnds() {
     const std::uint8_t c = Bytes[At];
     std::size_t run = 1;
@@ -468,8 +516,8 @@ class SRecordScanner {
   }
 
   // The record at At ('S' and a record type): checked, its data put into
-  // the stream, At past its checksum. False with Failed set when it is
-  // malformed or there is no memory to keep its line.
+  // the stream, At past its checksum. False with the failure kept when it
+  // is malformed or there is no memory to keep its line.
   bool TakeRecord() {
     const unsigned type = Bytes[At + 1];
     const std::size_t addressBytes = AddressBytes[type];
@@ -482,7 +530,7 @@ class SRecordScanner {
         (!HasData(type) && count != addressBytes + 1) || (Size - At - 4) / 2 < count)
       return Fail(Reason::SRecordCorrupted);
     const std::size_t dataBytes = count - addressBytes - 1;
-    if (dataBytes && !Stream.AddLine(At, dataBytes, static_cast<char>(type)))
+    if (dataBytes && !Stream.AddLine(FileAt(), dataBytes, static_cast<char>(type)))
       return Fail(Reason::OutOfMemory);
     std::uint32_t address = 0;
     const unsigned sum = DecodeFields(count, addressBytes, flags, address);
@@ -517,14 +565,19 @@ class SRecordScanner {
     return sum;
   }
 
-  // The text line from At to end (a line end or the end of the text): its
-  // characters go into the stream as they stand, At moves to end. False
-  // with Failed set when the line is too long or there is no memory to
-  // keep it.
-  bool TakeTextLine(std::size_t end) {
+  // The text line (or, continued, the rest of the one begun in the piece
+  // before) from At to end (a line end or the end of the piece): its
+  // characters go into the stream as they stand, At moves to end. A line
+  // that reaches the end of a piece that is not the text's last goes on in
+  // the next. False with the failure kept when the line is too long or
+  // there is no memory to keep it.
+  bool TakeTextLine(std::size_t end, bool continued) {
     const std::size_t length = end - At;
-    if (TooLongATextLine(length) || !Stream.AddLine(At, length, '?'))
+    TextLineLength = continued ? TextLineLength + length : length;
+    if (TooLongATextLine(TextLineLength) || (length && !Stream.AddLine(FileAt(), length, '?'))) {
+      InTextLine = false;
       return Fail(Reason::OutOfMemory);
+    }
     for (std::size_t at = At; at < end;) {
       const std::size_t n = std::min(end - at, Stream.RoomLeft());
       std::memcpy(Stream.Room(), Bytes + at, n);
@@ -532,30 +585,42 @@ class SRecordScanner {
       at += n;
     }
     Canonical = false;
-    ++Lines;
+    if (!continued) ++Lines;
     LineText += length;
     At = end;
+    InTextLine = !Last && end == Size;
     return true;
   }
 
-  // Keeps the failure of the line at At; always false.
+  // Keeps the failure of the line at At (where a continued text line
+  // fails, the part of it at At) and turns to the rest of the text; always
+  // false.
   bool Fail(Reason why) {
-    Failed = true;
-    FailedWhy = why;
-    FailedAt = At;
+    Refusing(why, false);
     return false;
   }
 
-  // The result for a text whose pass stopped at a failure: the rest of the
-  // text is checked and its lines counted as if the pass had gone on, and
-  // only an S-record text is refused with the failure.
-  int Refuse(Reason* why) {
-    // Bytes[FailedAt] starts a line's text, so Bytes[FailedAt + 1] starts no line.
-    if (!AllTextBytes(Bytes + FailedAt, Size - FailedAt)) return BLOCK_NONE;
-    if (SLines < 3) SLines += CountSLines(Bytes, FailedAt + 1, Size, false, 3 - SLines);
-    if (SLines < 3) return BLOCK_NONE;
-    *why = FailedWhy;
-    return BLOCK_INVALID;
+  // From At on, the text is only checked and its lines counted as if the
+  // pass had gone on (TakeRest), so that only an S-record text is refused
+  // with why. atLineStart: Bytes[At] starts a line not counted yet (no line
+  // was read).
+  void Refusing(Reason why, bool atLineStart) {
+    State = Rest;
+    FailedWhy = why;
+    // A failed line was counted when it started.
+    RestAtLineStart = atLineStart;
+  }
+
+  // The text from At to the end of the piece, after a failure: checked as
+  // text, its lines starting with 'S' counted.
+  void TakeRest() {
+    if (!AllTextBytes(Bytes + At, Size - At)) {
+      State = NotText;
+      return;
+    }
+    if (SLines < 3) SLines += CountSLines(Bytes, At, Size, RestAtLineStart, 3 - SLines);
+    if (Size > At) RestAtLineStart = IsLineEnd(Bytes[Size - 1]);
+    At = Size;
   }
 
   // The search's result for a text read to its end; on BLOCK_FOUND the
@@ -566,7 +631,7 @@ class SRecordScanner {
     if (record) std::memcpy(record, Stream.Record(), HalStructSize);
     if (location) {
       auto found = std::make_unique<SRecordLocation>();
-      found->BlockOffset = static_cast<std::size_t>(Stream.BlockOffset());
+      found->BlockOffset = Stream.BlockOffset();
       found->PieceCount = Stream.PieceCount();
       std::copy(Stream.Pieces(), Stream.Pieces() + Stream.PieceCount(), found->Pieces);
       std::memcpy(found->Terminator, Terminator, TerminatorLength);
@@ -574,37 +639,50 @@ class SRecordScanner {
       found->RewrittenLength = LineText + Lines * TerminatorLength;
       found->Canonical = Canonical && !LineOpen && !(SeenFlags & LowerCase);
       found->Why = *why;
+      found->TextSize = Offset;
+      found->HeldLength = Offset;
+      if (ChangesInPlace(*found)) {
+        const SRecordPiece& lastPiece = found->Pieces[found->PieceCount - 1];
+        found->HeldOffset = found->Pieces[0].FileOffset;
+        found->HeldLength = RecordEnd(lastPiece) - found->HeldOffset;
+      }
       *location = std::move(found);
     }
     return BLOCK_FOUND;
   }
 
-  const std::uint8_t* const Bytes;
-  const std::size_t Size;
+  const std::uint8_t* Bytes = nullptr;  // the piece at hand
+  std::size_t Size = 0;
+  bool Last = false;
+  std::size_t At = 0;        // where the pass stands in the piece
+  std::uint64_t Offset = 0;  // of Bytes[0] in the text
+  bool Started = false;
   StreamSearch Stream;
-  std::size_t At = 0;             // where the pass stands
+  Mode State = Reading;
   unsigned SLines = 0;            // lines starting with 'S', counted up to 3
   std::uint32_t DataRecords = 0;  // S1 to S3 records so far, for an S5 count
   char Terminator[SRecordLocation::MaxTerminator] = {};
   std::size_t TerminatorLength = 0;
   bool TerminatorSeen = false;
   bool Canonical = true;
-  bool LineOpen = false;   // a line has been read and no line end yet
+  bool LineOpen = false;    // a line has been read and no line end yet
+  bool InTextLine = false;  // a text line reaches into the next piece
+  std::uint64_t TextLineLength = 0;
   unsigned SeenFlags = 0;  // flags of the records' digits
   std::uint64_t Lines = 0;
   std::uint64_t LineText = 0;  // characters of the rewritten lines, without line ends
-  // The first failure, at which the pass stopped: its reason and its line.
-  bool Failed = false;
+  // The first failure, after which the text is only checked: its reason.
   Reason FailedWhy = Reason::SRecordCorrupted;
-  std::size_t FailedAt = 0;
+  bool RestAtLineStart = false;
 };
 
 int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
            std::unique_ptr<BlockLocation>* location, std::size_t chunk) {
   *why = Reason::NoConfigData;
   if (!bytes) return BLOCK_NONE;
-  SRecordScanner scanner(bytes, size, chunk);
-  return scanner.Run(record, why, location);
+  SRecordScanner scanner(size, chunk);
+  scanner.Feed(bytes, size, true);
+  return scanner.Finish(record, why, location);
 }
 
 // Collects the rewritten text as the part that differs from the old one:
@@ -754,19 +832,21 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
 }
 
 // The new data digits and checksum of a block record (a record of a
-// canonical text); returns their length, 0 when the record is not there.
+// canonical text; bytes: the text from file offset base on); returns their
+// length, 0 when the record is not there.
 std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record,
-                      const std::uint8_t* bytes, std::size_t size, std::uint64_t block, char* out) {
+                      const std::uint8_t* bytes, std::size_t size, std::uint64_t base,
+                      std::uint64_t block, char* out) {
   const std::size_t addressBytes = AddressBytes[static_cast<std::uint8_t>(piece.Type)];
   if (!HasData(static_cast<std::uint8_t>(piece.Type)) || addressBytes == 0 ||
-      piece.DataBytes > MaxRecordData)
+      piece.DataBytes > MaxRecordData || piece.FileOffset < base)
     return 0;
   const std::size_t count = addressBytes + piece.DataBytes + 1;
-  if (piece.FileOffset > size || size - piece.FileOffset < 4 + 2 * count ||
-      bytes[piece.FileOffset] != 'S' ||
-      bytes[piece.FileOffset + 1] != static_cast<std::uint8_t>(piece.Type))
-    return 0;
-  const std::uint8_t* p = bytes + piece.FileOffset + 2;
+  const std::uint64_t at = piece.FileOffset - base;
+  if (at > size || size - at < 4 + 2 * count) return 0;
+  const std::uint8_t* line = bytes + at;
+  if (line[0] != 'S' || line[1] != static_cast<std::uint8_t>(piece.Type)) return 0;
+  const std::uint8_t* p = line + 2;
   unsigned flags = 0;
   unsigned sum = 0;
   for (std::size_t k = 0; k <= addressBytes; ++k, p += 2) {  // count and address
@@ -776,7 +856,7 @@ std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record,
   }
   std::uint8_t data[MaxRecordData];
   DecodePairs(p, piece.DataBytes, data, flags);
-  if ((flags & NotHex) || (Pair(bytes + piece.FileOffset + 2) & 0xFF) != count) return 0;
+  if ((flags & NotHex) || (Pair(line + 2) & 0xFF) != count) return 0;
   PutBlockBytes(data, piece.DataBytes, piece.DataOffset, record, block);
   sum += EncodePairs(data, piece.DataBytes, out);
   PutByte(out + 2 * piece.DataBytes, ~sum);
@@ -784,17 +864,23 @@ std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record,
 }
 
 // A canonical text: only the data digits and checksums of the block
-// records change, in place.
+// records change, in place. bytes: the text from file offset base on; the
+// change's offset is within bytes.
 int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                   const SRecordLocation& found, ImageChange* change, Reason* why) {
+                   std::uint64_t base, const SRecordLocation& found, ImageChange* change,
+                   Reason* why) {
   char digits[2 * MaxRecordData + 2];
   std::size_t first = size, last = 0;  // the bytes that differ: [first, last)
+  // Where the data digits of a piece (checked by NewDigits) start in bytes.
+  auto digitsAt = [&](const SRecordPiece& piece) {
+    return static_cast<std::size_t>(piece.FileOffset - base) + 4 +
+           2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+  };
   for (std::size_t k = 0; k < found.PieceCount; ++k) {
     const SRecordPiece& piece = found.Pieces[k];
-    const std::size_t n = NewDigits(piece, record, bytes, size, found.BlockOffset, digits);
+    const std::size_t n = NewDigits(piece, record, bytes, size, base, found.BlockOffset, digits);
     if (n == 0) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
-    const std::size_t at =
-        piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+    const std::size_t at = digitsAt(piece);
     for (std::size_t j = 0; j < n; ++j) {
       if (static_cast<std::uint8_t>(digits[j]) != bytes[at + j]) {
         first = std::min(first, at + j);
@@ -807,9 +893,8 @@ int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::s
   change->Bytes.assign(bytes + first, bytes + first + change->Removed);
   for (std::size_t k = 0; k < found.PieceCount && first < last; ++k) {
     const SRecordPiece& piece = found.Pieces[k];
-    const std::size_t n = NewDigits(piece, record, bytes, size, found.BlockOffset, digits);
-    const std::size_t at =
-        piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+    const std::size_t n = NewDigits(piece, record, bytes, size, base, found.BlockOffset, digits);
+    const std::size_t at = digitsAt(piece);
     for (std::size_t j = 0; j < n; ++j) {
       if (at + j >= first && at + j < last)
         change->Bytes[at + j - first] = static_cast<std::uint8_t>(digits[j]);
@@ -819,12 +904,12 @@ int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::s
   return BLOCK_FOUND;
 }
 
+// bytes: the whole text (base 0), or for a store in place the block
+// records from base on.
 int PlanChange(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-               const SRecordLocation& found, ImageChange* change, Reason* why) {
-  bool inPlace = found.Canonical;
-  for (std::size_t k = 0; k < found.PieceCount; ++k)
-    inPlace = inPlace && found.Pieces[k].Type != '?';
-  if (inPlace) return RewriteInPlace(record, bytes, size, found, change, why);
+               std::uint64_t base, const SRecordLocation& found, ImageChange* change, Reason* why) {
+  if (ChangesInPlace(found)) return RewriteInPlace(record, bytes, size, base, found, change, why);
+  if (base != 0) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
   return Rewrite(record, bytes, size, found, change, why);
 }
 
@@ -852,7 +937,7 @@ int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size
     return BLOCK_INVALID;
   }
   ImageChange change;
-  result = PlanChange(record, bytes, *size, found, &change, why);
+  result = PlanChange(record, bytes, *size, 0, found, &change, why);
   if (result != BLOCK_FOUND) return result;
   // Each block byte lands in the record it came from.
   const std::size_t at = static_cast<std::size_t>(change.Offset);  // within the text
@@ -866,11 +951,21 @@ int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size
 int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
                      const BlockLocation& location, ImageChange* change, Reason* why) {
   const auto& found = static_cast<const SRecordLocation&>(location);
+  // The whole text, or the part of it the location holds.
+  std::uint64_t base = 0;
+  if (size != found.TextSize) {
+    if (size != found.HeldLength) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
+    base = found.HeldOffset;
+  }
   // The room a save has for the rewrite.
   if (size > SIZE_MAX - SaveHeadroom) return *why = Reason::OutOfMemory, BLOCK_INVALID;
-  if (found.RewrittenLength > size + SaveHeadroom)
+  if (found.RewrittenLength > found.TextSize + SaveHeadroom)
     return *why = Reason::RewriteTooLarge, BLOCK_INVALID;
-  return PlanChange(record, bytes, size, found, change, why);
+  return PlanChange(record, bytes, size, base, found, change, why);
+}
+
+std::unique_ptr<BlockScanner> NewSRecordScanner(std::uint64_t size) {
+  return std::make_unique<SRecordScanner>(size, SRecordSearchChunk);
 }
 
 bool IsSRecordText(const std::uint8_t* bytes, std::size_t size) {

@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Block;
 using test::Bytes;
+using test::S3Text;
 
 struct Collect : Reporter {
   std::vector<std::string> Texts;
@@ -484,6 +485,7 @@ class FailingFiles : public FileSystem {
     FailRename
   } FailAt = FailNothing;
   int FailCall = 1;                      // which call of the step fails (1: the first)
+  std::size_t LargestImageMemory = 0;    // the most image memory asked for at once
   bool Replaceable = true;               // what CanReplace answers when the system says yes
   std::vector<std::string> Temporaries;  // every temporary made
   std::vector<std::string> Besides;      // what each CreateTemporary was asked to make one beside
@@ -546,7 +548,10 @@ class FailingFiles : public FileSystem {
   }
   void Discard(File* temporary) override { Real.Discard(temporary); }
   bool Exists(const char* path) override { return Real.Exists(path); }
-  std::uint8_t* ImageMemory(std::size_t size) override { return Real.ImageMemory(size); }
+  std::uint8_t* ImageMemory(std::size_t size) override {
+    LargestImageMemory = std::max(LargestImageMemory, size);
+    return Real.ImageMemory(size);
+  }
   void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) override {
     Real.ReleaseImageMemory(bytes, size);
   }
@@ -1063,6 +1068,81 @@ TEST_F(ConfigFile, LargeRawImagesAreSearchedPieceByPiece) {
   EXPECT_EQ(reporter.Texts[0],
             "File \"" + path + "\" could not be saved because:\n\ninjected failure");
   EXPECT_EQ(Read(path), image);
+}
+
+TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
+  // Texts of three read pieces and more: searched as they are read, and a
+  // canonical one saved holding only the records of its block.
+  constexpr std::size_t Piece = std::size_t{1} << 20;
+  const Bytes older = Block(0x11);
+  const Bytes edited = Block(0x5A);
+  const Bytes filler = Filler(1300000, 0x80);  // 3.2 MB of text
+  auto with = [&](std::size_t at, const Bytes& block) {
+    Bytes data = filler;
+    std::copy(block.begin(), block.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+    return data;
+  };
+  // The data offset whose record line holds text offset `text` (79 characters a line).
+  auto near = [](std::size_t text) { return text / 79 * 32; };
+  struct Case {
+    const char* Name;
+    std::size_t At;
+    bool Lower;
+    std::size_t MostHeld;  // the most image memory a save may take
+  } cases[] = {
+      {"canonical, block at the start", 0, false, 64 * 1024},
+      {"canonical, block across the first piece's end", near(Piece) - 20, false, 64 * 1024},
+      {"canonical, block across the third piece's end", near(3 * Piece) - 3, false, 64 * 1024},
+      {"canonical, block at the end", filler.size() - 66, false, 64 * 1024},
+      {"lower-case digits, rewritten whole", near(2 * Piece), true, ~std::size_t{0}},
+  };
+  ConfigContext ctx;
+  std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+  for (const Case& c : cases) {
+    const Bytes image = Text(S3Text(with(c.At, older), c.Lower, "\n"));
+    const Bytes expected = Text(S3Text(with(c.At, edited), false, "\n"));
+    const std::string path = Write("large.s9", image);
+    FailingFiles files;
+    Collect reporter;
+    ConfigContext loaded;
+    ASSERT_TRUE(OpenConfigFile(loaded, path.c_str(), reporter, files)) << c.Name;
+    EXPECT_EQ(std::memcmp(&loaded.Record, older.data(), HalStructSize), 0) << c.Name;
+    EXPECT_LE(files.LargestImageMemory, c.MostHeld) << c.Name;
+    ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << c.Name;
+    EXPECT_EQ(Read(path), expected) << c.Name;
+    EXPECT_LE(files.LargestImageMemory, c.MostHeld) << c.Name;
+    const std::string copy = Path("copy.s9");
+    ASSERT_TRUE(
+        SaveConfigFile(ctx, Write("large.s9", image).c_str(), copy.c_str(), false, reporter, files))
+        << c.Name;
+    EXPECT_EQ(Read(copy), expected) << c.Name;
+    fs::remove(copy);
+  }
+  // What only shows late in a text still decides: a malformed record
+  // refuses it, a byte that is no text makes it no S-record file.
+  const std::string good = S3Text(with(100, older), false, "\n");
+  const std::size_t end = good.rfind("S7");
+  struct Late {
+    const char* Name;
+    std::string Text;
+    const char* Reason;
+  } late[] = {
+      {"a bad checksum past two pieces",
+       good.substr(0, end) + "S30500000000FF\n" + good.substr(end),
+       "This S-Record file contains corrupted information."},
+      {"a byte 0x80 past two pieces", good + "\x80\n",
+       "The file does not contain any configuration data."},
+  };
+  for (const Late& l : late) {
+    const std::string path = Write("late.s9", Text(l.Text));
+    Collect reporter;
+    ConfigContext loaded;
+    EXPECT_FALSE(OpenConfigFile(loaded, path.c_str(), reporter)) << l.Name;
+    ASSERT_EQ(reporter.Texts.size(), 1u) << l.Name;
+    EXPECT_EQ(reporter.Texts[0],
+              "File \"" + path + "\" could not be opened because:\n\n" + l.Reason)
+        << l.Name;
+  }
 }
 
 }  // namespace
