@@ -83,6 +83,9 @@ bool WithinOnePage(std::uint64_t offset, std::size_t length) {
 // is searched piece by piece in one reused buffer and never held whole.
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
 constexpr std::size_t Overlap = HalStructSize - 1;  // what a block may reach into the next piece
+// The most of an image read in pieces that is held for a store; a format
+// that rewrites a larger image whole makes the new one as it reads the old.
+constexpr std::size_t HoldAtMost = std::size_t{4} << 20;
 
 // Memory from the file system's ImageMemory, given back when it goes.
 class Memory {
@@ -134,8 +137,11 @@ struct ImageFile final : PieceSource {
   OpenFile Journal;
   JournalEntry Undone;
   // The block a format that reads pieces found while the image was read
-  // (Format nullptr otherwise): Bytes then hold what its store needs.
+  // (Format nullptr otherwise): Bytes then hold what its store needs, or
+  // with Streamed (a store that rewrites an image too large to hold whole)
+  // nothing: a save makes the new image as it reads the old one.
   FoundBlock Found;
+  bool Streamed = false;
 
   bool Whole() const { return Base == 0 && Length == Size; }
   bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
@@ -274,6 +280,7 @@ class PieceScanners {
 bool HoldFoundPart(FileSystem& files, ImageFile& image, Failure& failure) {
   std::uint64_t offset = 0, length = 0;
   image.Found.Location->Held(image.Size, &offset, &length);
+  if (length > HoldAtMost && image.Found.Format->NewRewrite) return image.Streamed = true;
   if (length > SIZE_MAX || offset > image.Size || image.Size - offset < length)
     return failure = {Reason::OutOfMemory}, false;
   image.Bytes = Memory(files, static_cast<std::size_t>(length));
@@ -675,15 +682,212 @@ bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& i
   return false;
 }
 
+// The failure of a read of a new image made as it is read: the rewrite's
+// own reason, or the file system's.
+Failure RewriteFailure(FileSystem& files, const ImageRewrite& rewrite) {
+  if (rewrite.Why() != Reason::System) return {rewrite.Why()};
+  return LastFailure(files);
+}
+
+// The new image of storing ctx's record into an image held in no part
+// (ImageFile::Streamed), made as it is read; nullptr with the failure set.
+std::unique_ptr<ImageRewrite> NewImage(const ConfigContext& ctx, const ImageFile& image,
+                                       bool preserve, Failure& failure) {
+  Reason why = Reason::NoConfigData;
+  std::unique_ptr<ImageRewrite> rewrite =
+      RewriteHalStore(ctx, image, image.Size, preserve, image.Found, &why);
+  if (!rewrite) failure = {why};
+  return rewrite;
+}
+
+// How a new image made as it is read differs from the image, as a change
+// (ImageChange) would describe it: the first byte that differs, how many
+// agree at the end (the images aligned at their ends), and how many differ
+// at the same offsets. onePage: stop as soon as the bytes that differ lie
+// in more than one page of 4 KiB (*spread set then).
+struct Difference {
+  std::uint64_t Offset = 0;    // the first byte that differs
+  std::uint64_t Agreeing = 0;  // bytes at the end that agree
+  std::uint64_t Differing = 0;
+  bool Spread = false;
+
+  std::uint64_t Removed(std::uint64_t size) const { return size - Offset - Agreeing; }
+  std::uint64_t Added(std::uint64_t newSize) const { return newSize - Offset - Agreeing; }
+};
+
+bool Differences(FileSystem& files, const ImageFile& image, const ImageRewrite& rewrite,
+                 bool onePage, Difference* difference, Failure& failure) {
+  const std::uint64_t size = image.Size, newSize = rewrite.Length();
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[3 * ReadPiece]);
+  if (!buffer) return failure = {Reason::OutOfMemory}, false;
+  std::uint8_t* const fresh = buffer.get();
+  std::uint8_t* const same = fresh + ReadPiece;    // the old bytes at the same offsets
+  std::uint8_t* const aligned = same + ReadPiece;  // the old bytes aligned at the end
+  std::uint64_t first = newSize;                   // the first that differs
+  std::uint64_t lastAligned = 0;                   // one past the last that differs, aligned
+  std::uint64_t differing = 0;
+  auto readOld = [&](std::uint64_t at, std::uint8_t* into, std::size_t length) {
+    std::size_t got = 0;
+    if (!image.ReadAt(at, into, length, &got)) return failure = LastFailure(files), false;
+    if (got != length) return failure = {Reason::ChangedWhileSaved}, false;
+    return true;
+  };
+  for (std::uint64_t at = 0; at < newSize;) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, newSize - at));
+    std::size_t got = 0;
+    if (!rewrite.ReadAt(at, fresh, n, &got) || got != n)
+      return failure = RewriteFailure(files, rewrite), false;
+    // At the same offsets (an old image that ends first differs there on).
+    const std::size_t m =
+        at < size ? static_cast<std::size_t>(std::min<std::uint64_t>(n, size - at)) : 0;
+    if (!readOld(at, same, m)) return false;
+    std::size_t lastSame = 0;  // one past the last that differs in this piece
+    for (std::size_t i = 0; i < m; ++i) {
+      if (fresh[i] == same[i]) continue;
+      ++differing;
+      lastSame = i + 1;
+      if (first == newSize) first = at + i;
+    }
+    if (m < n) {
+      lastSame = n;
+      if (first == newSize) first = at + m;
+    }
+    // Aligned at the end: old byte at - (newSize - size) + i.
+    if (newSize == size) {
+      if (lastSame) lastAligned = at + lastSame;
+    } else {
+      const std::int64_t shift =
+          static_cast<std::int64_t>(size) - static_cast<std::int64_t>(newSize);
+      const std::int64_t from = static_cast<std::int64_t>(at) + shift;  // old offset of fresh[0]
+      const std::size_t skip = from < 0 ? static_cast<std::size_t>(std::min<std::int64_t>(
+                                              -from, static_cast<std::int64_t>(n)))
+                                        : 0;
+      if (!readOld(static_cast<std::uint64_t>(from + static_cast<std::int64_t>(skip)),
+                   aligned + skip, n - skip))
+        return false;
+      std::size_t i = n;
+      while (i > skip && fresh[i - 1] == aligned[i - 1]) --i;
+      if (i > 0) lastAligned = at + i;  // (the bytes before old's start differ)
+    }
+    if (onePage && first < newSize && (at + lastSame - 1) / 4096 != first / 4096 && lastSame) {
+      difference->Spread = true;
+      return true;
+    }
+    at += n;
+  }
+  difference->Offset = first;
+  // The bytes that agree at the end, never reaching back past the first
+  // that differs (nor past either image's start).
+  const std::uint64_t limit = std::min(size, newSize) - std::min(first, std::min(size, newSize));
+  difference->Agreeing = std::min<std::uint64_t>(limit, newSize - std::max(lastAligned, first));
+  difference->Differing = differing;
+  return true;
+}
+
+// The bytes of the new image from `from` to `to` (made again from its start).
+bool NewBytes(FileSystem& files, const ConfigContext& ctx, const ImageFile& image, bool preserve,
+              std::uint64_t from, std::uint64_t to, std::vector<std::uint8_t>* bytes,
+              Failure& failure) {
+  std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
+  if (!rewrite) return false;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[ReadPiece]);
+  if (!buffer) return failure = {Reason::OutOfMemory}, false;
+  bytes->clear();
+  for (std::uint64_t at = 0; at < to;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, to - at));
+    std::size_t got = 0;
+    if (!rewrite->ReadAt(at, buffer.get(), n, &got) || got != n)
+      return failure = RewriteFailure(files, *rewrite), false;
+    const std::uint64_t keep = at + n > from ? std::max(at, from) : at + n;
+    bytes->insert(bytes->end(), buffer.get() + (keep - at), buffer.get() + n);
+    at += n;
+  }
+  return true;
+}
+
+// Holds the whole of an image read for a store that needed none of it, so
+// that the store goes the way of an image held whole.
+bool HoldWhole(FileSystem& files, ImageFile& image, Failure& failure) {
+  if (image.Size > SIZE_MAX) return failure = {Reason::OutOfMemory}, false;
+  image.Bytes = Memory(files, static_cast<std::size_t>(image.Size));
+  if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
+  std::size_t got = 0;
+  if (!image.ReadAt(0, image.Bytes.Get(), static_cast<std::size_t>(image.Size), &got))
+    return failure = LastFailure(files), false;
+  if (got != image.Size) return failure = {Reason::ChangedWhileSaved}, false;
+  image.Base = 0;
+  image.Length = static_cast<std::size_t>(image.Size);
+  image.Streamed = false;
+  return true;
+}
+
+// A store into an image held in no part (ImageFile::Streamed), in place,
+// the way ApplyChange decides: a change within one page in place (its new
+// bytes made, its old bytes held); else the new image, made as the old one
+// is read, into a new file that replaces it; where it cannot be replaced,
+// the image held whole after all and changed after a journal.
+bool StoreStreamed(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image,
+                   bool preserve, const FileTimes& newTimes, bool* replaced, Failure& failure) {
+  *replaced = false;
+  File* file = image.Handle.Get();
+  std::uint64_t now = 0;
+  if (!files.Size(file, &now)) return failure = LastFailure(files), false;
+  if (now != image.Size || !files.Names(file, path))
+    return failure = {Reason::ChangedWhileSaved}, false;
+  std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
+  if (!rewrite) return false;
+  if (rewrite->Length() == image.Size) {
+    Difference difference;
+    if (!Differences(files, image, *rewrite, true, &difference, failure)) return false;
+    if (!difference.Spread) {
+      // Within one page: the change itself, and the old bytes it replaces.
+      ImageChange change;
+      change.Offset = difference.Offset;
+      const std::uint64_t length = difference.Removed(image.Size);
+      if (!NewBytes(files, ctx, image, preserve, change.Offset, change.Offset + length,
+                    &change.Bytes, failure))
+        return false;
+      change.Removed = change.Bytes.size();
+      image.Bytes = Memory(files, change.Removed ? change.Removed : 1);
+      std::size_t got = 0;
+      if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
+      if (!image.ReadAt(change.Offset, image.Bytes.Get(), change.Removed, &got))
+        return failure = LastFailure(files), false;
+      if (got != change.Removed) return failure = {Reason::ChangedWhileSaved}, false;
+      image.Base = change.Offset;
+      image.Length = change.Removed;
+      return ApplyChange(files, path, image, change, newTimes, replaced, failure);
+    }
+    rewrite = NewImage(ctx, image, preserve, failure);
+    if (!rewrite) return false;
+  }
+  if (files.ReplacesWhileLocked() && files.CanReplace(file, path)) {
+    *replaced = ReplaceWith(files, path, Pieces::From(*rewrite, rewrite->Length()), file, &newTimes,
+                            failure);
+    if (!*replaced && rewrite->Why() != Reason::System) failure = {rewrite->Why()};
+    return *replaced;
+  }
+  ImageChange change;
+  return HoldWhole(files, image, failure) &&
+         PlanStore(ctx, image, preserve, nullptr, nullptr, &change, failure) &&
+         ApplyChange(files, path, image, change, newTimes, replaced, failure);
+}
+
 // Stores ctx's record into the image read for saving in place at path.
 bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image,
                   bool preserve, const FoundBlock* found, const ImageFormat* format,
                   Failure& failure) {
   ImageChange change;
-  bool stored = PlanStore(ctx, image, preserve, found, format, &change, failure);
   bool replaced = false;
-  if (stored)
-    stored = ApplyChange(files, path, image, change, files.Now(image.Times), &replaced, failure);
+  bool stored;
+  if (image.Streamed) {
+    stored = StoreStreamed(ctx, files, path, image, preserve, files.Now(image.Times), &replaced,
+                           failure);
+  } else {
+    stored = PlanStore(ctx, image, preserve, found, format, &change, failure) &&
+             ApplyChange(files, path, image, change, files.Now(image.Times), &replaced, failure);
+  }
   // A failed save leaves all three times as they were; a save changes the
   // last access and last write to now.
   if (!replaced && !stored) RestoreTimes(files, image);
@@ -698,13 +902,22 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
                bool preserve, const FoundBlock* found, const ImageFormat* format,
                Failure& failure) {
   ImageChange change;
-  if (!PlanStore(ctx, source, preserve, found, format, &change, failure)) return false;
+  std::unique_ptr<ImageRewrite> rewrite;
+  if (source.Streamed) {
+    // The new image made as the old one is read.
+    rewrite = NewImage(ctx, source, preserve, failure);
+    if (!rewrite) return false;
+  } else if (!PlanStore(ctx, source, preserve, found, format, &change, failure)) {
+    return false;
+  }
+  const Pieces pieces =
+      rewrite ? Pieces::From(*rewrite, rewrite->Length()) : PiecesOf(source, change);
   if (std::strcmp(target, StandardOutputName) == 0) {
     // Written as it is made, in order: nothing to replace.
     bool regular = false;
     OpenFile out(files, files.OpenOther(target, &regular));
-    if (!out || !WritePieces(files, out.Get(), 0, PiecesOf(source, change)))
-      return failure = LastFailure(files), false;
+    if (!out || !WritePieces(files, out.Get(), 0, pieces))
+      return failure = rewrite ? RewriteFailure(files, *rewrite) : LastFailure(files), false;
     return true;
   }
   OpenFile existing(files, nullptr);
@@ -714,7 +927,9 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
       return failure = LastFailure(files), false;
   }
   // The copy is a new file: its times are those of its writing.
-  return ReplaceWith(files, target, PiecesOf(source, change), existing.Get(), nullptr, failure);
+  if (ReplaceWith(files, target, pieces, existing.Get(), nullptr, failure)) return true;
+  if (rewrite && rewrite->Why() != Reason::System) failure = {rewrite->Why()};
+  return false;
 }
 
 // A dry run of a save: the change of storing ctx's record into the image
@@ -722,6 +937,17 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
 bool PreviewStore(ConfigContext& ctx, const ImageFile& image, bool preserve,
                   const FoundBlock* found, const ImageFormat* format, SavePreview* preview,
                   Failure& failure) {
+  if (image.Streamed) {
+    std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
+    Difference difference;
+    if (!rewrite || !Differences(image.Files, image, *rewrite, false, &difference, failure))
+      return false;
+    preview->OldSize = image.Size;
+    preview->NewSize = rewrite->Length();
+    preview->Differing = rewrite->Length() == image.Size ? difference.Differing
+                                                         : difference.Added(rewrite->Length());
+    return true;
+  }
   ImageChange change;
   if (!PlanStore(ctx, image, preserve, found, format, &change, failure)) return false;
   preview->OldSize = image.Size;
@@ -861,7 +1087,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     if (!stored) Report(reporter, files, Reporter::Action::Save, path, failure);
     return stored;
   }
-  if (forSaving && image.Bytes) RestoreTimes(files, image);
+  if (forSaving && (image.Bytes || image.Streamed)) RestoreTimes(files, image);
   // Waiting for another save, or finding the file changed by one, is a
   // step of this save, not of the open.
   const bool waited =

@@ -162,4 +162,16 @@ bool PlanHalStore(const ConfigContext& ctx, const std::uint8_t* image, std::size
   return result == BLOCK_FOUND;
 }
 
+std::unique_ptr<ImageRewrite> RewriteHalStore(const ConfigContext& ctx, const PieceSource& image,
+                                              std::uint64_t size, bool preserve,
+                                              const FoundBlock& found, Reason* why) {
+  *why = Reason::NoConfigData;
+  if (!found.Format || !found.Location || !found.Format->NewRewrite) return nullptr;
+  HAL_STRUCT stored;
+  std::memcpy(&stored, found.Stored, HalStructSize);
+  stored = StoredRecord(ctx.Record, stored, preserve);
+  return found.Format->NewRewrite(reinterpret_cast<const std::uint8_t*>(&stored), *found.Location,
+                                  image, size, why);
+}
+
 }  // namespace qvd

@@ -10,6 +10,28 @@
 
 namespace qvd {
 
+// Where bytes of an image that are not held in memory are read from (the
+// file as it is read, or a new image as it is made).
+class PieceSource {
+ public:
+  virtual ~PieceSource() = default;
+  // Up to length bytes at offset; *got is less only at the end.
+  virtual bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+                      std::size_t* got) const = 0;
+};
+
+// The new contents of an image whose store rewrites it whole, made from the
+// old image, read in pieces, as they are asked for: neither is held. Read
+// once, in order from offset 0 (ReadAt at any other offset fails).
+class ImageRewrite : public PieceSource {
+ public:
+  // The length of the new image.
+  virtual std::uint64_t Length() const = 0;
+  // Why a read failed when the old image did not (its text no longer what
+  // the search found), else Reason::System.
+  virtual Reason Why() const = 0;
+};
+
 // Where a format's FindBlock found the block, for its own WriteBlock.
 // Each format derives its own; the receiver owns it.
 struct BlockLocation {
@@ -103,6 +125,13 @@ struct ImageFormat {
   // The file layer finds the block with it and then holds only the part
   // the location names (BlockLocation::Held) for a store.
   std::unique_ptr<BlockScanner> (*NewScanner)(std::uint64_t size);
+  // For such a format whose store rewrites the image whole: the new image
+  // with record (66 bytes in the image's byte order) stored, made from old
+  // (size bytes) as it is read (ImageRewrite), for an image too large to
+  // hold; nullptr with why set when the rewrite would be refused.
+  std::unique_ptr<ImageRewrite> (*NewRewrite)(const std::uint8_t* record,
+                                              const BlockLocation& location, const PieceSource& old,
+                                              std::uint64_t size, Reason* why);
 };
 
 // The formats in the order they are tried: raw, PRC, S-record.

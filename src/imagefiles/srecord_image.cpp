@@ -685,6 +685,48 @@ int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Re
   return scanner.Finish(record, why, location);
 }
 
+// One record of the full rewrite: the record at bytes (size bytes at hand,
+// its 'S' first) in upper case with a fresh checksum and the block's bytes
+// (record, at data-stream offset block; the record's data start at stream
+// offset *stream), then the terminator, into out (room for MaxLine).
+// Returns the length written, 0 when the record is malformed; *read is the
+// length of the old record and *stream moves past its data.
+std::size_t RewriteRecord(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* record,
+                          const SRecordLocation& found, std::uint64_t* stream, char* out,
+                          std::size_t* read) {
+  const unsigned type = bytes[1];
+  const std::size_t addressBytes = AddressBytes[type];
+  unsigned flags = size >= 4 ? Pair(bytes + 2) : NotHex;
+  const std::size_t count = flags & 0xFF;
+  if ((flags & NotHex) || count < addressBytes + 1 ||
+      (!HasData(type) && count != addressBytes + 1) || (size - 4) / 2 < count)
+    return 0;
+  const std::uint8_t* p = bytes + 2;
+  char* o = out;
+  *o++ = 'S';
+  *o++ = static_cast<char>(type);
+  unsigned sum = 0;
+  for (std::size_t k = 0; k <= addressBytes; ++k, p += 2) {  // count and address
+    const unsigned v = Pair(p);
+    flags |= v;
+    sum += v;
+    o = PutByte(o, v);
+  }
+  const std::size_t dataBytes = count - addressBytes - 1;
+  std::uint8_t data[MaxRecordData];
+  DecodePairs(p, dataBytes, data, flags);
+  if (flags & NotHex) return 0;
+  PutBlockBytes(data, dataBytes, *stream, record, found.BlockOffset);
+  sum += EncodePairs(data, dataBytes, o);
+  o += 2 * dataBytes;
+  o = PutByte(o, ~sum);
+  std::memcpy(o, found.Terminator, found.TerminatorLength);
+  o += found.TerminatorLength;
+  *stream += dataBytes;
+  *read = 4 + 2 * count;
+  return static_cast<std::size_t>(o - out);
+}
+
 // Collects the rewritten text as the part that differs from the old one:
 // the bytes that agree with the old text at the start are only counted,
 // from the first difference on they are kept, and at the end the part that
@@ -768,7 +810,6 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
   const std::uint64_t block = found.BlockOffset;
   std::uint64_t stream = 0;
   char line[MaxLine];
-  std::uint8_t data[MaxRecordData];
   std::size_t i = 0;
   while (i < size) {
     const std::uint8_t c = bytes[i];
@@ -777,38 +818,11 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
       continue;
     }
     if (c == 'S' && i + 1 < size && AddressBytes[bytes[i + 1]] != 0) {
-      const unsigned type = bytes[i + 1];
-      const std::size_t addressBytes = AddressBytes[type];
-      unsigned flags = size - i >= 4 ? Pair(bytes + i + 2) : NotHex;
-      const std::size_t count = flags & 0xFF;
-      if ((flags & NotHex) || count < addressBytes + 1 ||
-          (!HasData(type) && count != addressBytes + 1) || (size - i - 4) / 2 < count)
-        return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
-      const std::uint8_t* p = bytes + i + 2;
-      char* o = line;
-      *o++ = 'S';
-      *o++ = static_cast<char>(type);
-      unsigned sum = 0;
-      for (std::size_t k = 0; k <= addressBytes; ++k, p += 2) {  // count and address
-        const unsigned v = Pair(p);
-        flags |= v;
-        sum += v;
-        o = PutByte(o, v);
-      }
-      const std::size_t dataBytes = count - addressBytes - 1;
-      DecodePairs(p, dataBytes, data, flags);
-      p += 2 * dataBytes;
-      if (flags & NotHex) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
-      PutBlockBytes(data, dataBytes, stream, record, block);
-      sum += EncodePairs(data, dataBytes, o);
-      o += 2 * dataBytes;
-      o = PutByte(o, ~sum);
-      std::memcpy(o, found.Terminator, found.TerminatorLength);
-      o += found.TerminatorLength;
-      if (!out.Put(line, static_cast<std::size_t>(o - line)))
-        return *why = out.Why(), BLOCK_INVALID;
-      stream += dataBytes;
-      i = static_cast<std::size_t>(p - bytes) + 2;
+      std::size_t read = 0;
+      const std::size_t n = RewriteRecord(bytes + i, size - i, record, found, &stream, line, &read);
+      if (n == 0) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
+      if (!out.Put(line, n)) return *why = out.Why(), BLOCK_INVALID;
+      i += read;
     } else {
       std::size_t end = i;
       while (end < size && !IsLineEnd(bytes[end])) ++end;
@@ -830,6 +844,151 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
   *why = found.Why;
   return BLOCK_FOUND;
 }
+
+// The full rewrite of Rewrite made piece by piece: the old text is read
+// through a buffer of RewriteIn bytes, the new one made into a buffer of
+// RewriteOut bytes as ReadAt asks for it. A record or run of line ends is
+// only begun with BlockScanner::MaxRest bytes at hand (or the text's end);
+// a text line may reach over several reads.
+constexpr std::size_t RewriteIn = std::size_t{1} << 20;
+constexpr std::size_t RewriteOut = std::size_t{1} << 20;
+
+class SRecordRewrite final : public ImageRewrite {
+ public:
+  SRecordRewrite(const std::uint8_t* record, const SRecordLocation& found, const PieceSource& old,
+                 std::uint64_t size)
+      : Found(found), Old(old), OldSize(size) {
+    std::memcpy(Record, record, HalStructSize);
+  }
+
+  bool Start() {
+    In.reset(new (std::nothrow) std::uint8_t[BlockScanner::MaxRest + RewriteIn]);
+    Out.reset(new (std::nothrow) std::uint8_t[RewriteOut + MaxLine]);
+    return In && Out;
+  }
+
+  std::uint64_t Length() const override { return Found.RewrittenLength; }
+  Reason Why() const override { return FailedWhy; }
+
+  bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+              std::size_t* got) const override {
+    return const_cast<SRecordRewrite*>(this)->Read(offset, static_cast<std::uint8_t*>(bytes),
+                                                   length, got);
+  }
+
+ private:
+  bool Read(std::uint64_t offset, std::uint8_t* bytes, std::size_t length, std::size_t* got) {
+    *got = 0;
+    if (offset != Given) return Fail(Reason::SRecordCorrupted);
+    while (*got < length) {
+      if (OutAt == OutSize) {
+        OutAt = OutSize = 0;
+        if (!Make()) return false;
+        if (OutSize == 0) break;  // the end of the new text
+      }
+      const std::size_t n = std::min(length - *got, OutSize - OutAt);
+      std::memcpy(bytes + *got, Out.get() + OutAt, n);
+      OutAt += n;
+      *got += n;
+    }
+    Given += *got;
+    // The text made must be as long as the search worked out.
+    if (*got < length && Given != Found.RewrittenLength) return Fail(Reason::SRecordCorrupted);
+    return true;
+  }
+
+  // Makes the next lines of the new text into Out (nothing at its end).
+  bool Make() {
+    while (OutSize < RewriteOut) {
+      if (!Fill()) return false;
+      if (InAt == InSize && !InText) return true;
+      if (InText) {
+        if (!TextPart()) return false;
+        continue;
+      }
+      const std::uint8_t c = In[InAt];
+      if (IsLineEnd(c)) {
+        ++InAt;
+        continue;
+      }
+      if (c == 'S' && InAt + 1 < InSize && AddressBytes[In[InAt + 1]] != 0) {
+        if (!RecordLine()) return false;
+      } else {
+        InText = true;
+      }
+    }
+    return true;
+  }
+
+  // Keeps MaxRest bytes of the old text at hand where it has them.
+  bool Fill() {
+    if (InSize - InAt >= BlockScanner::MaxRest || ReadTo == OldSize) return true;
+    std::memmove(In.get(), In.get() + InAt, InSize - InAt);
+    InSize -= InAt;
+    InAt = 0;
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(RewriteIn, OldSize - ReadTo));
+    std::size_t read = 0;
+    if (!Old.ReadAt(ReadTo, In.get() + InSize, n, &read)) return false;
+    if (read != n) return Fail(Reason::ChangedWhileSaved);
+    InSize += n;
+    ReadTo += n;
+    return true;
+  }
+
+  // The record at InAt, in upper case with a fresh checksum and the block's
+  // bytes, and the terminator.
+  bool RecordLine() {
+    std::size_t read = 0;
+    const std::size_t n = RewriteRecord(In.get() + InAt, InSize - InAt, Record, Found, &Stream,
+                                        reinterpret_cast<char*>(Out.get() + OutSize), &read);
+    if (n == 0) return Fail(Reason::SRecordCorrupted);
+    OutSize += n;
+    InAt += read;
+    return true;
+  }
+
+  // Of the text line at InAt, what the old text at hand and Out's room
+  // hold: as it stands but for the block bytes in it; the terminator once
+  // it ends.
+  bool TextPart() {
+    std::size_t end = InAt;
+    while (end < InSize && !IsLineEnd(In[end])) ++end;
+    const std::size_t n = std::min(end - InAt, RewriteOut + MaxLine - OutSize);
+    std::memcpy(Out.get() + OutSize, In.get() + InAt, n);
+    PutBlockBytes(Out.get() + OutSize, n, Stream, Record, Found.BlockOffset);
+    OutSize += n;
+    Stream += n;
+    InAt += n;
+    if (InAt < InSize || ReadTo == OldSize) {
+      // A line end or the text's end: the line ends.
+      if (InAt == end && RewriteOut + MaxLine - OutSize >= Found.TerminatorLength) {
+        std::memcpy(Out.get() + OutSize, Found.Terminator, Found.TerminatorLength);
+        OutSize += Found.TerminatorLength;
+        InText = false;
+      }
+    }
+    return true;
+  }
+
+  bool Fail(Reason why) {
+    FailedWhy = why;
+    return false;
+  }
+
+  const SRecordLocation Found;
+  const PieceSource& Old;
+  const std::uint64_t OldSize;
+  std::uint8_t Record[HalStructSize];
+  std::unique_ptr<std::uint8_t[]> In, Out;
+  std::size_t InAt = 0, InSize = 0;    // the old text at hand: In[InAt, InSize)
+  std::uint64_t ReadTo = 0;            // of the old text, read into In
+  std::size_t OutAt = 0, OutSize = 0;  // the new text made: Out[OutAt, OutSize)
+  std::uint64_t Given = 0;             // of the new text, handed out
+  std::uint64_t Stream = 0;            // data-stream offset of the next data byte
+  bool InText = false;                 // a text line goes on at InAt
+  Reason FailedWhy = Reason::System;
+};
 
 // The new data digits and checksum of a block record (a record of a
 // canonical text; bytes: the text from file offset base on); returns their
@@ -966,6 +1125,18 @@ int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std:
 
 std::unique_ptr<BlockScanner> NewSRecordScanner(std::uint64_t size) {
   return std::make_unique<SRecordScanner>(size, SRecordSearchChunk);
+}
+
+std::unique_ptr<ImageRewrite> NewSRecordRewrite(const std::uint8_t* record,
+                                                const BlockLocation& location,
+                                                const PieceSource& old, std::uint64_t size,
+                                                Reason* why) {
+  const auto& found = static_cast<const SRecordLocation&>(location);
+  if (found.RewrittenLength > size + SaveHeadroom) return *why = Reason::RewriteTooLarge, nullptr;
+  auto rewrite = std::make_unique<SRecordRewrite>(record, found, old, size);
+  if (!rewrite->Start()) return *why = Reason::OutOfMemory, nullptr;
+  *why = found.Why;
+  return rewrite;
 }
 
 bool IsSRecordText(const std::uint8_t* bytes, std::size_t size) {

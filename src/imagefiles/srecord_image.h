@@ -79,6 +79,14 @@ int FindSRecordBlockInWindows(const std::uint8_t* bytes, std::size_t size, std::
 // bytes, with windows of SRecordSearchChunk data bytes at most.
 std::unique_ptr<BlockScanner> NewSRecordScanner(std::uint64_t size);
 
+// The full rewrite of WriteSRecordBlock made from the text read in pieces
+// from old (size bytes; location from its search) as it is asked for; nullptr
+// with why set where the rewrite would not fit the save's room.
+std::unique_ptr<ImageRewrite> NewSRecordRewrite(const std::uint8_t* record,
+                                                const BlockLocation& location,
+                                                const PieceSource& old, std::uint64_t size,
+                                                Reason* why);
+
 // Rewrites the whole text into bytes (room for capacity bytes); *size is the
 // old length in and the new length out. Nothing is written when the new text
 // would not fit.

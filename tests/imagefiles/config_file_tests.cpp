@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1071,12 +1072,13 @@ TEST_F(ConfigFile, LargeRawImagesAreSearchedPieceByPiece) {
 }
 
 TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
-  // Texts of three read pieces and more: searched as they are read, and a
-  // canonical one saved holding only the records of its block.
+  // Texts of several read pieces (5 MB): searched as they are read; a
+  // canonical one saved holding only the records of its block, one that
+  // is rewritten whole made into the new file as the old one is read.
   constexpr std::size_t Piece = std::size_t{1} << 20;
   const Bytes older = Block(0x11);
   const Bytes edited = Block(0x5A);
-  const Bytes filler = Filler(1300000, 0x80);  // 3.2 MB of text
+  const Bytes filler = Filler(2000000, 0x80);
   auto with = [&](std::size_t at, const Bytes& block) {
     Bytes data = filler;
     std::copy(block.begin(), block.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
@@ -1084,33 +1086,71 @@ TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
   };
   // The data offset whose record line holds text offset `text` (79 characters a line).
   auto near = [](std::size_t text) { return text / 79 * 32; };
+  const std::string lf = S3Text(with(near(2 * Piece), older), false, "\n");
+  // The digits of one record (one after the block's) in lower case.
+  std::string oneLower = lf;
+  const std::size_t after = lf.find('\n', lf.find("S3", near(2 * Piece) / 32 * 79 + 3 * 79)) + 1;
+  std::transform(oneLower.begin() + static_cast<std::ptrdiff_t>(after + 2),
+                 oneLower.begin() + static_cast<std::ptrdiff_t>(after + 78),
+                 oneLower.begin() + static_cast<std::ptrdiff_t>(after + 2), [](char c) {
+                   return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                 });
+  // CR LF after the first line, LF after the others.
+  const std::string mixed = lf.substr(0, 78) + "\r" + lf.substr(78);
+  const std::size_t MostHeld = 64 * 1024;
   struct Case {
     const char* Name;
-    std::size_t At;
-    bool Lower;
-    std::size_t MostHeld;  // the most image memory a save may take
+    std::string Image;
+    std::string Expected;
+    bool Replaceable;
   } cases[] = {
-      {"canonical, block at the start", 0, false, 64 * 1024},
-      {"canonical, block across the first piece's end", near(Piece) - 20, false, 64 * 1024},
-      {"canonical, block across the third piece's end", near(3 * Piece) - 3, false, 64 * 1024},
-      {"canonical, block at the end", filler.size() - 66, false, 64 * 1024},
-      {"lower-case digits, rewritten whole", near(2 * Piece), true, ~std::size_t{0}},
+      {"canonical, block at the start", S3Text(with(0, older), false, "\n"),
+       S3Text(with(0, edited), false, "\n"), true},
+      {"canonical, block across the first piece's end",
+       S3Text(with(near(Piece) - 20, older), false, "\n"),
+       S3Text(with(near(Piece) - 20, edited), false, "\n"), true},
+      {"canonical, block at the end", S3Text(with(filler.size() - 66, older), false, "\n"),
+       S3Text(with(filler.size() - 66, edited), false, "\n"), true},
+      {"lower-case digits", S3Text(with(near(2 * Piece), older), true, "\n"),
+       S3Text(with(near(2 * Piece), edited), false, "\n"), true},
+      {"lower-case digits, not replaceable", S3Text(with(near(2 * Piece), older), true, "\n"),
+       S3Text(with(near(2 * Piece), edited), false, "\n"), false},
+      {"mixed line ends", mixed, S3Text(with(near(2 * Piece), edited), false, "\r\n"), true},
+      {"one record in lower case beside the block", oneLower,
+       S3Text(with(near(2 * Piece), edited), false, "\n"), true},
   };
   ConfigContext ctx;
   std::memcpy(&ctx.Record, edited.data(), HalStructSize);
   for (const Case& c : cases) {
-    const Bytes image = Text(S3Text(with(c.At, older), c.Lower, "\n"));
-    const Bytes expected = Text(S3Text(with(c.At, edited), false, "\n"));
+    const Bytes image = Text(c.Image);
+    const Bytes expected = Text(c.Expected);
     const std::string path = Write("large.s9", image);
     FailingFiles files;
+    files.Replaceable = c.Replaceable;
     Collect reporter;
     ConfigContext loaded;
     ASSERT_TRUE(OpenConfigFile(loaded, path.c_str(), reporter, files)) << c.Name;
     EXPECT_EQ(std::memcmp(&loaded.Record, older.data(), HalStructSize), 0) << c.Name;
-    EXPECT_LE(files.LargestImageMemory, c.MostHeld) << c.Name;
+    EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
+    // A dry run says what the save then does.
+    SavePreview preview;
+    FileOptions dry;
+    dry.DryRun = &preview;
+    ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files, dry)) << c.Name;
+    EXPECT_EQ(preview.OldSize, image.size()) << c.Name;
+    EXPECT_EQ(preview.NewSize, expected.size()) << c.Name;
+    if (image.size() == expected.size()) {
+      std::uint64_t differing = 0;
+      for (std::size_t i = 0; i < image.size(); ++i) differing += image[i] != expected[i];
+      EXPECT_EQ(preview.Differing, differing) << c.Name;
+    }
+    EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
     ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << c.Name;
     EXPECT_EQ(Read(path), expected) << c.Name;
-    EXPECT_LE(files.LargestImageMemory, c.MostHeld) << c.Name;
+    // (A file that cannot be replaced is held whole to be changed after a journal.)
+    if (c.Replaceable) {
+      EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
+    }
     const std::string copy = Path("copy.s9");
     ASSERT_TRUE(
         SaveConfigFile(ctx, Write("large.s9", image).c_str(), copy.c_str(), false, reporter, files))
