@@ -285,10 +285,14 @@ class StreamSearch {
       : Chunk(std::clamp<std::size_t>(chunk, 1, SRecordSearchChunk)) {}
 
   bool Start() {
+    // (Only the bytes before the stream, which a record borrows before any
+    // data come, are read before they are written.)
     Storage.reset(new (std::nothrow)
-                      std::uint8_t[MaxAddress + Chunk + Overlap + MaxRecordData + 1]());
+                      std::uint8_t[MaxAddress + Chunk + Overlap + MaxRecordData + 1]);
+    if (!Storage) return false;
+    std::memset(Storage.get(), 0, MaxAddress);
     Data = Storage.get() + MaxAddress;
-    return Storage && Lines.Reserve(256);
+    return Lines.Reserve(256);
   }
 
   std::uint64_t StreamOffset() const { return Base + Filled; }
@@ -312,12 +316,12 @@ class StreamSearch {
   // n bytes were put at Room().
   void Added(std::size_t n) {
     Filled += n;
-    while (Filled >= Chunk + Overlap) NextWindow();
+    if (Filled >= Chunk + Overlap) NextWindows();
   }
 
   // Judges what is left; returns the result with *why set.
   int Finish(Reason* why) {
-    Judge(Filled);
+    Judge(0, Filled);
     *why = Raw.Why();
     return Raw.Result();
   }
@@ -328,11 +332,14 @@ class StreamSearch {
   std::size_t PieceCount() const { return BlockPieceCount; }
 
  private:
-  void NextWindow() {
-    Judge(Chunk + Overlap);
-    std::memmove(Data, Data + Chunk, Filled - Chunk);
-    Filled -= Chunk;
-    Base += Chunk;
+  // Judges every window the bytes at hand complete, then moves what the
+  // next window needs to the start, once.
+  void NextWindows() {
+    std::size_t from = 0;
+    for (; Filled - from >= Chunk + Overlap; from += Chunk) Judge(from, Chunk + Overlap);
+    std::memmove(Data, Data + from, Filled - from);
+    Filled -= from;
+    Base += from;
     // Lines that end before the new window are of no more use.
     std::size_t dropped = LineCount;
     SRecordPiece* lines = Lines.Data();
@@ -343,8 +350,10 @@ class StreamSearch {
   }
 
   // The first valid block is taken while its window is at hand.
-  void Judge(std::size_t length) {
-    Raw.Scan(Data, length, Base);
+  // (The window of length bytes at Data[from]; lines that end before it
+  // may still be kept.)
+  void Judge(std::size_t from, std::size_t length) {
+    Raw.Scan(Data + from, length, Base + from);
     if (Captured || Raw.Result() != BLOCK_FOUND) return;
     Captured = true;
     const std::uint64_t block = Raw.Offset();
@@ -862,8 +871,13 @@ class SRecordRewrite final : public ImageRewrite {
   }
 
   bool Start() {
-    In.reset(new (std::nothrow) std::uint8_t[BlockScanner::MaxRest + RewriteIn]);
-    Out.reset(new (std::nothrow) std::uint8_t[RewriteOut + MaxLine]);
+    // (No more room than the texts need.)
+    InRoom = static_cast<std::size_t>(
+        std::min<std::uint64_t>(RewriteIn, std::max<std::uint64_t>(OldSize, 1)));
+    OutRoom = static_cast<std::size_t>(
+        std::min<std::uint64_t>(RewriteOut, std::max<std::uint64_t>(Found.RewrittenLength, 1)));
+    In.reset(new (std::nothrow) std::uint8_t[BlockScanner::MaxRest + InRoom]);
+    Out.reset(new (std::nothrow) std::uint8_t[OutRoom + MaxLine]);
     return In && Out;
   }
 
@@ -899,7 +913,7 @@ class SRecordRewrite final : public ImageRewrite {
 
   // Makes the next lines of the new text into Out (nothing at its end).
   bool Make() {
-    while (OutSize < RewriteOut) {
+    while (OutSize < OutRoom) {
       if (!Fill()) return false;
       if (InAt == InSize && !InText) return true;
       if (InText) {
@@ -927,7 +941,7 @@ class SRecordRewrite final : public ImageRewrite {
     InSize -= InAt;
     InAt = 0;
     const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(RewriteIn, OldSize - ReadTo));
+        static_cast<std::size_t>(std::min<std::uint64_t>(InRoom, OldSize - ReadTo));
     std::size_t read = 0;
     if (!Old.ReadAt(ReadTo, In.get() + InSize, n, &read)) return false;
     if (read != n) return Fail(Reason::ChangedWhileSaved);
@@ -954,7 +968,7 @@ class SRecordRewrite final : public ImageRewrite {
   bool TextPart() {
     std::size_t end = InAt;
     while (end < InSize && !IsLineEnd(In[end])) ++end;
-    const std::size_t n = std::min(end - InAt, RewriteOut + MaxLine - OutSize);
+    const std::size_t n = std::min(end - InAt, OutRoom + MaxLine - OutSize);
     std::memcpy(Out.get() + OutSize, In.get() + InAt, n);
     PutBlockBytes(Out.get() + OutSize, n, Stream, Record, Found.BlockOffset);
     OutSize += n;
@@ -962,7 +976,7 @@ class SRecordRewrite final : public ImageRewrite {
     InAt += n;
     if (InAt < InSize || ReadTo == OldSize) {
       // A line end or the text's end: the line ends.
-      if (InAt == end && RewriteOut + MaxLine - OutSize >= Found.TerminatorLength) {
+      if (InAt == end && OutRoom + MaxLine - OutSize >= Found.TerminatorLength) {
         std::memcpy(Out.get() + OutSize, Found.Terminator, Found.TerminatorLength);
         OutSize += Found.TerminatorLength;
         InText = false;
@@ -981,6 +995,7 @@ class SRecordRewrite final : public ImageRewrite {
   const std::uint64_t OldSize;
   std::uint8_t Record[HalStructSize];
   std::unique_ptr<std::uint8_t[]> In, Out;
+  std::size_t InRoom = 0, OutRoom = 0;
   std::size_t InAt = 0, InSize = 0;    // the old text at hand: In[InAt, InSize)
   std::uint64_t ReadTo = 0;            // of the old text, read into In
   std::size_t OutAt = 0, OutSize = 0;  // the new text made: Out[OutAt, OutSize)
