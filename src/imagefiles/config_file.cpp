@@ -704,7 +704,8 @@ std::unique_ptr<ImageRewrite> NewImage(const ConfigContext& ctx, const ImageFile
 // (ImageChange) would describe it: the first byte that differs, how many
 // agree at the end (the images aligned at their ends), and how many differ
 // at the same offsets. onePage: stop as soon as the bytes that differ lie
-// in more than one page of 4 KiB (*spread set then).
+// in more than one page of 4 KiB (Spread set then). fromFirst, when given,
+// gets the new bytes from the first that differs on.
 struct Difference {
   std::uint64_t Offset = 0;    // the first byte that differs
   std::uint64_t Agreeing = 0;  // bytes at the end that agree
@@ -716,7 +717,8 @@ struct Difference {
 };
 
 bool Differences(FileSystem& files, const ImageFile& image, const ImageRewrite& rewrite,
-                 bool onePage, Difference* difference, Failure& failure) {
+                 bool onePage, Difference* difference, Failure& failure,
+                 JournalChecksum* fromFirst = nullptr) {
   const std::uint64_t size = image.Size, newSize = rewrite.Length();
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[3 * ReadPiece]);
   if (!buffer) return failure = {Reason::OutOfMemory}, false;
@@ -770,6 +772,11 @@ bool Differences(FileSystem& files, const ImageFile& image, const ImageRewrite& 
       while (i > skip && fresh[i - 1] == aligned[i - 1]) --i;
       if (i > 0) lastAligned = at + i;  // (the bytes before old's start differ)
     }
+    // The checksum of the new bytes from the first that differs on.
+    if (fromFirst && first < at + n) {
+      const std::size_t from = first > at ? static_cast<std::size_t>(first - at) : 0;
+      fromFirst->Add(fresh + from, n - from);
+    }
     if (onePage && first < newSize && (at + lastSame - 1) / 4096 != first / 4096 && lastSame) {
       difference->Spread = true;
       return true;
@@ -806,27 +813,107 @@ bool NewBytes(FileSystem& files, const ConfigContext& ctx, const ImageFile& imag
   return true;
 }
 
-// Holds the whole of an image read for a store that needed none of it, so
-// that the store goes the way of an image held whole.
-bool HoldWhole(FileSystem& files, ImageFile& image, Failure& failure) {
-  if (image.Size > SIZE_MAX) return failure = {Reason::OutOfMemory}, false;
-  image.Bytes = Memory(files, static_cast<std::size_t>(image.Size));
-  if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
-  std::size_t got = 0;
-  if (!image.ReadAt(0, image.Bytes.Get(), static_cast<std::size_t>(image.Size), &got))
-    return failure = LastFailure(files), false;
-  if (got != image.Size) return failure = {Reason::ChangedWhileSaved}, false;
-  image.Base = 0;
-  image.Length = static_cast<std::size_t>(image.Size);
-  image.Streamed = false;
-  return true;
+// The old image while a save rewrites it in place after its journal: up to
+// the journal's offset the file itself, from there the journal's old bytes.
+class JournaledImage final : public PieceSource {
+ public:
+  JournaledImage(FileSystem& files, FileSystem::File* file, FileSystem::File* journal,
+                 const JournalEntry& entry)
+      : Files(files), Image(file), Journal(journal), Entry(entry) {}
+  bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+              std::size_t* got) const override {
+    if (offset >= Entry.Offset)
+      return ReadJournalBytes(Files, Journal, Entry, offset, bytes, length, got);
+    const std::size_t before =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, Entry.Offset - offset));
+    if (!Files.Read(Image, offset, bytes, before, got)) return false;
+    if (*got < before) return true;
+    std::size_t more = 0;
+    if (before < length &&
+        !ReadJournalBytes(Files, Journal, Entry, offset + before,
+                          static_cast<std::uint8_t*>(bytes) + before, length - before, &more))
+      return false;
+    *got = before + more;
+    return true;
+  }
+
+ private:
+  FileSystem& Files;
+  FileSystem::File* Image;
+  FileSystem::File* Journal;
+  const JournalEntry& Entry;
+};
+
+// A store into an image held in no part that cannot be replaced: in place
+// after a journal of its old bytes from the first byte that changes on
+// (written from the file a piece at a time), the new bytes made as the old
+// ones are read back from the journal; a failure puts the old bytes back
+// from the journal, as JournaledChange does from memory.
+bool JournaledRewrite(ConfigContext& ctx, FileSystem& files, const char* path,
+                      const ImageFile& image, bool preserve, Failure& failure) {
+  File* file = image.Handle.Get();
+  std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
+  Difference difference;
+  JournalChecksum sum;
+  if (!rewrite || !Differences(files, image, *rewrite, false, &difference, failure, &sum))
+    return false;
+  const std::uint64_t size = image.Size, newSize = rewrite->Length();
+  JournalEntry entry;
+  if (!files.Key(file, &entry.Key, &entry.Birth)) return failure = LastFailure(files), false;
+  entry.SizeBefore = size;
+  entry.SizeAfter = newSize;
+  entry.Offset = difference.Offset;
+  entry.OldLength = size - entry.Offset;
+  entry.NewLength = newSize - entry.Offset;
+  entry.NewChecksum = sum.Value();
+  std::string journal;
+  bool made = false;
+  if (!WriteJournalFrom(files, files.FolderOf(path), true, entry, image, &journal, &made)) {
+    failure = LastFailure(files);
+    if (made) return false;
+    // The folder takes no new file: the journal goes into the state folder.
+    const std::string state = files.StateFolder(true);
+    if (state.empty() || !WriteJournalFrom(files, state, false, entry, image, &journal, &made))
+      return false;
+    failure = Failure();
+  }
+  StopForTest("journal");
+  OpenFile old(files, files.Open(journal.c_str(), false));
+  const JournaledImage before(files, file, old.Get(), entry);
+  Reason why = Reason::NoConfigData;
+  if (old) rewrite = RewriteHalStore(ctx, before, size, preserve, image.Found, &why);
+  const std::uint64_t half = entry.NewLength / 2;
+  const Pieces pieces = {{{nullptr, rewrite.get(), entry.Offset, half},
+                          {nullptr, rewrite.get(), entry.Offset + half, entry.NewLength - half},
+                          {nullptr, nullptr, 0, 0}}};
+  bool written = old && rewrite && (newSize <= size || files.Reserve(file, newSize)) &&
+                 WritePieces(files, file, entry.Offset, pieces, 0, 0);
+  StopForTest("image");
+  written = written && WritePieces(files, file, entry.Offset + half, pieces, 1, 1) &&
+            (newSize == size || files.SetEnd(file, newSize)) &&
+            (!files.Syncing() || files.Flush(file));
+  if (written) {
+    StopForTest("written");
+    RemoveJournal(files, journal);
+    return true;
+  }
+  failure = !old || !rewrite                   ? (old ? Failure{why} : LastFailure(files))
+            : rewrite->Why() != Reason::System ? Failure{rewrite->Why()}
+                                               : LastFailure(files);
+  old.Reset();
+  FoundJournal undo;
+  undo.What = FoundJournal::Undo;
+  undo.Path = journal;
+  undo.Entry = entry;
+  UndoFromJournal(files, file, undo);
+  return false;
 }
 
 // A store into an image held in no part (ImageFile::Streamed), in place,
 // the way ApplyChange decides: a change within one page in place (its new
 // bytes made, its old bytes held); else the new image, made as the old one
 // is read, into a new file that replaces it; where it cannot be replaced,
-// the image held whole after all and changed after a journal.
+// in place after a journal (JournaledRewrite).
 bool StoreStreamed(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image,
                    bool preserve, const FileTimes& newTimes, bool* replaced, Failure& failure) {
   *replaced = false;
@@ -868,10 +955,7 @@ bool StoreStreamed(ConfigContext& ctx, FileSystem& files, const char* path, Imag
     if (!*replaced && rewrite->Why() != Reason::System) failure = {rewrite->Why()};
     return *replaced;
   }
-  ImageChange change;
-  return HoldWhole(files, image, failure) &&
-         PlanStore(ctx, image, preserve, nullptr, nullptr, &change, failure) &&
-         ApplyChange(files, path, image, change, newTimes, replaced, failure);
+  return JournaledRewrite(ctx, files, path, image, preserve, failure);
 }
 
 // Stores ctx's record into the image read for saving in place at path.

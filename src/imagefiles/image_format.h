@@ -22,7 +22,7 @@ class PieceSource {
 
 // The new contents of an image whose store rewrites it whole, made from the
 // old image, read in pieces, as they are asked for: neither is held. Read
-// once, in order from offset 0 (ReadAt at any other offset fails).
+// once, in order (a read may skip bytes; one before the last fails).
 class ImageRewrite : public PieceSource {
  public:
   // The length of the new image.

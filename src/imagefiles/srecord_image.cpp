@@ -893,7 +893,19 @@ class SRecordRewrite final : public ImageRewrite {
  private:
   bool Read(std::uint64_t offset, std::uint8_t* bytes, std::size_t length, std::size_t* got) {
     *got = 0;
-    if (offset != Given) return Fail(Reason::SRecordCorrupted);
+    if (offset < Given) return Fail(Reason::SRecordCorrupted);
+    // A read further on: the text before it is made and let go.
+    while (Given < offset) {
+      if (OutAt == OutSize) {
+        OutAt = OutSize = 0;
+        if (!Make()) return false;
+        if (OutSize == 0) return Fail(Reason::SRecordCorrupted);
+      }
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(offset - Given, OutSize - OutAt));
+      OutAt += n;
+      Given += n;
+    }
     while (*got < length) {
       if (OutAt == OutSize) {
         OutAt = OutSize = 0;

@@ -1116,6 +1116,8 @@ TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
       {"lower-case digits, not replaceable", S3Text(with(near(2 * Piece), older), true, "\n"),
        S3Text(with(near(2 * Piece), edited), false, "\n"), false},
       {"mixed line ends", mixed, S3Text(with(near(2 * Piece), edited), false, "\r\n"), true},
+      {"mixed line ends, not replaceable", mixed,
+       S3Text(with(near(2 * Piece), edited), false, "\r\n"), false},
       {"one record in lower case beside the block", oneLower,
        S3Text(with(near(2 * Piece), edited), false, "\n"), true},
   };
@@ -1147,16 +1149,30 @@ TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
     EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
     ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << c.Name;
     EXPECT_EQ(Read(path), expected) << c.Name;
-    // (A file that cannot be replaced is held whole to be changed after a journal.)
-    if (c.Replaceable) {
-      EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
-    }
+    EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
     const std::string copy = Path("copy.s9");
     ASSERT_TRUE(
         SaveConfigFile(ctx, Write("large.s9", image).c_str(), copy.c_str(), false, reporter, files))
         << c.Name;
     EXPECT_EQ(Read(copy), expected) << c.Name;
     fs::remove(copy);
+  }
+  // A rewrite after a journal that fails half-way is undone from the
+  // journal: the file as it was, no journal left.
+  for (const auto step : {FailingFiles::FailWrite, FailingFiles::FailSetEnd}) {
+    const Bytes image = Text(mixed);
+    const std::string path = Write("large.s9", image);
+    FailingFiles files;
+    files.Replaceable = false;
+    files.FailAt = step;
+    // (The journal takes seven writes: its header, five pieces, its checksum.)
+    files.FailCall = step == FailingFiles::FailWrite ? 9 : 1;
+    Collect reporter;
+    EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << step;
+    EXPECT_EQ(Read(path), image) << step;
+    for (const auto& entry : fs::directory_iterator(Dir))
+      EXPECT_EQ(entry.path().filename().string().find(".62811cfg-"), std::string::npos)
+          << entry.path();
   }
   // What only shows late in a text still decides: a malformed record
   // refuses it, a byte that is no text makes it no S-record file.
