@@ -12,7 +12,8 @@
 # FOLDER (a tmpfs by default), removed at the end.
 # Usage: bench/big_images.sh [build-dir] [runs] [folder] [sizes...]
 #        (default build/native, 5 runs, /dev/shm/qvd-big-images, 100000000 1000000000)
-# BASE_CLI=PATH adds an earlier 62811cli to each comparison.
+# BASE_CLI=PATH adds an earlier 62811cli to each comparison; KINDS="prc raw"
+# (of srec-canonical srec-lower srec-mixed raw prc) runs those kinds alone.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/native}"
@@ -33,7 +34,7 @@ python3 "$root/tests/imagefiles/fault_images.py" raw "$folder/record.bin" 66 0
 write() { echo "$1 write --no-derive --no-sync -i $folder/work.$2 -s 34=640"; }
 
 for size in "${sizes[@]}"; do
-  for kind in srec-canonical srec-lower srec-mixed raw prc; do
+  for kind in ${KINDS:-srec-canonical srec-lower srec-mixed raw prc}; do
     case "$kind" in
       srec-canonical) ext=s9; python3 "$root/bench/big_image.py" srec "$folder/source.$ext" "$size" "$folder/record.bin" ;;
       srec-lower) ext=s9; python3 "$root/bench/big_image.py" srec "$folder/source.$ext" "$size" "$folder/record.bin" lower ;;
