@@ -272,36 +272,42 @@ int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
   return result;
 }
 
-int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
-                  std::size_t capacity, Reason* why) {
-  std::unique_ptr<BlockLocation> location;
-  const int result = FindPrcBlock(bytes, *size, nullptr, why, &location);
-  if (result != BLOCK_FOUND) return result;
-  auto& image = static_cast<PrcImage&>(*location);
+namespace {
+
+// The DATA resource of the image found (image: FindPrcBlock's location for
+// these bytes) rebuilt with record stored into rebuilt (room for
+// PrcBufferSize bytes; its first 4 bytes, the leading offset, left for the
+// caller): the block's section (a copy) with the record, the three sections
+// encoded again, the resource's tail as it stands. *length: the rebuilt
+// resource's. False with *why set when a resource listed before DATA lies
+// behind it (a rewrite would move it) or the rebuilt resource does not fit.
+bool RebuildResource(const std::uint8_t* record, const std::uint8_t* bytes, const PrcImage& image,
+                     std::uint8_t* rebuilt, std::size_t* length, Reason* why) {
   // The rewrite moves the bytes behind the DATA resource and the offsets of
   // the entries listed after it. A resource listed before it must therefore
   // also lie before it, or its offset would be left pointing at moved bytes.
   for (std::size_t k = 0; k < image.DataIndex; ++k) {
-    if (EntryOffset(bytes, k) > image.ResourceOffset)
-      return *why = Reason::PrcUndecodable, BLOCK_INVALID;
+    if (EntryOffset(bytes, k) > image.ResourceOffset) return *why = Reason::PrcUndecodable, false;
   }
-
-  std::vector<std::uint8_t> rebuilt(PrcBufferSize);
-  Output out{rebuilt.data(), rebuilt.size()};
-  out.Length = 4;  // leading offset, filled in below
+  Output out{rebuilt, PrcBufferSize};
+  out.Length = 4;  // leading offset, filled in by the caller
   for (int s = 0; s < 3; ++s) {
     std::uint8_t target[4];
     WriteBe32(target, image.SectionOffsets[s]);
     out.Put(target, 4);
     if (!image.SectionEmpty[s]) {
-      std::vector<std::uint8_t>& section = image.Decoded[s];
+      const std::vector<std::uint8_t>* section = &image.Decoded[s];
+      std::vector<std::uint8_t> stored;
       if (s == image.BlockSection) {
-        std::size_t sectionLength = section.size();
-        WriteRawBlock(record, section.data(), &sectionLength, sectionLength, why);
+        stored = *section;
+        std::size_t sectionLength = stored.size();
+        WriteRawBlock(record, stored.data(), &sectionLength, sectionLength, why);
+        section = &stored;
       }
       std::size_t written = 0;
-      if (out.Overflow || !EncodeDataSection(section.data(), section.size(), out.Bytes + out.Length,
-                                             out.Capacity - out.Length, &written)) {
+      if (out.Overflow ||
+          !EncodeDataSection(section->data(), section->size(), out.Bytes + out.Length,
+                             out.Capacity - out.Length, &written)) {
         out.Overflow = true;
       } else {
         out.Length += written;
@@ -310,18 +316,33 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
     out.Put(0x00);
   }
   out.Put(bytes + image.ResourceOffset + image.SectionsEnd, image.TailLength);
-  if (out.Overflow) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
+  if (out.Overflow) return *why = Reason::PrcUndecodable, false;
+  *length = out.Length;
+  return true;
+}
+
+}  // namespace
+
+int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
+                  std::size_t capacity, Reason* why) {
+  std::unique_ptr<BlockLocation> location;
+  const int result = FindPrcBlock(bytes, *size, nullptr, why, &location);
+  if (result != BLOCK_FOUND) return result;
+  const auto& image = static_cast<const PrcImage&>(*location);
+  std::vector<std::uint8_t> rebuilt(PrcBufferSize);
+  std::size_t length = 0;
+  if (!RebuildResource(record, bytes, image, rebuilt.data(), &length, why)) return BLOCK_INVALID;
 
   const std::size_t oldEnd = image.ResourceOffset + image.ResourceLength;
-  const std::size_t newSize = *size - image.ResourceLength + out.Length;
+  const std::size_t newSize = *size - image.ResourceLength + length;
   if (newSize > capacity) return *why = Reason::RewriteTooLarge, BLOCK_INVALID;
   const std::ptrdiff_t delta =
-      static_cast<std::ptrdiff_t>(out.Length) - static_cast<std::ptrdiff_t>(image.ResourceLength);
+      static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(image.ResourceLength);
   WriteBe32(rebuilt.data(), image.LeadingOffset + static_cast<std::uint32_t>(delta));
 
   if (delta != 0 && oldEnd < *size)
     std::memmove(bytes + oldEnd + delta, bytes + oldEnd, *size - oldEnd);
-  std::memcpy(bytes + image.ResourceOffset, rebuilt.data(), out.Length);
+  std::memcpy(bytes + image.ResourceOffset, rebuilt.data(), length);
   for (std::size_t k = image.DataIndex + 1; k < image.ResourceCount; ++k) {
     std::uint8_t* entry = bytes + TableOffset + EntrySize * k + 6;
     WriteBe32(entry, ReadBe32(entry) + static_cast<std::uint32_t>(delta));
@@ -331,8 +352,20 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
 }
 
 int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                 const BlockLocation& /*location*/, ImageChange* change, Reason* why) {
-  return PlanByRewriting(WritePrcBlock, record, bytes, size, change, why);
+                 const BlockLocation& location, ImageChange* change, Reason* why) {
+  // A resource rebuilt to its old length changes only within itself: the
+  // difference of the two resources, without a copy of the image. Another
+  // length moves the rest of the file: the rewrite on a copy.
+  const auto& image = static_cast<const PrcImage&>(location);
+  std::vector<std::uint8_t> rebuilt(PrcBufferSize);
+  std::size_t length = 0;
+  if (!RebuildResource(record, bytes, image, rebuilt.data(), &length, why)) return BLOCK_INVALID;
+  if (length != image.ResourceLength)
+    return PlanByRewriting(WritePrcBlock, record, bytes, size, change, why);
+  WriteBe32(rebuilt.data(), image.LeadingOffset);
+  DescribeDifference(bytes + image.ResourceOffset, length, rebuilt.data(), length, change);
+  change->Offset += image.ResourceOffset;
+  return BLOCK_FOUND;
 }
 
 }  // namespace qvd
