@@ -958,6 +958,43 @@ bool StoreStreamed(ConfigContext& ctx, FileSystem& files, const char* path, Imag
   return JournaledRewrite(ctx, files, path, image, preserve, failure);
 }
 
+// A large image held whole whose store would rewrite it to another length
+// (a PRC file whose DATA resource changes length) is saved as one held in
+// no part (ImageFile::Streamed): the new image made as the old one is read,
+// rather than built as a copy; the memory of the image goes before.
+// False with the failure set when the search fails.
+bool StreamLargeRewrite(const ConfigContext& ctx, ImageFile& image, bool preserve,
+                        const FoundBlock* found, const ImageFormat* format, Failure& failure) {
+  if (image.Streamed || image.Found.Format || !image.Whole() || image.Size <= HoldAtMost)
+    return true;
+  FoundBlock searched;
+  Reason why = Reason::NoConfigData;
+  if (!found || !found->Format || !found->Location) {
+    if (!FindHalBlock(image.Bytes.Get(), image.Length, &searched, &why, format))
+      return failure = {why}, false;
+    found = &searched;
+  }
+  if (!found->Format->NewRewrite) return true;
+  image.Found.Format = found->Format;
+  std::memcpy(image.Found.Stored, found->Stored, HalStructSize);
+  image.Found.Location = std::move(searched.Location);
+  if (!image.Found.Location) {
+    // (The location of the caller's search stays the caller's: search again.)
+    FoundBlock again;
+    if (!FindHalBlock(image.Bytes.Get(), image.Length, &again, &why, found->Format))
+      return failure = {why}, false;
+    image.Found.Location = std::move(again.Location);
+  }
+  std::unique_ptr<ImageRewrite> rewrite =
+      RewriteHalStore(ctx, image, image.Size, preserve, image.Found, &why);
+  // (Else the store is planned from the image held, where it was found.)
+  if (rewrite && rewrite->Length() != image.Size) {
+    image.Streamed = true;
+    image.Bytes.Reset();
+  }
+  return true;
+}
+
 // Stores ctx's record into the image read for saving in place at path.
 bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image,
                   bool preserve, const FoundBlock* found, const ImageFormat* format,
@@ -965,7 +1002,9 @@ bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, Image
   ImageChange change;
   bool replaced = false;
   bool stored;
-  if (image.Streamed) {
+  if (!StreamLargeRewrite(ctx, image, preserve, found, format, failure)) {
+    stored = false;
+  } else if (image.Streamed) {
     stored = StoreStreamed(ctx, files, path, image, preserve, files.Now(image.Times), &replaced,
                            failure);
   } else {
@@ -987,6 +1026,7 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
                Failure& failure) {
   ImageChange change;
   std::unique_ptr<ImageRewrite> rewrite;
+  if (!StreamLargeRewrite(ctx, source, preserve, found, format, failure)) return false;
   if (source.Streamed) {
     // The new image made as the old one is read.
     rewrite = NewImage(ctx, source, preserve, failure);

@@ -162,6 +162,16 @@ bool PlanHalStore(const ConfigContext& ctx, const std::uint8_t* image, std::size
   return result == BLOCK_FOUND;
 }
 
+bool FindHalBlock(const std::uint8_t* image, std::size_t size, FoundBlock* found, Reason* why,
+                  const ImageFormat* only) {
+  HAL_STRUCT local;
+  *why = Reason::NoConfigData;
+  if (FindInFormats(image, size, local, why, &found->Format, &found->Location, only) != BLOCK_FOUND)
+    return false;
+  std::memcpy(found->Stored, &local, HalStructSize);
+  return true;
+}
+
 std::unique_ptr<ImageRewrite> RewriteHalStore(const ConfigContext& ctx, const PieceSource& image,
                                               std::uint64_t size, bool preserve,
                                               const FoundBlock& found, Reason* why) {

@@ -35,6 +35,12 @@ bool PlanHalStore(const ConfigContext& ctx, const std::uint8_t* image, std::size
                   bool preserve, ImageChange* change, Reason* why,
                   const FoundBlock* found = nullptr, const ImageFormat* format = nullptr);
 
+// The search of LoadHalBlock without a configuration: what was found into
+// *found (the record as the image stores it). False with the reason when
+// the image holds no usable block.
+bool FindHalBlock(const std::uint8_t* image, std::size_t size, FoundBlock* found, Reason* why,
+                  const ImageFormat* format = nullptr);
+
 // For an image too large to hold whose format rewrites it whole on a store
 // (ImageFormat::NewRewrite): the new image with ctx's record stored, made
 // from the old image (size bytes, read in pieces from image) as it is read.

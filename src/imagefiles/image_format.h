@@ -125,10 +125,11 @@ struct ImageFormat {
   // The file layer finds the block with it and then holds only the part
   // the location names (BlockLocation::Held) for a store.
   std::unique_ptr<BlockScanner> (*NewScanner)(std::uint64_t size);
-  // For such a format whose store rewrites the image whole: the new image
+  // For a format whose store may rewrite the image whole: the new image
   // with record (66 bytes in the image's byte order) stored, made from old
-  // (size bytes) as it is read (ImageRewrite), for an image too large to
-  // hold; nullptr with why set when the rewrite would be refused.
+  // (size bytes; location from its search) as it is read (ImageRewrite),
+  // for an image too large to hold or to copy; nullptr with why set when
+  // the rewrite would be refused, nullptr for a format without one.
   std::unique_ptr<ImageRewrite> (*NewRewrite)(const std::uint8_t* record,
                                               const BlockLocation& location, const PieceSource& old,
                                               std::uint64_t size, Reason* why);

@@ -1,5 +1,6 @@
 #include "imagefiles/prc_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imagefiles/raw_image.h"
@@ -275,14 +276,16 @@ int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
 namespace {
 
 // The DATA resource of the image found (image: FindPrcBlock's location for
-// these bytes) rebuilt with record stored into rebuilt (room for
+// these bytes; bytes: the image's header and table at least, resource: its
+// DATA resource) rebuilt with record stored into rebuilt (room for
 // PrcBufferSize bytes; its first 4 bytes, the leading offset, left for the
 // caller): the block's section (a copy) with the record, the three sections
 // encoded again, the resource's tail as it stands. *length: the rebuilt
 // resource's. False with *why set when a resource listed before DATA lies
 // behind it (a rewrite would move it) or the rebuilt resource does not fit.
-bool RebuildResource(const std::uint8_t* record, const std::uint8_t* bytes, const PrcImage& image,
-                     std::uint8_t* rebuilt, std::size_t* length, Reason* why) {
+bool RebuildResource(const std::uint8_t* record, const std::uint8_t* bytes,
+                     const std::uint8_t* resource, const PrcImage& image, std::uint8_t* rebuilt,
+                     std::size_t* length, Reason* why) {
   // The rewrite moves the bytes behind the DATA resource and the offsets of
   // the entries listed after it. A resource listed before it must therefore
   // also lie before it, or its offset would be left pointing at moved bytes.
@@ -315,13 +318,106 @@ bool RebuildResource(const std::uint8_t* record, const std::uint8_t* bytes, cons
     }
     out.Put(0x00);
   }
-  out.Put(bytes + image.ResourceOffset + image.SectionsEnd, image.TailLength);
+  out.Put(resource + image.SectionsEnd, image.TailLength);
   if (out.Overflow) return *why = Reason::PrcUndecodable, false;
   *length = out.Length;
   return true;
 }
 
 }  // namespace
+
+namespace {
+
+// The rewrite of WritePrcBlock made from the old file as it is read: the
+// header and table with the offsets behind the DATA resource moved, the
+// bytes up to the resource, the rebuilt resource, the bytes behind it.
+// Only the header, the table and the resource are held.
+class PrcRewrite final : public ImageRewrite {
+ public:
+  PrcRewrite(const PieceSource& old, std::uint64_t size) : Old(old), OldSize(size) {}
+
+  bool Start(const std::uint8_t* record, const PrcImage& image, Reason* why) {
+    const std::size_t tableEnd = TableOffset + EntrySize * image.ResourceCount;
+    Head.resize(tableEnd);
+    std::vector<std::uint8_t> resource(image.ResourceLength);
+    Rebuilt.resize(PrcBufferSize);
+    std::size_t length = 0;
+    if (!ReadOld(0, Head.data(), Head.size()) ||
+        !ReadOld(image.ResourceOffset, resource.data(), resource.size()))
+      return *why = Reason::ChangedWhileSaved, false;
+    if (!RebuildResource(record, Head.data(), resource.data(), image, Rebuilt.data(), &length, why))
+      return false;
+    Rebuilt.resize(length);
+    const std::uint32_t delta = static_cast<std::uint32_t>(length - image.ResourceLength);
+    WriteBe32(Rebuilt.data(), image.LeadingOffset + delta);
+    for (std::size_t k = image.DataIndex + 1; k < image.ResourceCount; ++k) {
+      std::uint8_t* entry = Head.data() + TableOffset + EntrySize * k + 6;
+      WriteBe32(entry, ReadBe32(entry) + delta);
+    }
+    // Header and table, the bytes up to the resource, the resource, the rest.
+    const std::uint64_t oldEnd = image.ResourceOffset + image.ResourceLength;
+    Parts[0] = {Head.data(), 0, Head.size()};
+    Parts[1] = {nullptr, tableEnd, image.ResourceOffset - tableEnd};
+    Parts[2] = {Rebuilt.data(), 0, Rebuilt.size()};
+    Parts[3] = {nullptr, oldEnd, OldSize - oldEnd};
+    return true;
+  }
+
+  std::uint64_t Length() const override {
+    return Parts[0].Length + Parts[1].Length + Parts[2].Length + Parts[3].Length;
+  }
+  Reason Why() const override { return Reason::System; }
+
+  bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+              std::size_t* got) const override {
+    *got = 0;
+    auto* out = static_cast<std::uint8_t*>(bytes);
+    std::uint64_t start = 0;
+    for (const Part& part : Parts) {
+      if (*got == length) break;
+      const std::uint64_t at = offset + *got;
+      if (at < start + part.Length) {
+        const std::uint64_t within = at - start;
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - *got, part.Length - within));
+        if (part.Bytes) std::memcpy(out + *got, part.Bytes + within, n);
+        else if (!ReadOld(part.From + within, out + *got, n)) return false;
+        *got += n;
+      }
+      start += part.Length;
+    }
+    return true;
+  }
+
+ private:
+  struct Part {
+    const std::uint8_t* Bytes;  // nullptr: the old file's bytes from From
+    std::uint64_t From;
+    std::uint64_t Length;
+  };
+  bool ReadOld(std::uint64_t at, std::uint8_t* into, std::size_t length) const {
+    std::size_t got = 0;
+    return Old.ReadAt(at, into, length, &got) && got == length;
+  }
+
+  const PieceSource& Old;
+  const std::uint64_t OldSize;
+  std::vector<std::uint8_t> Head;
+  std::vector<std::uint8_t> Rebuilt;
+  Part Parts[4] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<ImageRewrite> NewPrcRewrite(const std::uint8_t* record,
+                                            const BlockLocation& location, const PieceSource& old,
+                                            std::uint64_t size, Reason* why) {
+  const auto& image = static_cast<const PrcImage&>(location);
+  auto rewrite = std::make_unique<PrcRewrite>(old, size);
+  if (!rewrite->Start(record, image, why)) return nullptr;
+  if (rewrite->Length() > size + SaveHeadroom) return *why = Reason::RewriteTooLarge, nullptr;
+  return rewrite;
+}
 
 int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                   std::size_t capacity, Reason* why) {
@@ -331,7 +427,9 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
   const auto& image = static_cast<const PrcImage&>(*location);
   std::vector<std::uint8_t> rebuilt(PrcBufferSize);
   std::size_t length = 0;
-  if (!RebuildResource(record, bytes, image, rebuilt.data(), &length, why)) return BLOCK_INVALID;
+  if (!RebuildResource(record, bytes, bytes + image.ResourceOffset, image, rebuilt.data(), &length,
+                       why))
+    return BLOCK_INVALID;
 
   const std::size_t oldEnd = image.ResourceOffset + image.ResourceLength;
   const std::size_t newSize = *size - image.ResourceLength + length;
@@ -359,7 +457,9 @@ int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::siz
   const auto& image = static_cast<const PrcImage&>(location);
   std::vector<std::uint8_t> rebuilt(PrcBufferSize);
   std::size_t length = 0;
-  if (!RebuildResource(record, bytes, image, rebuilt.data(), &length, why)) return BLOCK_INVALID;
+  if (!RebuildResource(record, bytes, bytes + image.ResourceOffset, image, rebuilt.data(), &length,
+                       why))
+    return BLOCK_INVALID;
   if (length != image.ResourceLength)
     return PlanByRewriting(WritePrcBlock, record, bytes, size, change, why);
   WriteBe32(rebuilt.data(), image.LeadingOffset);

@@ -1157,6 +1157,36 @@ TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
     EXPECT_EQ(Read(copy), expected) << c.Name;
     fs::remove(copy);
   }
+  // A large PRC whose DATA resource shrinks (a save encodes the literal
+  // pieces shorter): made as the old file is read, in place after a journal
+  // or into a new file. The large resource behind it moves, unchanged, and
+  // its entry in the table moves with it.
+  {
+    const Bytes sections[3] = {{1, 2, 3}, Cat({Filler(120, 3), BigEndian(older)}), {}};
+    const Bytes data = test::DataResource(0, sections, {});
+    const Bytes big = Filler(5000000, 0x21);
+    const Bytes before =
+        test::MakePrc({{"code", 1, Filler(30, 2)}, {"data", 0, data}, {"tbmp", 7, big}});
+    const std::size_t tbmpEntry = 78 + 10 * 2 + 6;
+    for (const bool replaceable : {true, false}) {
+      const std::string path = Write("large.prc", before);
+      FailingFiles files;
+      files.Replaceable = replaceable;
+      Collect reporter;
+      ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files))
+          << replaceable;
+      const Bytes after = Read(path);
+      ASSERT_LT(after.size(), before.size()) << replaceable;
+      const std::size_t shrunk = before.size() - after.size();
+      EXPECT_EQ(test::GetBe32(after, tbmpEntry), test::GetBe32(before, tbmpEntry) - shrunk);
+      EXPECT_TRUE(std::equal(before.begin(), before.begin() + tbmpEntry, after.begin()));
+      EXPECT_TRUE(std::equal(big.begin(), big.end(),
+                             after.end() - static_cast<std::ptrdiff_t>(big.size())));
+      ConfigContext reread;
+      ASSERT_TRUE(OpenConfigFile(reread, path.c_str(), reporter)) << replaceable;
+      EXPECT_EQ(std::memcmp(&reread.Record, edited.data(), HalStructSize), 0) << replaceable;
+    }
+  }
   // A rewrite after a journal that fails half-way is undone from the
   // journal: the file as it was, no journal left.
   for (const auto step : {FailingFiles::FailWrite, FailingFiles::FailSetEnd}) {
