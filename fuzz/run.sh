@@ -2,17 +2,17 @@
 # Builds the libFuzzer targets (clang, ASan, UBSan) into build/fuzz, outside
 # the CMake trees, and runs each for SECONDS (default 60), seeded from the
 # image fixtures. Exits non-zero when a target finds a crash.
-# Usage: fuzz/run.sh [SECONDS] [raw|prc|srecord ...]
+# Usage: fuzz/run.sh [SECONDS] [raw|prc|srecord|srecord_windows|srecord_store|srecord_write ...]
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(raw prc srecord)
+[ ${#targets[@]} -eq 0 ] && targets=(raw prc srecord srecord_windows srecord_store srecord_write)
 out="$root/build/fuzz"
 mkdir -p "$out"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$root/src" -I"$root/fuzz")
+       -fsanitize-coverage-ignorelist="$root/fuzz/coverage_ignore.txt" -I"$root/src" -I"$root/fuzz")
 status=0
 for t in "${targets[@]}"; do
   clang++ "${flags[@]}" -o "$out/${t}_fuzz" "$root/fuzz/${t}_fuzz.cpp" \

@@ -1,336 +1,21 @@
-// The S-record search and store against a plain reference kept here: the
-// text checked, counted and parsed in separate passes into one data stream
-// and a table of lines, the raw search over the whole stream, and the full
-// rewrite from the table. The search must agree with it in result, reason,
-// record and location (with the stream judged in windows of every size), the
-// store must give the reference's rewrite, and the planned change applied
-// to the text must give the same.
-//
-// An input whose first byte is 1 to 7 is a recipe rather than a text: the rest
-// says how to lay out a data stream (with blocks and wrong-size candidates at
-// chosen offsets) as records, line ends and text lines, so that most runs
-// reach a block.
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+// The S-record search against the plain reference (srecord_reference.h): it
+// must agree with it in result, reason, record and location, and so must the
+// search of the text fed in pieces as a file is read. The targets beside it
+// check the rest, so that each runs some thousands of inputs a second:
+// srecord_windows_fuzz.cpp the windows, srecord_store_fuzz.cpp the plans
+// and the rewrites made as they are read, srecord_write_fuzz.cpp the
+// rewrites in a buffer.
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "fuzz_common.h"
-#include "plan_check.h"
-#include "imagefiles/raw_image.h"
-#include "imagefiles/srecord_image.h"
+#include "srecord_reference.h"
 
 namespace qvd::fuzz {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "srecord_fuzz: %s\n", what);
-    std::abort();
-  }
-}
-
-// ---- The reference ----------------------------------------------------------
-
-struct RefLine {
-  char Type;  // '?' for a text line
-  std::size_t FileOffset;
-  std::size_t DataOffset;
-  std::size_t DataBytes;
-  unsigned Count;
-  std::uint32_t Address;
-};
-
-struct RefImage {
-  int Result = BLOCK_NONE;
-  Reason Why = Reason::NoConfigData;
-  Bytes Data;
-  std::vector<RefLine> Lines;
-  std::string Terminator;
-  std::size_t BlockOffset = 0;
-};
-
-int Digit(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool IsEnd(std::uint8_t c) { return c == '\r' || c == '\n' || c == 0; }
-
-int AddressLength(std::uint8_t type) {
-  switch (type) {
-    case '0':
-    case '1':
-    case '5':
-    case '9':
-      return 2;
-    case '2':
-    case '8':
-      return 3;
-    case '3':
-    case '7':
-      return 4;
-    default:
-      return 0;
-  }
-}
-
-RefImage RefParse(const Bytes& text) {
-  RefImage image;
-  const std::size_t size = text.size();
-  for (std::uint8_t c : text) {
-    if (!((c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\r' || c == '\n' || c == 0)) return image;
-  }
-  int sLines = 0;
-  for (std::size_t i = 0; i < size; ++i)
-    sLines += (text[i] == 'S' && (i == 0 || IsEnd(text[i - 1])));
-  if (sLines < 3) return image;
-
-  auto fail = [&](Reason why) {
-    image.Result = BLOCK_INVALID;
-    image.Why = why;
-    return image;
-  };
-  std::uint32_t dataRecords = 0;
-  bool terminatorSeen = false;
-  std::size_t i = 0;
-  while (i < size) {
-    const std::uint8_t c = text[i];
-    if (IsEnd(c)) {
-      if (terminatorSeen) {
-        ++i;
-        continue;
-      }
-      terminatorSeen = true;
-      std::size_t run = 0;
-      while (i + run < size && IsEnd(text[i + run])) ++run;
-      std::size_t keep = run;
-      if (run > 8) keep = (c == '\r' && text[i + 1] == '\n') ? 2 : 1;
-      image.Terminator.assign(text.begin() + i, text.begin() + i + keep);
-      i += run;
-      continue;
-    }
-    if (c == 'S' && i + 1 < size && AddressLength(text[i + 1]) != 0) {
-      const char type = static_cast<char>(text[i + 1]);
-      const std::size_t addressBytes = AddressLength(text[i + 1]);
-      // All fields as bytes, the count first.
-      std::vector<int> fields;
-      std::size_t p = i + 2;
-      if (size - p < 2) return fail(Reason::SRecordCorrupted);
-      const int hi = Digit(text[p]), lo = Digit(text[p + 1]);
-      if (hi < 0 || lo < 0) return fail(Reason::SRecordCorrupted);
-      const unsigned count = static_cast<unsigned>(hi * 16 + lo);
-      p += 2;
-      if (count < addressBytes + 1) return fail(Reason::SRecordCorrupted);
-      if (!(type >= '0' && type <= '3') && count != addressBytes + 1)
-        return fail(Reason::SRecordCorrupted);
-      if ((size - p) / 2 < count) return fail(Reason::SRecordCorrupted);
-      bool bad = false;
-      unsigned sum = count;
-      for (unsigned k = 0; k < count; ++k, p += 2) {
-        const int h = Digit(text[p]), l = Digit(text[p + 1]);
-        if (h < 0 || l < 0) bad = true;
-        fields.push_back(h * 16 + l);
-        if (k + 1 < count) sum += static_cast<unsigned>(h * 16 + l);
-      }
-      if (bad) return fail(Reason::SRecordCorrupted);
-      if (static_cast<unsigned>(fields.back()) != (~sum & 0xFFu))
-        return fail(Reason::SRecordCorrupted);
-      std::uint32_t address = 0;
-      for (std::size_t k = 0; k < addressBytes; ++k)
-        address = (address << 8) | static_cast<std::uint32_t>(fields[k]);
-      if (type == '5' && address != dataRecords) return fail(Reason::SRecordCount);
-      if (type >= '1' && type <= '3') ++dataRecords;
-      const std::size_t dataBytes = count - addressBytes - 1;
-      image.Lines.push_back({type, i, image.Data.size(), dataBytes, count, address});
-      for (std::size_t k = 0; k < dataBytes; ++k)
-        image.Data.push_back(static_cast<std::uint8_t>(fields[addressBytes + k]));
-      i = p;
-    } else {
-      std::size_t end = i;
-      while (end < size && !IsEnd(text[end])) ++end;
-      image.Lines.push_back({'?', i, image.Data.size(), end - i, 0, 0});
-      image.Data.insert(image.Data.end(), text.begin() + i, text.begin() + end);
-      i = end;
-    }
-  }
-  image.Result =
-      FindRawBlockOffset(image.Data.data(), image.Data.size(), &image.Why, &image.BlockOffset);
-  return image;
-}
-
-void PutHex(Bytes& out, unsigned v) {
-  static const char digits[] = "0123456789ABCDEF";
-  out.push_back(static_cast<std::uint8_t>(digits[(v >> 4) & 15]));
-  out.push_back(static_cast<std::uint8_t>(digits[v & 15]));
-}
-
-// The whole text written anew from the table with the block replaced.
-Bytes RefRewrite(const RefImage& image, const std::uint8_t* record) {
-  Bytes data = image.Data;
-  std::memcpy(data.data() + image.BlockOffset, record, HalStructSize);
-  Bytes out;
-  for (const RefLine& line : image.Lines) {
-    if (line.Type == '?') {
-      out.insert(out.end(), data.begin() + line.DataOffset,
-                 data.begin() + line.DataOffset + line.DataBytes);
-    } else {
-      const int addressBytes = AddressLength(static_cast<std::uint8_t>(line.Type));
-      out.push_back('S');
-      out.push_back(static_cast<std::uint8_t>(line.Type));
-      unsigned sum = line.Count;
-      PutHex(out, line.Count);
-      for (int k = addressBytes - 1; k >= 0; --k) {
-        const unsigned v = (line.Address >> (8 * k)) & 0xFF;
-        sum += v;
-        PutHex(out, v);
-      }
-      for (std::size_t k = 0; k < line.DataBytes; ++k) {
-        sum += data[line.DataOffset + k];
-        PutHex(out, data[line.DataOffset + k]);
-      }
-      PutHex(out, ~sum & 0xFF);
-    }
-    out.insert(out.end(), image.Terminator.begin(), image.Terminator.end());
-  }
-  return out;
-}
-
-// ---- Recipes ------------------------------------------------------------------
-
-// Reads the recipe bytes in order; zeros when they run out.
-struct Recipe {
-  const std::uint8_t* At;
-  std::size_t Left;
-  std::uint8_t Next() {
-    if (!Left) return 0;
-    --Left;
-    return *At++;
-  }
-  std::size_t Number(std::size_t below) {
-    return below ? (std::size_t{Next()} << 8 | Next()) % below : 0;
-  }
-};
-
-Bytes Cook(const std::uint8_t* data, std::size_t size) {
-  Recipe r{data, size};
-  const std::uint8_t style = r.Next();
-  const std::size_t streamLength = 66 + r.Number(3000);
-  Bytes stream(streamLength);
-  for (std::size_t k = 0; k < streamLength; ++k) stream[k] = r.Next();
-  // Blocks, wrong-size candidates and lone IDs where the recipe says.
-  const int marks = 1 + (r.Next() % 3);
-  for (int m = 0; m < marks; ++m) {
-    const std::uint8_t kind = r.Next();
-    const std::size_t at = r.Number(streamLength);
-    std::uint8_t block[HalStructSize];
-    for (std::size_t k = 0; k < HalStructSize; ++k)
-      block[k] = static_cast<std::uint8_t>(0x40 + k + kind);
-    std::memcpy(block, HalIdString, HalIdLength);
-    std::memset(block + HalIdLength, 0, 16 - HalIdLength);
-    const bool big = kind & 1;
-    block[16] = big ? 0x12 : 0x34;
-    block[17] = big ? 0x34 : 0x12;
-    const unsigned structSize = (kind & 6) == 6 ? 64 : 66;
-    block[18] = static_cast<std::uint8_t>(big ? structSize >> 8 : structSize);
-    block[19] = static_cast<std::uint8_t>(big ? structSize : structSize >> 8);
-    const std::size_t n = std::min<std::size_t>(HalStructSize, streamLength - at);
-    std::memcpy(stream.data() + at, block, n);
-  }
-  // ("" stands for a NUL: its terminating zero.)
-  static const char ends[][11] = {"\r\n", "\n", "\r", "", "\n\n", "\r\n\r\n\r\n\r\n\r\n"};
-  static const std::size_t endLengths[] = {2, 1, 1, 1, 2, 10};
-  const int end = (style >> 1) % 6;
-  const char type = "123"[(style >> 4) % 3];
-  const bool lower = style & 0x80;
-  const std::size_t perRecord = 1 + r.Next() % 64;
-  const std::uint8_t quirks = r.Next();  // text lines, stray line ends, a missing last line end
-
-  Bytes text;
-  auto put = [&](const std::string& s) { text.insert(text.end(), s.begin(), s.end()); };
-  auto putEnd = [&] { text.insert(text.end(), ends[end], ends[end] + endLengths[end]); };
-  auto record = [&](char t, std::uint32_t address, const std::uint8_t* bytes, std::size_t n) {
-    const int addressBytes = AddressLength(static_cast<std::uint8_t>(t));
-    Bytes fields;
-    fields.push_back(static_cast<std::uint8_t>(addressBytes + n + 1));
-    for (int k = addressBytes - 1; k >= 0; --k)
-      fields.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
-    fields.insert(fields.end(), bytes, bytes + n);
-    unsigned sum = 0;
-    for (std::uint8_t b : fields) sum += b;
-    fields.push_back(static_cast<std::uint8_t>(~sum));
-    text.push_back('S');
-    text.push_back(static_cast<std::uint8_t>(t));
-    for (std::uint8_t b : fields) {
-      char digits[3];
-      std::snprintf(digits, sizeof digits, lower && (r.Next() & 1) ? "%02x" : "%02X", b);
-      text.push_back(static_cast<std::uint8_t>(digits[0]));
-      text.push_back(static_cast<std::uint8_t>(digits[1]));
-    }
-  };
-  record('0', 0, reinterpret_cast<const std::uint8_t*>("fz"), 2);
-  putEnd();
-  std::uint32_t records = 0;
-  for (std::size_t at = 0; at < streamLength;) {
-    const std::uint8_t roll = (quirks & 1) ? r.Next() : 0xFF;
-    if (roll < 8) {
-      // A text line of printable stream bytes.
-      std::size_t n = 0;
-      while (at + n < streamLength && n < perRecord && stream[at + n] >= 0x20 &&
-             stream[at + n] < 0x7F)
-        ++n;
-      if (n && stream[at] != 'S') {
-        text.insert(text.end(), stream.begin() + at, stream.begin() + at + n);
-        putEnd();
-        at += n;
-        continue;
-      }
-    }
-    const std::size_t n = std::min(perRecord, streamLength - at);
-    record(type, static_cast<std::uint32_t>(at), stream.data() + at, n);
-    ++records;
-    at += n;
-    if (roll == 8) put(" ");
-    if (roll == 9) continue;  // the next record on the same line
-    if (roll == 10) text.push_back('\n');
-    putEnd();
-  }
-  record('5', records & 0xFFFF, nullptr, 0);
-  putEnd();
-  record(static_cast<char>('0' + 10 - (type - '0')), 0, nullptr, 0);
-  if (!(quirks & 2)) putEnd();
-  return text;
-}
-
-// ---- The checks ---------------------------------------------------------------
-
-const SRecordLocation& AsFound(const std::unique_ptr<BlockLocation>& location) {
-  Check(location != nullptr, "no location on result 1");
-  return static_cast<const SRecordLocation&>(*location);
-}
-
-void SameLocation(const SRecordLocation& a, const SRecordLocation& b) {
-  Check(a.BlockOffset == b.BlockOffset && a.PieceCount == b.PieceCount &&
-            a.Canonical == b.Canonical && a.TerminatorLength == b.TerminatorLength &&
-            a.RewrittenLength == b.RewrittenLength &&
-            std::memcmp(a.Terminator, b.Terminator, a.TerminatorLength) == 0,
-        "the location depends on the window size");
-  for (std::size_t k = 0; k < a.PieceCount; ++k) {
-    Check(a.Pieces[k].FileOffset == b.Pieces[k].FileOffset &&
-              a.Pieces[k].DataOffset == b.Pieces[k].DataOffset &&
-              a.Pieces[k].DataBytes == b.Pieces[k].DataBytes &&
-              a.Pieces[k].Type == b.Pieces[k].Type,
-          "the pieces depend on the window size");
-  }
-}
-
-void CheckText(const Bytes& text, std::uint8_t salt) {
+void CheckSearch(const Bytes& text, std::uint8_t salt) {
   const RefImage ref = RefParse(text);
   std::uint8_t record[HalStructSize];
   std::memset(record, 0xEE, sizeof record);
@@ -340,20 +25,22 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
   Check(found == ref.Result, "result differs from the reference");
   Check(why == ref.Why, "reason differs from the reference");
 
-  // Every window size gives the same.
-  const std::size_t chunks[] = {
-      1, 2, 65, 66, 67, std::size_t{1} + salt, std::size_t{100} + salt * 7u};
-  for (std::size_t chunk : chunks) {
+  // The text read in pieces gives the same.
+  {
     std::uint8_t again[HalStructSize];
-    Reason againWhy = Reason::System;
+    Reason againWhy = Reason::NoConfigData;
     std::unique_ptr<BlockLocation> againLocation;
-    const int result = FindSRecordBlockInWindows(text.data(), text.size(), again, &againWhy,
-                                                 &againLocation, chunk);
-    Check(result == found && againWhy == why, "the result depends on the window size");
+    const int result =
+        ScanInPieces(text, std::size_t{1} + salt * 13u % 2048, again, &againWhy, &againLocation);
+    Check(result == found && againWhy == why, "the result depends on the pieces read");
     if (found == BLOCK_FOUND) {
-      Check(std::memcmp(again, record, HalStructSize) == 0,
-            "the record depends on the window size");
-      SameLocation(AsFound(location), AsFound(againLocation));
+      Check(std::memcmp(again, record, HalStructSize) == 0, "the record depends on the pieces");
+      const SRecordLocation& a = AsFound(location);
+      const SRecordLocation& b = AsFound(againLocation);
+      Check(a.BlockOffset == b.BlockOffset && a.Canonical == b.Canonical &&
+                a.RewrittenLength == b.RewrittenLength && a.HeldOffset == b.HeldOffset &&
+                a.HeldLength == b.HeldLength && b.TextSize == text.size(),
+            "the location depends on the pieces read");
     }
   }
   if (found != BLOCK_FOUND) {
@@ -387,77 +74,14 @@ void CheckText(const Bytes& text, std::uint8_t salt) {
   const bool plainEnd =
       ref.Terminator == "\r\n" || ref.Terminator == "\n" || ref.Terminator == "\r";
   Check(at.Canonical == (!textLines && plainEnd && same == text), "canonical differs");
-
-  // Stores of the record found and of changed ones.
-  for (int variant = 0; variant < 3; ++variant) {
-    std::uint8_t stored[HalStructSize];
-    std::memcpy(stored, record, HalStructSize);
-    if (variant == 1) {
-      for (std::size_t k = 20; k < HalStructSize; ++k)
-        stored[k] = static_cast<std::uint8_t>(stored[k] + salt + k);
-    } else if (variant == 2) {
-      stored[20 + salt % 46] ^= static_cast<std::uint8_t>(1 + (salt >> 1));
-    }
-    const Bytes expected = RefRewrite(ref, stored);
-
-    // The plan: the part of the rewrite that differs.
-    ImageChange change;
-    Reason planWhy = Reason::System;
-    const int planned =
-        PlanSRecordWrite(stored, text.data(), text.size(), *location, &change, &planWhy);
-    if (expected.size() > text.size() + SaveHeadroom) {
-      Check(planned == BLOCK_INVALID && planWhy == Reason::RewriteTooLarge,
-            "an oversized plan was not refused");
-    } else {
-      Check(planned == BLOCK_FOUND, "the plan failed");
-      ImageChange reference;
-      DescribeDifference(text.data(), text.size(), expected.data(), expected.size(), &reference);
-      Check(change.Offset == reference.Offset && change.Removed == reference.Removed &&
-                change.Bytes == reference.Bytes,
-            "the plan is not the difference of the rewrite");
-      if (at.Canonical) Check(change.KeepsLength(), "an in-place plan changes the length");
-    }
-
-    // The rewrite in a buffer, with room to spare, just enough or too little.
-    const std::size_t rooms[] = {text.size() + SaveHeadroom, expected.size(),
-                                 expected.size() ? expected.size() - 1 : 0};
-    for (std::size_t room : rooms) {
-      Bytes buffer(text);
-      buffer.resize(std::max(room, text.size()), 0xEE);
-      const Bytes before = buffer;
-      std::size_t length = text.size();
-      Reason writeWhy = Reason::System;
-      const int written = WriteSRecordBlock(stored, buffer.data(), &length,
-                                            room < text.size() ? text.size() : room, &writeWhy);
-      if (expected.size() > std::max(room, text.size())) {
-        Check(written == BLOCK_INVALID && writeWhy == Reason::RewriteTooLarge,
-              "an oversized rewrite was not refused");
-        Check(length == text.size() && buffer == before, "a refused rewrite changed the buffer");
-      } else {
-        Check(written == BLOCK_FOUND, "the rewrite failed");
-        Check(length == expected.size() &&
-                  std::equal(expected.begin(), expected.end(), buffer.begin()),
-              "the rewrite differs from the reference");
-      }
-    }
-  }
 }
 
 }  // namespace
 }  // namespace qvd::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 0 && data[0] >= 1 && data[0] <= 7) {
-    const qvd::fuzz::Bytes text = qvd::fuzz::Cook(data + 1, size - 1);
-    qvd::fuzz::CheckText(text, static_cast<std::uint8_t>(size));
-    qvd::fuzz::PlanAgreesWithWrite(text.data(), text.size(), qvd::FindSRecordBlock,
-                                   qvd::WriteSRecordBlock, qvd::PlanSRecordWrite);
-    return qvd::fuzz::FindAndRewrite(text.data(), text.size(), qvd::FindSRecordBlock,
-                                     qvd::WriteSRecordBlock);
-  }
-  const qvd::fuzz::Bytes text(data, data + size);
-  qvd::fuzz::CheckText(text, size ? data[size - 1] : 0);
-  qvd::fuzz::PlanAgreesWithWrite(data, size, qvd::FindSRecordBlock, qvd::WriteSRecordBlock,
-                                 qvd::PlanSRecordWrite);
-  return qvd::fuzz::FindAndRewrite(data, size, qvd::FindSRecordBlock, qvd::WriteSRecordBlock);
+  std::uint8_t salt = 0;
+  const qvd::fuzz::Bytes text = qvd::fuzz::TextOf(data, size, &salt);
+  qvd::fuzz::CheckSearch(text, salt);
+  return 0;
 }

@@ -83,6 +83,9 @@ bool WithinOnePage(std::uint64_t offset, std::size_t length) {
 // is searched piece by piece in one reused buffer and never held whole.
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
 constexpr std::size_t Overlap = HalStructSize - 1;  // what a block may reach into the next piece
+// The most of an image read in pieces that is held for a store; a format
+// that rewrites a larger image whole makes the new one as it reads the old.
+constexpr std::size_t HoldAtMost = std::size_t{4} << 20;
 
 // Memory from the file system's ImageMemory, given back when it goes.
 class Memory {
@@ -114,8 +117,9 @@ class Memory {
   std::size_t Size = 0;
 };
 
-// An image read under its lock: the whole file, or (for an image that can
-// only be raw: neither PRC nor text) just the 66 bytes of its block.
+// An image read under its lock: the whole file, or (for an image that
+// cannot be PRC) just the part of it that a store of its block needs: a raw
+// block's 66 bytes, the records of a text's block.
 struct ImageFile final : PieceSource {
   explicit ImageFile(FileSystem& files)
       : Files(files), Handle(files, nullptr), Journal(files, nullptr) {}
@@ -132,6 +136,12 @@ struct ImageFile final : PieceSource {
   // bytes come from the save's journal, and Size is the size before it.
   OpenFile Journal;
   JournalEntry Undone;
+  // The block a format that reads pieces found while the image was read
+  // (Format nullptr otherwise): Bytes then hold what its store needs, or
+  // with Streamed (a store that rewrites an image too large to hold whole)
+  // nothing: a save makes the new image as it reads the old one.
+  FoundBlock Found;
+  bool Streamed = false;
 
   bool Whole() const { return Base == 0 && Length == Size; }
   bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
@@ -162,12 +172,14 @@ bool ImageFile::ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
   return true;
 }
 
-// Which of the formats that need the whole image (ImageFormat::WholeImage)
-// an image may still be, judged by its pieces as they are read.
+// Which of the formats that need the whole image (ImageFormat::WholeImage),
+// or with `scanned` of those that read it in pieces (NewScanner), an image
+// may still be, judged by its pieces as they are read.
 class WholeImageFormats {
  public:
-  WholeImageFormats() {
-    for (std::size_t i = 0; i < ImageFormatCount; ++i) Set(i, ImageFormats[i].WholeImage);
+  explicit WholeImageFormats(bool scanned = false) {
+    for (std::size_t i = 0; i < ImageFormatCount; ++i)
+      Set(i, scanned ? ImageFormats[i].NewScanner != nullptr : ImageFormats[i].WholeImage);
   }
   void Judge(const std::uint8_t* piece, std::size_t length, bool first) {
     for (std::size_t i = 0; i < ImageFormatCount; ++i)
@@ -194,35 +206,127 @@ class WholeImageFormats {
   std::uint64_t May = 0;
 };
 
-// Reads the image's contents in pieces, searching them for a raw block as
-// they come. The pieces go straight into one buffer for the whole file as
-// long as the file may still be of a format that needs all of it (PRC,
-// S-record text); once the pieces rule all of those out, the search goes on
-// in a reused buffer and only the block is kept. False with the failure set
-// when the file cannot be read, or holds no usable raw block and could not
-// be held whole, or is not of the format that `format` (when given) forces.
+// The searches of the formats that read an image in pieces
+// (ImageFormat::NewScanner), each fed the pieces as they are read for as
+// long as the image may be of its format.
+class PieceScanners {
+ public:
+  // Those of every format, or of `format` alone when it is given.
+  PieceScanners(const ImageFormat* format, std::uint64_t size) {
+    for (std::size_t i = 0; i < ImageFormatCount && Count < MaxScanners; ++i) {
+      const ImageFormat& f = ImageFormats[i];
+      if (!f.NewScanner || (format && format != &f)) continue;
+      Scanner& s = Scanners[Count++];
+      s.Format = &f;
+      s.Search = f.NewScanner(size);
+    }
+  }
+  // False when the memory for one is not there.
+  bool Made() const {
+    for (std::size_t i = 0; i < Count; ++i)
+      if (!Scanners[i].Search) return false;
+    return true;
+  }
+  // The next bytes of the image: bytes[0, length) follow the Rest() bytes
+  // before them, which the scanners still have to read.
+  void Feed(const std::uint8_t* bytes, std::size_t length, bool last) {
+    for (std::size_t i = 0; i < Count; ++i) {
+      Scanner& s = Scanners[i];
+      // (A scanner tells itself when the image is not of its format.)
+      if (s.Out) continue;
+      const std::size_t total = s.Rest + length;
+      s.Rest = total - s.Search->Feed(bytes - s.Rest, total, last);
+      s.Out = s.Search->RuledOut();
+    }
+  }
+  // The most bytes any scanner has left to read again.
+  std::size_t Rest() const {
+    std::size_t rest = 0;
+    for (std::size_t i = 0; i < Count; ++i)
+      if (!Scanners[i].Out) rest = std::max(rest, Scanners[i].Rest);
+    return rest;
+  }
+  // The first scanner, in the formats' order, whose result is not 0 (its
+  // format in *format), else 0; a format ruled out gives 0.
+  int Finish(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location,
+             const ImageFormat** format) {
+    for (std::size_t i = 0; i < Count; ++i) {
+      Scanner& s = Scanners[i];
+      if (s.Out) continue;
+      Reason decided = Reason::NoConfigData;
+      const int result = s.Search->Finish(record, &decided, location);
+      if (result == BLOCK_NONE) continue;
+      *why = decided;
+      *format = s.Format;
+      return result;
+    }
+    return BLOCK_NONE;
+  }
+
+ private:
+  struct Scanner {
+    const ImageFormat* Format = nullptr;
+    std::unique_ptr<BlockScanner> Search;
+    std::size_t Rest = 0;  // bytes before the next piece it has not read
+    bool Out = false;      // the image is not of its format
+  };
+  static constexpr std::size_t MaxScanners = 8;
+  Scanner Scanners[MaxScanners];
+  std::size_t Count = 0;
+};
+
+// Reads the held part of an image whose block a scanner found: the part the
+// format's store needs (BlockLocation::Held) into image.Bytes.
+bool HoldFoundPart(FileSystem& files, ImageFile& image, Failure& failure) {
+  std::uint64_t offset = 0, length = 0;
+  image.Found.Location->Held(image.Size, &offset, &length);
+  if (length > HoldAtMost && image.Found.Format->NewRewrite) return image.Streamed = true;
+  if (length > SIZE_MAX || offset > image.Size || image.Size - offset < length)
+    return failure = {Reason::OutOfMemory}, false;
+  image.Bytes = Memory(files, static_cast<std::size_t>(length));
+  if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
+  std::size_t got = 0;
+  if (!image.ReadAt(offset, image.Bytes.Get(), static_cast<std::size_t>(length), &got))
+    return failure = LastFailure(files), false;
+  if (got != length) return failure = {Reason::ChangedWhileRead}, false;
+  image.Base = offset;
+  image.Length = static_cast<std::size_t>(length);
+  return true;
+}
+
+// Reads the image's contents in pieces, searching them for a raw block and
+// with the formats that read pieces (S-record text) as they come. The
+// pieces go into one buffer for the whole file only while the file may be
+// of a format that needs all of it (PRC, told by its first piece); once the
+// pieces rule all of those out, the searches go on in one reused buffer and
+// only the part of the image that a store of the block found needs is kept
+// (the raw block's 66 bytes; the records of a text's block). False with the
+// failure set when the file cannot be read, or holds no usable block and
+// could not be held whole, or is not of the format that `format` (when
+// given) forces.
 bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format,
                   Failure& failure) {
   const std::uint64_t size = image.Size;
+  // The buffer of the pieces: what the searches need again of the bytes
+  // before a piece (a raw block's Overlap, a scanner's rest), then the piece.
+  constexpr std::size_t Carry = std::max(Overlap, BlockScanner::MaxRest);
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[Carry + ReadPiece]);
+  PieceScanners scanners(format && format->WholeImage ? nullptr : format, size);
+  // (A raw format forced leaves no scanner: NewScanner is nullptr.)
+  if (!buffer || !scanners.Made()) return failure = {Reason::OutOfMemory}, false;
+  std::uint8_t* const piece = buffer.get() + Carry;
   Memory whole;
-  if (size <= SIZE_MAX) whole = Memory(files, static_cast<std::size_t>(size));
-  // Without the whole file: the last Overlap bytes of the piece before,
-  // then the piece.
-  std::unique_ptr<std::uint8_t[]> piece;
-  auto inPieces = [&]() {
-    if (!piece) piece.reset(new (std::nothrow) std::uint8_t[Overlap + ReadPiece]);
-    return piece != nullptr;
-  };
-  if (!whole && !inPieces()) return failure = {Reason::OutOfMemory}, false;
-  // Searched as the pieces come only once the file is not held whole (the
-  // formats search a whole image themselves).
   RawBlockScan raw;
   WholeImageFormats may;
+  // With the raw format forced, one that finds nothing in a text is
+  // refused as not in that format (a text once read whole was).
+  const bool rawForced = format && !format->WholeImage && !format->NewScanner;
+  WholeImageFormats text(true);
 
   for (std::uint64_t at = 0; at < size;) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, size - at));
-    std::uint8_t* into = whole ? whole.Get() + at : piece.get() + Overlap;
+    std::uint8_t* into = whole ? whole.Get() + at : piece;
     std::size_t got = 0;
     if (!image.ReadAt(at, into, length, &got)) return failure = LastFailure(files), false;
     if (got != length)
@@ -230,21 +334,32 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     // A file held whole is judged by its first piece (the formats check all
     // of it themselves), one read in pieces by every piece.
     if (at == 0 || !whole) may.Judge(into, length, at == 0);
+    if (rawForced && (at == 0 || !whole)) text.Judge(into, length, at == 0);
+    if (at == 0 && may.Any() && size <= SIZE_MAX) {
+      // It may be of a format that needs all of it: held whole from here.
+      whole = Memory(files, static_cast<std::size_t>(size));
+      if (whole) into = static_cast<std::uint8_t*>(std::memcpy(whole.Get(), piece, length));
+    }
     if (!whole) {
       // Each window reaches back over the end of the piece before.
       const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(at, Overlap));
       raw.Scan(into - back, back + length, at - back);
+      scanners.Feed(into, length, at + length == size);
     }
     at += length;
     if (at == size) break;
     if (whole && !may.Any()) {
-      // Only raw from here: the search goes on in a reused buffer.
-      if (!inPieces()) return failure = {Reason::OutOfMemory}, false;
+      // Not of those formats after all: the searches go on in pieces.
       raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
-      std::memcpy(piece.get(), whole.Get() + at - Overlap, Overlap);
+      scanners.Feed(whole.Get(), static_cast<std::size_t>(at), false);
+      const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(at), Carry);
+      std::memcpy(piece - keep, whole.Get() + at - keep, keep);
       whole.Reset();
     } else if (!whole) {
-      std::memmove(piece.get(), piece.get() + length, Overlap);
+      // What the searches need again goes before the next piece.
+      const std::size_t keep =
+          static_cast<std::size_t>(std::min<std::uint64_t>(at, std::max(Overlap, scanners.Rest())));
+      std::memmove(piece - keep, piece + length - keep, keep);
     }
   }
   if (whole) {
@@ -254,11 +369,25 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     return true;
   }
   // Read piece by piece: the raw search decides, unless the file could
-  // still have been of a format that needs it whole.
+  // still have been of a format that needs it whole, or a format that reads
+  // text (in which no raw block stands) finds something.
   if (format && format->WholeImage)
     return failure = {may.Is(format) ? Reason::OutOfMemory : format->NotInFormat}, false;
+  Reason why = Reason::NoConfigData;
+  const ImageFormat* scanned = nullptr;
+  const int result = scanners.Finish(image.Found.Stored, &why, &image.Found.Location, &scanned);
+  if (format && format->NewScanner && result == BLOCK_NONE)
+    return failure = {format->NotInFormat}, false;
+  if (result != BLOCK_NONE) {
+    if (may.Any()) return failure = {Reason::OutOfMemory}, false;
+    if (result != BLOCK_FOUND) return failure = {why}, false;
+    image.Found.Format = scanned;
+    return HoldFoundPart(files, image, failure);
+  }
   if ((raw.Result() == BLOCK_FOUND && may.Any(true)) || (raw.Result() == BLOCK_NONE && may.Any()))
     return failure = {Reason::OutOfMemory}, false;
+  if (rawForced && raw.Result() == BLOCK_NONE && text.Any())
+    return failure = {format->NotInFormat}, false;
   if (raw.Result() != BLOCK_FOUND) return failure = {raw.Why()}, false;
   image.Bytes = Memory(files, HalStructSize);
   if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
@@ -501,6 +630,18 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
 // set when the image holds no usable block.
 bool LoadBlock(ConfigContext& ctx, const ImageFile& image, FoundBlock* found,
                const ImageFormat* format, Failure& failure) {
+  if (image.Found.Format) {
+    // Found as the image was read; the image keeps where it lies.
+    HAL_STRUCT local;
+    std::memcpy(&local, image.Found.Stored, HalStructSize);
+    if (found) {
+      found->Format = image.Found.Format;
+      std::memcpy(found->Stored, image.Found.Stored, HalStructSize);
+    }
+    if (IsBigEndianRecord(local)) SwapRecordOrder(local);
+    std::memcpy(&ctx.Record, &local, HalStructSize);
+    return true;
+  }
   Reason why = Reason::NoConfigData;
   if (LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &why, found, format)) return true;
   return failure = {why}, false;
@@ -510,6 +651,8 @@ bool LoadBlock(ConfigContext& ctx, const ImageFile& image, FoundBlock* found,
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
                const ImageFormat* format, ImageChange* change, Failure& failure) {
   Reason why = Reason::NoConfigData;
+  // A block found as the image was read is stored with what the image holds of it.
+  if (image.Found.Format) found = &image.Found;
   if (!PlanHalStore(ctx, image.Bytes.Get(), image.Length, preserve, change, &why, found, format))
     return failure = {why}, false;
   change->Offset += image.Base;
@@ -539,15 +682,335 @@ bool ReadImage(FileSystem& files, const char* path, bool forSaving, ImageFile& i
   return false;
 }
 
+// The failure of a read of a new image made as it is read: the rewrite's
+// own reason, or the file system's.
+Failure RewriteFailure(FileSystem& files, const ImageRewrite& rewrite) {
+  if (rewrite.Why() != Reason::System) return {rewrite.Why()};
+  return LastFailure(files);
+}
+
+// The new image of storing ctx's record into an image held in no part
+// (ImageFile::Streamed), made as it is read; nullptr with the failure set.
+std::unique_ptr<ImageRewrite> NewImage(const ConfigContext& ctx, const ImageFile& image,
+                                       bool preserve, Failure& failure) {
+  Reason why = Reason::NoConfigData;
+  std::unique_ptr<ImageRewrite> rewrite =
+      RewriteHalStore(ctx, image, image.Size, preserve, image.Found, &why);
+  if (!rewrite) failure = {why};
+  return rewrite;
+}
+
+// How a new image made as it is read differs from the image, as a change
+// (ImageChange) would describe it: the first byte that differs, how many
+// agree at the end (the images aligned at their ends), and how many differ
+// at the same offsets. onePage: stop as soon as the bytes that differ lie
+// in more than one page of 4 KiB (Spread set then). fromFirst, when given,
+// gets the new bytes from the first that differs on.
+struct Difference {
+  std::uint64_t Offset = 0;    // the first byte that differs
+  std::uint64_t Agreeing = 0;  // bytes at the end that agree
+  std::uint64_t Differing = 0;
+  bool Spread = false;
+
+  std::uint64_t Removed(std::uint64_t size) const { return size - Offset - Agreeing; }
+  std::uint64_t Added(std::uint64_t newSize) const { return newSize - Offset - Agreeing; }
+};
+
+bool Differences(FileSystem& files, const ImageFile& image, const ImageRewrite& rewrite,
+                 bool onePage, Difference* difference, Failure& failure,
+                 JournalChecksum* fromFirst = nullptr) {
+  const std::uint64_t size = image.Size, newSize = rewrite.Length();
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[3 * ReadPiece]);
+  if (!buffer) return failure = {Reason::OutOfMemory}, false;
+  std::uint8_t* const fresh = buffer.get();
+  std::uint8_t* const same = fresh + ReadPiece;    // the old bytes at the same offsets
+  std::uint8_t* const aligned = same + ReadPiece;  // the old bytes aligned at the end
+  std::uint64_t first = newSize;                   // the first that differs
+  std::uint64_t lastAligned = 0;                   // one past the last that differs, aligned
+  std::uint64_t differing = 0;
+  auto readOld = [&](std::uint64_t at, std::uint8_t* into, std::size_t length) {
+    std::size_t got = 0;
+    if (!image.ReadAt(at, into, length, &got)) return failure = LastFailure(files), false;
+    if (got != length) return failure = {Reason::ChangedWhileSaved}, false;
+    return true;
+  };
+  for (std::uint64_t at = 0; at < newSize;) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, newSize - at));
+    std::size_t got = 0;
+    if (!rewrite.ReadAt(at, fresh, n, &got) || got != n)
+      return failure = RewriteFailure(files, rewrite), false;
+    // At the same offsets (an old image that ends first differs there on).
+    const std::size_t m =
+        at < size ? static_cast<std::size_t>(std::min<std::uint64_t>(n, size - at)) : 0;
+    if (!readOld(at, same, m)) return false;
+    std::size_t lastSame = 0;  // one past the last that differs in this piece
+    for (std::size_t i = 0; i < m; ++i) {
+      if (fresh[i] == same[i]) continue;
+      ++differing;
+      lastSame = i + 1;
+      if (first == newSize) first = at + i;
+    }
+    if (m < n) {
+      lastSame = n;
+      if (first == newSize) first = at + m;
+    }
+    // Aligned at the end: old byte at - (newSize - size) + i.
+    if (newSize == size) {
+      if (lastSame) lastAligned = at + lastSame;
+    } else {
+      const std::int64_t shift =
+          static_cast<std::int64_t>(size) - static_cast<std::int64_t>(newSize);
+      const std::int64_t from = static_cast<std::int64_t>(at) + shift;  // old offset of fresh[0]
+      const std::size_t skip = from < 0 ? static_cast<std::size_t>(std::min<std::int64_t>(
+                                              -from, static_cast<std::int64_t>(n)))
+                                        : 0;
+      if (!readOld(static_cast<std::uint64_t>(from + static_cast<std::int64_t>(skip)),
+                   aligned + skip, n - skip))
+        return false;
+      std::size_t i = n;
+      while (i > skip && fresh[i - 1] == aligned[i - 1]) --i;
+      if (i > 0) lastAligned = at + i;  // (the bytes before old's start differ)
+    }
+    // The checksum of the new bytes from the first that differs on.
+    if (fromFirst && first < at + n) {
+      const std::size_t from = first > at ? static_cast<std::size_t>(first - at) : 0;
+      fromFirst->Add(fresh + from, n - from);
+    }
+    if (onePage && first < newSize && (at + lastSame - 1) / 4096 != first / 4096 && lastSame) {
+      difference->Spread = true;
+      return true;
+    }
+    at += n;
+  }
+  difference->Offset = first;
+  // The bytes that agree at the end, never reaching back past the first
+  // that differs (nor past either image's start).
+  const std::uint64_t limit = std::min(size, newSize) - std::min(first, std::min(size, newSize));
+  difference->Agreeing = std::min<std::uint64_t>(limit, newSize - std::max(lastAligned, first));
+  difference->Differing = differing;
+  return true;
+}
+
+// The bytes of the new image from `from` to `to` (made again from its start).
+bool NewBytes(FileSystem& files, const ConfigContext& ctx, const ImageFile& image, bool preserve,
+              std::uint64_t from, std::uint64_t to, std::vector<std::uint8_t>* bytes,
+              Failure& failure) {
+  std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
+  if (!rewrite) return false;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[ReadPiece]);
+  if (!buffer) return failure = {Reason::OutOfMemory}, false;
+  bytes->clear();
+  for (std::uint64_t at = 0; at < to;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(ReadPiece, to - at));
+    std::size_t got = 0;
+    if (!rewrite->ReadAt(at, buffer.get(), n, &got) || got != n)
+      return failure = RewriteFailure(files, *rewrite), false;
+    const std::uint64_t keep = at + n > from ? std::max(at, from) : at + n;
+    bytes->insert(bytes->end(), buffer.get() + (keep - at), buffer.get() + n);
+    at += n;
+  }
+  return true;
+}
+
+// The old image while a save rewrites it in place after its journal: up to
+// the journal's offset the file itself, from there the journal's old bytes.
+class JournaledImage final : public PieceSource {
+ public:
+  JournaledImage(FileSystem& files, FileSystem::File* file, FileSystem::File* journal,
+                 const JournalEntry& entry)
+      : Files(files), Image(file), Journal(journal), Entry(entry) {}
+  bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+              std::size_t* got) const override {
+    if (offset >= Entry.Offset)
+      return ReadJournalBytes(Files, Journal, Entry, offset, bytes, length, got);
+    const std::size_t before =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, Entry.Offset - offset));
+    if (!Files.Read(Image, offset, bytes, before, got)) return false;
+    if (*got < before) return true;
+    std::size_t more = 0;
+    if (before < length &&
+        !ReadJournalBytes(Files, Journal, Entry, offset + before,
+                          static_cast<std::uint8_t*>(bytes) + before, length - before, &more))
+      return false;
+    *got = before + more;
+    return true;
+  }
+
+ private:
+  FileSystem& Files;
+  FileSystem::File* Image;
+  FileSystem::File* Journal;
+  const JournalEntry& Entry;
+};
+
+// A store into an image held in no part that cannot be replaced: in place
+// after a journal of its old bytes from the first byte that changes on
+// (written from the file a piece at a time), the new bytes made as the old
+// ones are read back from the journal; a failure puts the old bytes back
+// from the journal, as JournaledChange does from memory.
+bool JournaledRewrite(ConfigContext& ctx, FileSystem& files, const char* path,
+                      const ImageFile& image, bool preserve, Failure& failure) {
+  File* file = image.Handle.Get();
+  std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
+  Difference difference;
+  JournalChecksum sum;
+  if (!rewrite || !Differences(files, image, *rewrite, false, &difference, failure, &sum))
+    return false;
+  const std::uint64_t size = image.Size, newSize = rewrite->Length();
+  JournalEntry entry;
+  if (!files.Key(file, &entry.Key, &entry.Birth)) return failure = LastFailure(files), false;
+  entry.SizeBefore = size;
+  entry.SizeAfter = newSize;
+  entry.Offset = difference.Offset;
+  entry.OldLength = size - entry.Offset;
+  entry.NewLength = newSize - entry.Offset;
+  entry.NewChecksum = sum.Value();
+  std::string journal;
+  bool made = false;
+  if (!WriteJournalFrom(files, files.FolderOf(path), true, entry, image, &journal, &made)) {
+    failure = LastFailure(files);
+    if (made) return false;
+    // The folder takes no new file: the journal goes into the state folder.
+    const std::string state = files.StateFolder(true);
+    if (state.empty() || !WriteJournalFrom(files, state, false, entry, image, &journal, &made))
+      return false;
+    failure = Failure();
+  }
+  StopForTest("journal");
+  OpenFile old(files, files.Open(journal.c_str(), false));
+  const JournaledImage before(files, file, old.Get(), entry);
+  Reason why = Reason::NoConfigData;
+  if (old) rewrite = RewriteHalStore(ctx, before, size, preserve, image.Found, &why);
+  const std::uint64_t half = entry.NewLength / 2;
+  const Pieces pieces = {{{nullptr, rewrite.get(), entry.Offset, half},
+                          {nullptr, rewrite.get(), entry.Offset + half, entry.NewLength - half},
+                          {nullptr, nullptr, 0, 0}}};
+  bool written = old && rewrite && (newSize <= size || files.Reserve(file, newSize)) &&
+                 WritePieces(files, file, entry.Offset, pieces, 0, 0);
+  StopForTest("image");
+  written = written && WritePieces(files, file, entry.Offset + half, pieces, 1, 1) &&
+            (newSize == size || files.SetEnd(file, newSize)) &&
+            (!files.Syncing() || files.Flush(file));
+  if (written) {
+    StopForTest("written");
+    RemoveJournal(files, journal);
+    return true;
+  }
+  failure = !old || !rewrite                   ? (old ? Failure{why} : LastFailure(files))
+            : rewrite->Why() != Reason::System ? Failure{rewrite->Why()}
+                                               : LastFailure(files);
+  old.Reset();
+  FoundJournal undo;
+  undo.What = FoundJournal::Undo;
+  undo.Path = journal;
+  undo.Entry = entry;
+  UndoFromJournal(files, file, undo);
+  return false;
+}
+
+// A store into an image held in no part (ImageFile::Streamed), in place,
+// the way ApplyChange decides: a change within one page in place (its new
+// bytes made, its old bytes held); else the new image, made as the old one
+// is read, into a new file that replaces it; where it cannot be replaced,
+// in place after a journal (JournaledRewrite).
+bool StoreStreamed(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image,
+                   bool preserve, const FileTimes& newTimes, bool* replaced, Failure& failure) {
+  *replaced = false;
+  File* file = image.Handle.Get();
+  std::uint64_t now = 0;
+  if (!files.Size(file, &now)) return failure = LastFailure(files), false;
+  if (now != image.Size || !files.Names(file, path))
+    return failure = {Reason::ChangedWhileSaved}, false;
+  std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
+  if (!rewrite) return false;
+  if (rewrite->Length() == image.Size) {
+    Difference difference;
+    if (!Differences(files, image, *rewrite, true, &difference, failure)) return false;
+    if (!difference.Spread) {
+      // Within one page: the change itself, and the old bytes it replaces.
+      ImageChange change;
+      change.Offset = difference.Offset;
+      const std::uint64_t length = difference.Removed(image.Size);
+      if (!NewBytes(files, ctx, image, preserve, change.Offset, change.Offset + length,
+                    &change.Bytes, failure))
+        return false;
+      change.Removed = change.Bytes.size();
+      image.Bytes = Memory(files, change.Removed ? change.Removed : 1);
+      std::size_t got = 0;
+      if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
+      if (!image.ReadAt(change.Offset, image.Bytes.Get(), change.Removed, &got))
+        return failure = LastFailure(files), false;
+      if (got != change.Removed) return failure = {Reason::ChangedWhileSaved}, false;
+      image.Base = change.Offset;
+      image.Length = change.Removed;
+      return ApplyChange(files, path, image, change, newTimes, replaced, failure);
+    }
+    rewrite = NewImage(ctx, image, preserve, failure);
+    if (!rewrite) return false;
+  }
+  if (files.ReplacesWhileLocked() && files.CanReplace(file, path)) {
+    *replaced = ReplaceWith(files, path, Pieces::From(*rewrite, rewrite->Length()), file, &newTimes,
+                            failure);
+    if (!*replaced && rewrite->Why() != Reason::System) failure = {rewrite->Why()};
+    return *replaced;
+  }
+  return JournaledRewrite(ctx, files, path, image, preserve, failure);
+}
+
+// A large image held whole whose store would rewrite it to another length
+// (a PRC file whose DATA resource changes length) is saved as one held in
+// no part (ImageFile::Streamed): the new image made as the old one is read,
+// rather than built as a copy; the memory of the image goes before.
+// False with the failure set when the search fails.
+bool StreamLargeRewrite(const ConfigContext& ctx, ImageFile& image, bool preserve,
+                        const FoundBlock* found, const ImageFormat* format, Failure& failure) {
+  if (image.Streamed || image.Found.Format || !image.Whole() || image.Size <= HoldAtMost)
+    return true;
+  FoundBlock searched;
+  Reason why = Reason::NoConfigData;
+  if (!found || !found->Format || !found->Location) {
+    if (!FindHalBlock(image.Bytes.Get(), image.Length, &searched, &why, format))
+      return failure = {why}, false;
+    found = &searched;
+  }
+  if (!found->Format->NewRewrite) return true;
+  image.Found.Format = found->Format;
+  std::memcpy(image.Found.Stored, found->Stored, HalStructSize);
+  image.Found.Location = std::move(searched.Location);
+  if (!image.Found.Location) {
+    // (The location of the caller's search stays the caller's: search again.)
+    FoundBlock again;
+    if (!FindHalBlock(image.Bytes.Get(), image.Length, &again, &why, found->Format))
+      return failure = {why}, false;
+    image.Found.Location = std::move(again.Location);
+  }
+  std::unique_ptr<ImageRewrite> rewrite =
+      RewriteHalStore(ctx, image, image.Size, preserve, image.Found, &why);
+  // (Else the store is planned from the image held, where it was found.)
+  if (rewrite && rewrite->Length() != image.Size) {
+    image.Streamed = true;
+    image.Bytes.Reset();
+  }
+  return true;
+}
+
 // Stores ctx's record into the image read for saving in place at path.
 bool StoreInPlace(ConfigContext& ctx, FileSystem& files, const char* path, ImageFile& image,
                   bool preserve, const FoundBlock* found, const ImageFormat* format,
                   Failure& failure) {
   ImageChange change;
-  bool stored = PlanStore(ctx, image, preserve, found, format, &change, failure);
   bool replaced = false;
-  if (stored)
-    stored = ApplyChange(files, path, image, change, files.Now(image.Times), &replaced, failure);
+  bool stored;
+  if (!StreamLargeRewrite(ctx, image, preserve, found, format, failure)) {
+    stored = false;
+  } else if (image.Streamed) {
+    stored = StoreStreamed(ctx, files, path, image, preserve, files.Now(image.Times), &replaced,
+                           failure);
+  } else {
+    stored = PlanStore(ctx, image, preserve, found, format, &change, failure) &&
+             ApplyChange(files, path, image, change, files.Now(image.Times), &replaced, failure);
+  }
   // A failed save leaves all three times as they were; a save changes the
   // last access and last write to now.
   if (!replaced && !stored) RestoreTimes(files, image);
@@ -562,13 +1025,23 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
                bool preserve, const FoundBlock* found, const ImageFormat* format,
                Failure& failure) {
   ImageChange change;
-  if (!PlanStore(ctx, source, preserve, found, format, &change, failure)) return false;
+  std::unique_ptr<ImageRewrite> rewrite;
+  if (!StreamLargeRewrite(ctx, source, preserve, found, format, failure)) return false;
+  if (source.Streamed) {
+    // The new image made as the old one is read.
+    rewrite = NewImage(ctx, source, preserve, failure);
+    if (!rewrite) return false;
+  } else if (!PlanStore(ctx, source, preserve, found, format, &change, failure)) {
+    return false;
+  }
+  const Pieces pieces =
+      rewrite ? Pieces::From(*rewrite, rewrite->Length()) : PiecesOf(source, change);
   if (std::strcmp(target, StandardOutputName) == 0) {
     // Written as it is made, in order: nothing to replace.
     bool regular = false;
     OpenFile out(files, files.OpenOther(target, &regular));
-    if (!out || !WritePieces(files, out.Get(), 0, PiecesOf(source, change)))
-      return failure = LastFailure(files), false;
+    if (!out || !WritePieces(files, out.Get(), 0, pieces))
+      return failure = rewrite ? RewriteFailure(files, *rewrite) : LastFailure(files), false;
     return true;
   }
   OpenFile existing(files, nullptr);
@@ -578,7 +1051,9 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
       return failure = LastFailure(files), false;
   }
   // The copy is a new file: its times are those of its writing.
-  return ReplaceWith(files, target, PiecesOf(source, change), existing.Get(), nullptr, failure);
+  if (ReplaceWith(files, target, pieces, existing.Get(), nullptr, failure)) return true;
+  if (rewrite && rewrite->Why() != Reason::System) failure = {rewrite->Why()};
+  return false;
 }
 
 // A dry run of a save: the change of storing ctx's record into the image
@@ -586,6 +1061,17 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
 bool PreviewStore(ConfigContext& ctx, const ImageFile& image, bool preserve,
                   const FoundBlock* found, const ImageFormat* format, SavePreview* preview,
                   Failure& failure) {
+  if (image.Streamed) {
+    std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
+    Difference difference;
+    if (!rewrite || !Differences(image.Files, image, *rewrite, false, &difference, failure))
+      return false;
+    preview->OldSize = image.Size;
+    preview->NewSize = rewrite->Length();
+    preview->Differing = rewrite->Length() == image.Size ? difference.Differing
+                                                         : difference.Added(rewrite->Length());
+    return true;
+  }
   ImageChange change;
   if (!PlanStore(ctx, image, preserve, found, format, &change, failure)) return false;
   preview->OldSize = image.Size;
@@ -735,7 +1221,7 @@ bool EditConfigFile(ConfigContext& ctx, const char* source, const char* target, 
     if (!stored) Report(reporter, files, Reporter::Action::Save, path, failure);
     return stored;
   }
-  if (forSaving && image.Bytes) RestoreTimes(files, image);
+  if (forSaving && (image.Bytes || image.Streamed)) RestoreTimes(files, image);
   // Waiting for another save, or finding the file changed by one, is a
   // step of this save, not of the open.
   const bool waited =

@@ -31,16 +31,6 @@ class OpenFile {
   FileSystem::File* Opened;
 };
 
-// Where old bytes that are not held in memory are read from (the old file,
-// as it is read).
-class PieceSource {
- public:
-  virtual ~PieceSource() = default;
-  // Up to length bytes at offset; *got is less only at the end.
-  virtual bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
-                      std::size_t* got) const = 0;
-};
-
 // A file's new contents as the pieces it is written from: the old bytes
 // before the change, the changed bytes, the old bytes after them. Old bytes
 // come from memory, or from the old file itself (as it is read) where it
@@ -63,6 +53,10 @@ struct Pieces {
     return {{{static_cast<const std::uint8_t*>(bytes), nullptr, 0, length},
              {nullptr, nullptr, 0, 0},
              {nullptr, nullptr, 0, 0}}};
+  }
+  // All of length bytes from source, in order from offset 0.
+  static Pieces From(const PieceSource& source, std::uint64_t length) {
+    return {{{nullptr, &source, 0, length}, {nullptr, nullptr, 0, 0}, {nullptr, nullptr, 0, 0}}};
   }
 };
 

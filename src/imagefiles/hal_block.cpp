@@ -79,7 +79,8 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
       break;
     }
   }
-  if (result == BLOCK_FOUND && !(*format)->WholeImage)
+  // (Only a raw block can be one of those plain bytes: no text holds one.)
+  if (result == BLOCK_FOUND && !(*format)->WholeImage && !(*format)->Text)
     PreferDecodedPrcBlock(image, size, record, why, format, location);
   return result;
 }
@@ -159,6 +160,28 @@ bool PlanHalStore(const ConfigContext& ctx, const std::uint8_t* image, std::size
                                               size, *found->Location, change, &decided);
   if (why) *why = decided;
   return result == BLOCK_FOUND;
+}
+
+bool FindHalBlock(const std::uint8_t* image, std::size_t size, FoundBlock* found, Reason* why,
+                  const ImageFormat* only) {
+  HAL_STRUCT local;
+  *why = Reason::NoConfigData;
+  if (FindInFormats(image, size, local, why, &found->Format, &found->Location, only) != BLOCK_FOUND)
+    return false;
+  std::memcpy(found->Stored, &local, HalStructSize);
+  return true;
+}
+
+std::unique_ptr<ImageRewrite> RewriteHalStore(const ConfigContext& ctx, const PieceSource& image,
+                                              std::uint64_t size, bool preserve,
+                                              const FoundBlock& found, Reason* why) {
+  *why = Reason::NoConfigData;
+  if (!found.Format || !found.Location || !found.Format->NewRewrite) return nullptr;
+  HAL_STRUCT stored;
+  std::memcpy(&stored, found.Stored, HalStructSize);
+  stored = StoredRecord(ctx.Record, stored, preserve);
+  return found.Format->NewRewrite(reinterpret_cast<const std::uint8_t*>(&stored), *found.Location,
+                                  image, size, why);
 }
 
 }  // namespace qvd

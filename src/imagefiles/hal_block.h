@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "imagefiles/image_format.h"
 #include "model/config_context.h"
@@ -33,5 +34,20 @@ bool StoreHalBlock(const ConfigContext& ctx, std::uint8_t* image, std::size_t* s
 bool PlanHalStore(const ConfigContext& ctx, const std::uint8_t* image, std::size_t size,
                   bool preserve, ImageChange* change, Reason* why,
                   const FoundBlock* found = nullptr, const ImageFormat* format = nullptr);
+
+// The search of LoadHalBlock without a configuration: what was found into
+// *found (the record as the image stores it). False with the reason when
+// the image holds no usable block.
+bool FindHalBlock(const std::uint8_t* image, std::size_t size, FoundBlock* found, Reason* why,
+                  const ImageFormat* format = nullptr);
+
+// For an image too large to hold whose format rewrites it whole on a store
+// (ImageFormat::NewRewrite): the new image with ctx's record stored, made
+// from the old image (size bytes, read in pieces from image) as it is read.
+// found: what the search found in that image. nullptr with the reason when
+// the store would fail or the format makes no such rewrite.
+std::unique_ptr<ImageRewrite> RewriteHalStore(const ConfigContext& ctx, const PieceSource& image,
+                                              std::uint64_t size, bool preserve,
+                                              const FoundBlock& found, Reason* why);
 
 }  // namespace qvd

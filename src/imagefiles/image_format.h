@@ -10,10 +10,40 @@
 
 namespace qvd {
 
+// Where bytes of an image that are not held in memory are read from (the
+// file as it is read, or a new image as it is made).
+class PieceSource {
+ public:
+  virtual ~PieceSource() = default;
+  // Up to length bytes at offset; *got is less only at the end.
+  virtual bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+                      std::size_t* got) const = 0;
+};
+
+// The new contents of an image whose store rewrites it whole, made from the
+// old image, read in pieces, as they are asked for: neither is held. Read
+// once, in order (a read may skip bytes; one before the last fails).
+class ImageRewrite : public PieceSource {
+ public:
+  // The length of the new image.
+  virtual std::uint64_t Length() const = 0;
+  // Why a read failed when the old image did not (its text no longer what
+  // the search found), else Reason::System.
+  virtual Reason Why() const = 0;
+};
+
 // Where a format's FindBlock found the block, for its own WriteBlock.
 // Each format derives its own; the receiver owns it.
 struct BlockLocation {
   virtual ~BlockLocation() = default;
+  // The part of an image of `size` bytes that the format's PlanWrite needs
+  // to be given: *length bytes from *offset on (the whole image, unless the
+  // format needs less). A file layer that reads the image in pieces holds
+  // only that part for a store.
+  virtual void Held(std::uint64_t size, std::uint64_t* offset, std::uint64_t* length) const {
+    *offset = 0;
+    *length = size;
+  }
 };
 
 // Results of FindBlock and WriteBlock.
@@ -40,6 +70,29 @@ struct ImageChange;
 using PlanWriteFn = int (*)(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
                             const BlockLocation& location, ImageChange* change, Reason* why);
 
+// The search of a format that reads an image piece by piece, in file order,
+// without holding it (a text of records): what it keeps is bounded, whatever
+// the image's size. Line-based text formats share this shape.
+class BlockScanner {
+ public:
+  // The most that Feed leaves unread of bytes that are not the image's last.
+  static constexpr std::size_t MaxRest = 1024;
+
+  virtual ~BlockScanner() = default;
+  // Reads the next bytes of the image: bytes[0, length) continue what was
+  // read before. Returns how many were read; the rest (at most MaxRest
+  // unless last) must come again, first, in the next call. last: the image
+  // ends with these bytes (all of them are read then).
+  virtual std::size_t Feed(const std::uint8_t* bytes, std::size_t length, bool last) = 0;
+  // True once the image cannot be of this format, whatever follows: the
+  // rest need not be fed.
+  virtual bool RuledOut() const = 0;
+  // After the last bytes: the result, reason, record and location as the
+  // format's FindBlock gives them for the whole image.
+  virtual int Finish(std::uint8_t* record, Reason* why,
+                     std::unique_ptr<BlockLocation>* location) = 0;
+};
+
 struct ImageFormat {
   const char* Name;
   FindBlockFn FindBlock;
@@ -52,8 +105,9 @@ struct ImageFormat {
   // What the search and the file layer ask of a format, so that neither
   // needs to know which one it is:
   // Its search needs all of the image in memory. A format that does not
-  // (raw) is searched piece by piece as the image is read, so that an image
-  // that can only be of that format never has to fit in memory.
+  // (raw, or one with a NewScanner) is searched piece by piece as the image
+  // is read, so that an image that can only be of such formats never has
+  // to fit in memory.
   bool WholeImage;
   // Whether a piece of an image may belong to this format (first: the
   // image's first piece); nullptr where any piece may.
@@ -66,6 +120,19 @@ struct ImageFormat {
   // takes one for a raw block: where it decodes a block of its own that
   // differs, its block is the image's.
   bool DecodesOverRaw;
+  // A search of an image of `size` bytes in pieces (BlockScanner), for a
+  // format whose search need not hold the image; nullptr for the others.
+  // The file layer finds the block with it and then holds only the part
+  // the location names (BlockLocation::Held) for a store.
+  std::unique_ptr<BlockScanner> (*NewScanner)(std::uint64_t size);
+  // For a format whose store may rewrite the image whole: the new image
+  // with record (66 bytes in the image's byte order) stored, made from old
+  // (size bytes; location from its search) as it is read (ImageRewrite),
+  // for an image too large to hold or to copy; nullptr with why set when
+  // the rewrite would be refused, nullptr for a format without one.
+  std::unique_ptr<ImageRewrite> (*NewRewrite)(const std::uint8_t* record,
+                                              const BlockLocation& location, const PieceSource& old,
+                                              std::uint64_t size, Reason* why);
 };
 
 // The formats in the order they are tried: raw, PRC, S-record.

@@ -1,5 +1,6 @@
 #include "imagefiles/prc_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imagefiles/raw_image.h"
@@ -272,36 +273,44 @@ int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
   return result;
 }
 
-int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
-                  std::size_t capacity, Reason* why) {
-  std::unique_ptr<BlockLocation> location;
-  const int result = FindPrcBlock(bytes, *size, nullptr, why, &location);
-  if (result != BLOCK_FOUND) return result;
-  auto& image = static_cast<PrcImage&>(*location);
+namespace {
+
+// The DATA resource of the image found (image: FindPrcBlock's location for
+// these bytes; bytes: the image's header and table at least, resource: its
+// DATA resource) rebuilt with record stored into rebuilt (room for
+// PrcBufferSize bytes; its first 4 bytes, the leading offset, left for the
+// caller): the block's section (a copy) with the record, the three sections
+// encoded again, the resource's tail as it stands. *length: the rebuilt
+// resource's. False with *why set when a resource listed before DATA lies
+// behind it (a rewrite would move it) or the rebuilt resource does not fit.
+bool RebuildResource(const std::uint8_t* record, const std::uint8_t* bytes,
+                     const std::uint8_t* resource, const PrcImage& image, std::uint8_t* rebuilt,
+                     std::size_t* length, Reason* why) {
   // The rewrite moves the bytes behind the DATA resource and the offsets of
   // the entries listed after it. A resource listed before it must therefore
   // also lie before it, or its offset would be left pointing at moved bytes.
   for (std::size_t k = 0; k < image.DataIndex; ++k) {
-    if (EntryOffset(bytes, k) > image.ResourceOffset)
-      return *why = Reason::PrcUndecodable, BLOCK_INVALID;
+    if (EntryOffset(bytes, k) > image.ResourceOffset) return *why = Reason::PrcUndecodable, false;
   }
-
-  std::vector<std::uint8_t> rebuilt(PrcBufferSize);
-  Output out{rebuilt.data(), rebuilt.size()};
-  out.Length = 4;  // leading offset, filled in below
+  Output out{rebuilt, PrcBufferSize};
+  out.Length = 4;  // leading offset, filled in by the caller
   for (int s = 0; s < 3; ++s) {
     std::uint8_t target[4];
     WriteBe32(target, image.SectionOffsets[s]);
     out.Put(target, 4);
     if (!image.SectionEmpty[s]) {
-      std::vector<std::uint8_t>& section = image.Decoded[s];
+      const std::vector<std::uint8_t>* section = &image.Decoded[s];
+      std::vector<std::uint8_t> stored;
       if (s == image.BlockSection) {
-        std::size_t sectionLength = section.size();
-        WriteRawBlock(record, section.data(), &sectionLength, sectionLength, why);
+        stored = *section;
+        std::size_t sectionLength = stored.size();
+        WriteRawBlock(record, stored.data(), &sectionLength, sectionLength, why);
+        section = &stored;
       }
       std::size_t written = 0;
-      if (out.Overflow || !EncodeDataSection(section.data(), section.size(), out.Bytes + out.Length,
-                                             out.Capacity - out.Length, &written)) {
+      if (out.Overflow ||
+          !EncodeDataSection(section->data(), section->size(), out.Bytes + out.Length,
+                             out.Capacity - out.Length, &written)) {
         out.Overflow = true;
       } else {
         out.Length += written;
@@ -309,19 +318,129 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
     }
     out.Put(0x00);
   }
-  out.Put(bytes + image.ResourceOffset + image.SectionsEnd, image.TailLength);
-  if (out.Overflow) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
+  out.Put(resource + image.SectionsEnd, image.TailLength);
+  if (out.Overflow) return *why = Reason::PrcUndecodable, false;
+  *length = out.Length;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The rewrite of WritePrcBlock made from the old file as it is read: the
+// header and table with the offsets behind the DATA resource moved, the
+// bytes up to the resource, the rebuilt resource, the bytes behind it.
+// Only the header, the table and the resource are held.
+class PrcRewrite final : public ImageRewrite {
+ public:
+  PrcRewrite(const PieceSource& old, std::uint64_t size) : Old(old), OldSize(size) {}
+
+  bool Start(const std::uint8_t* record, const PrcImage& image, Reason* why) {
+    const std::size_t tableEnd = TableOffset + EntrySize * image.ResourceCount;
+    Head.resize(tableEnd);
+    std::vector<std::uint8_t> resource(image.ResourceLength);
+    Rebuilt.resize(PrcBufferSize);
+    std::size_t length = 0;
+    if (!ReadOld(0, Head.data(), Head.size()) ||
+        !ReadOld(image.ResourceOffset, resource.data(), resource.size()))
+      return *why = Reason::ChangedWhileSaved, false;
+    if (!RebuildResource(record, Head.data(), resource.data(), image, Rebuilt.data(), &length, why))
+      return false;
+    Rebuilt.resize(length);
+    const std::uint32_t delta = static_cast<std::uint32_t>(length - image.ResourceLength);
+    WriteBe32(Rebuilt.data(), image.LeadingOffset + delta);
+    for (std::size_t k = image.DataIndex + 1; k < image.ResourceCount; ++k) {
+      std::uint8_t* entry = Head.data() + TableOffset + EntrySize * k + 6;
+      WriteBe32(entry, ReadBe32(entry) + delta);
+    }
+    // Header and table, the bytes up to the resource, the resource, the rest.
+    const std::uint64_t oldEnd = image.ResourceOffset + image.ResourceLength;
+    Parts[0] = {Head.data(), 0, Head.size()};
+    Parts[1] = {nullptr, tableEnd, image.ResourceOffset - tableEnd};
+    Parts[2] = {Rebuilt.data(), 0, Rebuilt.size()};
+    Parts[3] = {nullptr, oldEnd, OldSize - oldEnd};
+    return true;
+  }
+
+  std::uint64_t Length() const override {
+    return Parts[0].Length + Parts[1].Length + Parts[2].Length + Parts[3].Length;
+  }
+  Reason Why() const override { return Reason::System; }
+
+  bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+              std::size_t* got) const override {
+    *got = 0;
+    auto* out = static_cast<std::uint8_t*>(bytes);
+    std::uint64_t start = 0;
+    for (const Part& part : Parts) {
+      if (*got == length) break;
+      const std::uint64_t at = offset + *got;
+      if (at < start + part.Length) {
+        const std::uint64_t within = at - start;
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - *got, part.Length - within));
+        if (part.Bytes) std::memcpy(out + *got, part.Bytes + within, n);
+        else if (!ReadOld(part.From + within, out + *got, n)) return false;
+        *got += n;
+      }
+      start += part.Length;
+    }
+    return true;
+  }
+
+ private:
+  struct Part {
+    const std::uint8_t* Bytes;  // nullptr: the old file's bytes from From
+    std::uint64_t From;
+    std::uint64_t Length;
+  };
+  bool ReadOld(std::uint64_t at, std::uint8_t* into, std::size_t length) const {
+    std::size_t got = 0;
+    return Old.ReadAt(at, into, length, &got) && got == length;
+  }
+
+  const PieceSource& Old;
+  const std::uint64_t OldSize;
+  std::vector<std::uint8_t> Head;
+  std::vector<std::uint8_t> Rebuilt;
+  Part Parts[4] = {};
+};
+
+}  // namespace
+
+std::unique_ptr<ImageRewrite> NewPrcRewrite(const std::uint8_t* record,
+                                            const BlockLocation& location, const PieceSource& old,
+                                            std::uint64_t size, Reason* why) {
+  const auto& image = static_cast<const PrcImage&>(location);
+  auto rewrite = std::make_unique<PrcRewrite>(old, size);
+  if (!rewrite->Start(record, image, why)) return nullptr;
+  if (rewrite->Length() > size + SaveHeadroom) return *why = Reason::RewriteTooLarge, nullptr;
+  return rewrite;
+}
+
+int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
+                  std::size_t capacity, Reason* why) {
+  std::unique_ptr<BlockLocation> location;
+  const int result = FindPrcBlock(bytes, *size, nullptr, why, &location);
+  if (result != BLOCK_FOUND) return result;
+  const auto& image = static_cast<const PrcImage&>(*location);
+  std::vector<std::uint8_t> rebuilt(PrcBufferSize);
+  std::size_t length = 0;
+  if (!RebuildResource(record, bytes, bytes + image.ResourceOffset, image, rebuilt.data(), &length,
+                       why))
+    return BLOCK_INVALID;
 
   const std::size_t oldEnd = image.ResourceOffset + image.ResourceLength;
-  const std::size_t newSize = *size - image.ResourceLength + out.Length;
+  const std::size_t newSize = *size - image.ResourceLength + length;
   if (newSize > capacity) return *why = Reason::RewriteTooLarge, BLOCK_INVALID;
   const std::ptrdiff_t delta =
-      static_cast<std::ptrdiff_t>(out.Length) - static_cast<std::ptrdiff_t>(image.ResourceLength);
+      static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(image.ResourceLength);
   WriteBe32(rebuilt.data(), image.LeadingOffset + static_cast<std::uint32_t>(delta));
 
   if (delta != 0 && oldEnd < *size)
     std::memmove(bytes + oldEnd + delta, bytes + oldEnd, *size - oldEnd);
-  std::memcpy(bytes + image.ResourceOffset, rebuilt.data(), out.Length);
+  std::memcpy(bytes + image.ResourceOffset, rebuilt.data(), length);
   for (std::size_t k = image.DataIndex + 1; k < image.ResourceCount; ++k) {
     std::uint8_t* entry = bytes + TableOffset + EntrySize * k + 6;
     WriteBe32(entry, ReadBe32(entry) + static_cast<std::uint32_t>(delta));
@@ -331,8 +450,22 @@ int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* 
 }
 
 int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                 const BlockLocation& /*location*/, ImageChange* change, Reason* why) {
-  return PlanByRewriting(WritePrcBlock, record, bytes, size, change, why);
+                 const BlockLocation& location, ImageChange* change, Reason* why) {
+  // A resource rebuilt to its old length changes only within itself: the
+  // difference of the two resources, without a copy of the image. Another
+  // length moves the rest of the file: the rewrite on a copy.
+  const auto& image = static_cast<const PrcImage&>(location);
+  std::vector<std::uint8_t> rebuilt(PrcBufferSize);
+  std::size_t length = 0;
+  if (!RebuildResource(record, bytes, bytes + image.ResourceOffset, image, rebuilt.data(), &length,
+                       why))
+    return BLOCK_INVALID;
+  if (length != image.ResourceLength)
+    return PlanByRewriting(WritePrcBlock, record, bytes, size, change, why);
+  WriteBe32(rebuilt.data(), image.LeadingOffset);
+  DescribeDifference(bytes + image.ResourceOffset, length, rebuilt.data(), length, change);
+  change->Offset += image.ResourceOffset;
+  return BLOCK_FOUND;
 }
 
 }  // namespace qvd

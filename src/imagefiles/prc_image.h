@@ -55,7 +55,15 @@ int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* reco
 int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                   std::size_t capacity, Reason* why);
 
-// A PRC file is small: its plan is the rewrite on a copy.
+// The rewrite of WritePrcBlock made from the old file (size bytes) as it is
+// read, for a file too large to copy; location: FindPrcBlock's for it.
+// nullptr with why set where the rewrite would be refused.
+std::unique_ptr<ImageRewrite> NewPrcRewrite(const std::uint8_t* record,
+                                            const BlockLocation& location, const PieceSource& old,
+                                            std::uint64_t size, Reason* why);
+
+// The change WritePrcBlock makes: worked out from the rebuilt DATA resource
+// where that keeps its length, else from the rewrite on a copy.
 int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
                  const BlockLocation& location, ImageChange* change, Reason* why);
 

@@ -183,6 +183,25 @@ std::string JournalName(const FileIdentity& key, bool besideFile) {
 bool WriteJournal(FileSystem& files, const std::string& folder, bool besideFile,
                   const JournalEntry& entry, const std::uint8_t* oldBytes, std::string* path,
                   bool* made) {
+  // The old bytes from memory.
+  struct Held final : PieceSource {
+    const std::uint8_t* Bytes;
+    std::uint64_t From, Length;
+    Held(const std::uint8_t* bytes, std::uint64_t from, std::uint64_t length)
+        : Bytes(bytes), From(from), Length(length) {}
+    bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+                std::size_t* got) const override {
+      *got = static_cast<std::size_t>(std::min<std::uint64_t>(length, From + Length - offset));
+      std::memcpy(bytes, Bytes + (offset - From), *got);
+      return true;
+    }
+  } held(oldBytes, entry.Offset, entry.OldLength);
+  return WriteJournalFrom(files, folder, besideFile, entry, held, path, made);
+}
+
+bool WriteJournalFrom(FileSystem& files, const std::string& folder, bool besideFile,
+                      const JournalEntry& entry, const PieceSource& old, std::string* path,
+                      bool* made) {
   *path = folder + JournalName(entry.Key, besideFile);
   const std::string unnamed = *path + ".tmp";
   File* journal = files.Create(unnamed.c_str());
@@ -192,15 +211,29 @@ bool WriteJournal(FileSystem& files, const std::string& folder, bool besideFile,
   PutHeader(header, entry);
   JournalChecksum sum;
   sum.Add(header, sizeof header);
-  sum.Add(oldBytes, static_cast<std::size_t>(entry.OldLength));
+  bool written = files.Write(journal, 0, header, sizeof header);
+  // The old bytes, a piece at a time (one write where they are few).
+  const std::size_t piece = static_cast<std::size_t>(
+      std::min<std::uint64_t>(Piece, std::max<std::uint64_t>(entry.OldLength, 1)));
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[piece]);
+  written = written && buffer != nullptr;
+  // (No old bytes: one write of none, as every journal has three writes at least.)
+  if (written && entry.OldLength == 0)
+    written = files.Write(journal, JournalHeaderSize, buffer.get(), 0);
+  for (std::uint64_t done = 0; written && done < entry.OldLength;) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(piece, entry.OldLength - done));
+    std::size_t got = 0;
+    written = old.ReadAt(entry.Offset + done, buffer.get(), length, &got) && got == length &&
+              files.Write(journal, JournalHeaderSize + done, buffer.get(), length);
+    sum.Add(buffer.get(), length);
+    done += length;
+  }
   std::uint8_t trailer[8];
   PutNumber(trailer, sum.Value());
   const std::uint64_t end = JournalHeaderSize + entry.OldLength;
-  bool written = files.Write(journal, 0, header, sizeof header) &&
-                 files.Write(journal, JournalHeaderSize, oldBytes,
-                             static_cast<std::size_t>(entry.OldLength)) &&
-                 files.Write(journal, end, trailer, sizeof trailer) &&
-                 (!files.Syncing() || files.Flush(journal));
+  written = written && files.Write(journal, end, trailer, sizeof trailer) &&
+            (!files.Syncing() || files.Flush(journal));
   files.Close(journal);
   written = written && files.Rename(unnamed.c_str(), path->c_str());
   // (A removal that works leaves the error of the step that failed.)

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "imagefiles/file_system.h"
+#include "imagefiles/image_format.h"
 
 namespace qvd {
 
@@ -76,6 +77,12 @@ std::string JournalName(const FileIdentity& key, bool besideFile);
 bool WriteJournal(FileSystem& files, const std::string& folder, bool besideFile,
                   const JournalEntry& entry, const std::uint8_t* oldBytes, std::string* path,
                   bool* made);
+
+// The same with the old bytes read from old (at their offsets in the file)
+// a piece at a time, for a change too large to hold.
+bool WriteJournalFrom(FileSystem& files, const std::string& folder, bool besideFile,
+                      const JournalEntry& entry, const PieceSource& old, std::string* path,
+                      bool* made);
 
 // Removes a journal whose save is over (its file holds the new bytes on the
 // disk, or the old ones again), the removal put on the disk while Syncing.

@@ -285,10 +285,14 @@ class StreamSearch {
       : Chunk(std::clamp<std::size_t>(chunk, 1, SRecordSearchChunk)) {}
 
   bool Start() {
+    // (Only the bytes before the stream, which a record borrows before any
+    // data come, are read before they are written.)
     Storage.reset(new (std::nothrow)
-                      std::uint8_t[MaxAddress + Chunk + Overlap + MaxRecordData + 1]());
+                      std::uint8_t[MaxAddress + Chunk + Overlap + MaxRecordData + 1]);
+    if (!Storage) return false;
+    std::memset(Storage.get(), 0, MaxAddress);
     Data = Storage.get() + MaxAddress;
-    return Storage && Lines.Reserve(256);
+    return Lines.Reserve(256);
   }
 
   std::uint64_t StreamOffset() const { return Base + Filled; }
@@ -299,11 +303,11 @@ class StreamSearch {
 
   // A line whose data begins at StreamOffset(); false when there is no
   // memory to keep it.
-  bool AddLine(std::size_t fileOffset, std::size_t dataBytes, char type) {
+  bool AddLine(std::uint64_t fileOffset, std::size_t dataBytes, char type) {
     if (LineCount == Lines.Room() && !Lines.Reserve(LineCount + 1)) return false;
     SRecordPiece& line = Lines.Data()[LineCount++];
     line.FileOffset = fileOffset;
-    line.DataOffset = static_cast<std::size_t>(StreamOffset());
+    line.DataOffset = StreamOffset();
     line.DataBytes = dataBytes;
     line.Type = type;
     return true;
@@ -312,12 +316,12 @@ class StreamSearch {
   // n bytes were put at Room().
   void Added(std::size_t n) {
     Filled += n;
-    while (Filled >= Chunk + Overlap) NextWindow();
+    if (Filled >= Chunk + Overlap) NextWindows();
   }
 
   // Judges what is left; returns the result with *why set.
   int Finish(Reason* why) {
-    Judge(Filled);
+    Judge(0, Filled);
     *why = Raw.Why();
     return Raw.Result();
   }
@@ -328,11 +332,14 @@ class StreamSearch {
   std::size_t PieceCount() const { return BlockPieceCount; }
 
  private:
-  void NextWindow() {
-    Judge(Chunk + Overlap);
-    std::memmove(Data, Data + Chunk, Filled - Chunk);
-    Filled -= Chunk;
-    Base += Chunk;
+  // Judges every window the bytes at hand complete, then moves what the
+  // next window needs to the start, once.
+  void NextWindows() {
+    std::size_t from = 0;
+    for (; Filled - from >= Chunk + Overlap; from += Chunk) Judge(from, Chunk + Overlap);
+    std::memmove(Data, Data + from, Filled - from);
+    Filled -= from;
+    Base += from;
     // Lines that end before the new window are of no more use.
     std::size_t dropped = LineCount;
     SRecordPiece* lines = Lines.Data();
@@ -343,8 +350,10 @@ class StreamSearch {
   }
 
   // The first valid block is taken while its window is at hand.
-  void Judge(std::size_t length) {
-    Raw.Scan(Data, length, Base);
+  // (The window of length bytes at Data[from]; lines that end before it
+  // may still be kept.)
+  void Judge(std::size_t from, std::size_t length) {
+    Raw.Scan(Data + from, length, Base + from);
     if (Captured || Raw.Result() != BLOCK_FOUND) return;
     Captured = true;
     const std::uint64_t block = Raw.Offset();
@@ -381,46 +390,92 @@ bool IsPlainLineEnd(const char* end, std::size_t length) {
          (length == 2 && end[0] == '\r' && end[1] == '\n');
 }
 
+// Whether a store changes only the digits of the block records, in place:
+// a canonical text whose block lies in records only.
+bool ChangesInPlace(const SRecordLocation& found) {
+  bool inPlace = found.Canonical;
+  for (std::size_t k = 0; k < found.PieceCount; ++k)
+    inPlace = inPlace && found.Pieces[k].Type != '?';
+  return inPlace;
+}
+
+// The offset just past a record's checksum.
+std::uint64_t RecordEnd(const SRecordPiece& piece) {
+  const std::size_t addressBytes = AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+  return piece.FileOffset + 4 + 2 * (addressBytes + piece.DataBytes + 1);
+}
+
 // The search of FindSRecordBlock in one pass: each byte is checked as text
 // as the parse passes it, the lines starting with 'S' are counted, and the
-// data stream goes to the search as it is decoded.
+// data stream goes to the search as it is decoded. The text comes in
+// pieces (BlockScanner::Feed); a record or a run of line ends is only begun
+// with MaxRest bytes at hand (or the text's end), so that a record is never
+// cut, and a text line may go on in the next piece.
 //
 // The order in which the findings decide is that of separate passes: a
 // byte that is no text, or fewer than three lines starting with 'S', make it
 // no S-record file at all (0); else the first malformed record refuses the
 // file (-1); else the search decides. So after a malformed record the rest
 // of the text is still checked and counted.
-class SRecordScanner {
+class SRecordScanner final : public BlockScanner {
  public:
-  // bytes stays borrowed for the scanner's life; chunk as for
-  // FindSRecordBlockInWindows.
-  SRecordScanner(const std::uint8_t* bytes, std::size_t size, std::size_t chunk)
-      : Bytes(bytes),
-        Size(size),
-        // (The stream is never longer than the text: one window will do for
-        // a text shorter than a window.)
-        Stream(std::min(chunk, std::max<std::size_t>(size, 1))) {}
+  // chunk as for FindSRecordBlockInWindows; size: the text's length.
+  SRecordScanner(std::uint64_t size, std::size_t chunk)
+      // (The stream is never longer than the text: one window will do for
+      // a text shorter than a window.)
+      : Stream(static_cast<std::size_t>(
+            std::min<std::uint64_t>(chunk, std::max<std::uint64_t>(size, 1)))) {}
 
-  // The result of FindSRecordBlock. *why keeps what the caller put there
-  // (NoConfigData) unless the result brings its own; record and location
-  // are filled only when a block is found. Called once per scanner.
-  int Run(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location) {
-    if (!Stream.Start()) {
-      if (!AllTextBytes(Bytes, Size) || CountSLines(Bytes, 0, Size, true, 3) < 3) return BLOCK_NONE;
-      *why = Reason::OutOfMemory;
-      return BLOCK_INVALID;
+  std::size_t Feed(const std::uint8_t* bytes, std::size_t length, bool last) override {
+    Bytes = bytes;
+    Size = length;
+    Last = last;
+    At = 0;
+    if (!Started) {
+      Started = true;
+      // Without the memory of the search, the text is still checked and
+      // counted, and only an S-record text refused.
+      if (!Stream.Start()) Refusing(Reason::OutOfMemory, true);
     }
-    if (!Pass()) return BLOCK_NONE;
-    if (Failed) return Refuse(why);
-    if (SLines < 3) return BLOCK_NONE;
+    if (State == Reading) {
+      if (!Pass()) State = NotText;
+      else if (State == Rest) TakeRest();
+    } else if (State == Rest) {
+      TakeRest();
+    }
+    if (State == NotText) At = Size;
+    Offset += At;
+    return At;
+  }
+
+  bool RuledOut() const override { return State == NotText; }
+
+  // *why keeps what the caller put there (NoConfigData) unless the result
+  // brings its own; record and location are filled only when a block is
+  // found.
+  int Finish(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location) override {
+    if (State == NotText || SLines < 3) return BLOCK_NONE;
+    if (State == Rest) return *why = FailedWhy, BLOCK_INVALID;
     return HandOver(record, why, location);
   }
 
  private:
-  // Reads the text up to its end or up to its first malformed record
-  // (Failed set then); false when a text line holds a byte that is no text.
+  enum Mode { Reading, Rest, NotText };
+
+  std::uint64_t FileAt() const { return Offset + At; }
+
+  // Reads the piece up to its end, up to where a record or run of line ends
+  // might be cut (not the text's last piece), or up to the first malformed
+  // record (State Rest then); false when a text line holds a byte that is
+  // no text.
   bool Pass() {
+    if (InTextLine) {
+      const std::size_t end = TextLineEnd(Bytes, At, Size);
+      if (end < Size && !IsLineEnd(Bytes[end])) return false;  // no text
+      if (!TakeTextLine(end, true)) return true;
+    }
     while (At < Size) {
+      if (!Last && Size - At < MaxRest) return true;  // the rest comes again
       const std::uint8_t c = Bytes[At];
       if (IsLineEnd(c)) {
         TakeLineEnds();
@@ -435,7 +490,7 @@ class SRecordScanner {
       } else {
         const std::size_t end = TextLineEnd(Bytes, At, Size);
         if (end < Size && !IsLineEnd(Bytes[end])) return false;  // no text
-        if (!TakeTextLine(end)) break;
+        if (!TakeTextLine(end, false)) break;
       }
       LineOpen = true;
     }
@@ -444,7 +499,9 @@ class SRecordScanner {
 
   // The run of line ends at At. The first run becomes the terminator; the
   // text stays canonical only while each run follows a line and is the
-  // terminator exactly.
+  // terminator exactly. (A run that reaches the end of a piece is longer
+  // than any terminator; its rest, in the next piece, is a run of its own
+  // that changes nothing more.)
   void TakeLineEnds() {
     const std::uint8_t c = Bytes[At];
     std::size_t run = 1;
@@ -468,8 +525,8 @@ class SRecordScanner {
   }
 
   // The record at At ('S' and a record type): checked, its data put into
-  // the stream, At past its checksum. False with Failed set when it is
-  // malformed or there is no memory to keep its line.
+  // the stream, At past its checksum. False with the failure kept when it
+  // is malformed or there is no memory to keep its line.
   bool TakeRecord() {
     const unsigned type = Bytes[At + 1];
     const std::size_t addressBytes = AddressBytes[type];
@@ -482,7 +539,7 @@ class SRecordScanner {
         (!HasData(type) && count != addressBytes + 1) || (Size - At - 4) / 2 < count)
       return Fail(Reason::SRecordCorrupted);
     const std::size_t dataBytes = count - addressBytes - 1;
-    if (dataBytes && !Stream.AddLine(At, dataBytes, static_cast<char>(type)))
+    if (dataBytes && !Stream.AddLine(FileAt(), dataBytes, static_cast<char>(type)))
       return Fail(Reason::OutOfMemory);
     std::uint32_t address = 0;
     const unsigned sum = DecodeFields(count, addressBytes, flags, address);
@@ -517,14 +574,19 @@ class SRecordScanner {
     return sum;
   }
 
-  // The text line from At to end (a line end or the end of the text): its
-  // characters go into the stream as they stand, At moves to end. False
-  // with Failed set when the line is too long or there is no memory to
-  // keep it.
-  bool TakeTextLine(std::size_t end) {
+  // The text line (or, continued, the rest of the one begun in the piece
+  // before) from At to end (a line end or the end of the piece): its
+  // characters go into the stream as they stand, At moves to end. A line
+  // that reaches the end of a piece that is not the text's last goes on in
+  // the next. False with the failure kept when the line is too long or
+  // there is no memory to keep it.
+  bool TakeTextLine(std::size_t end, bool continued) {
     const std::size_t length = end - At;
-    if (TooLongATextLine(length) || !Stream.AddLine(At, length, '?'))
+    TextLineLength = continued ? TextLineLength + length : length;
+    if (TooLongATextLine(TextLineLength) || (length && !Stream.AddLine(FileAt(), length, '?'))) {
+      InTextLine = false;
       return Fail(Reason::OutOfMemory);
+    }
     for (std::size_t at = At; at < end;) {
       const std::size_t n = std::min(end - at, Stream.RoomLeft());
       std::memcpy(Stream.Room(), Bytes + at, n);
@@ -532,30 +594,42 @@ class SRecordScanner {
       at += n;
     }
     Canonical = false;
-    ++Lines;
+    if (!continued) ++Lines;
     LineText += length;
     At = end;
+    InTextLine = !Last && end == Size;
     return true;
   }
 
-  // Keeps the failure of the line at At; always false.
+  // Keeps the failure of the line at At (where a continued text line
+  // fails, the part of it at At) and turns to the rest of the text; always
+  // false.
   bool Fail(Reason why) {
-    Failed = true;
-    FailedWhy = why;
-    FailedAt = At;
+    Refusing(why, false);
     return false;
   }
 
-  // The result for a text whose pass stopped at a failure: the rest of the
-  // text is checked and its lines counted as if the pass had gone on, and
-  // only an S-record text is refused with the failure.
-  int Refuse(Reason* why) {
-    // Bytes[FailedAt] starts a line's text, so Bytes[FailedAt + 1] starts no line.
-    if (!AllTextBytes(Bytes + FailedAt, Size - FailedAt)) return BLOCK_NONE;
-    if (SLines < 3) SLines += CountSLines(Bytes, FailedAt + 1, Size, false, 3 - SLines);
-    if (SLines < 3) return BLOCK_NONE;
-    *why = FailedWhy;
-    return BLOCK_INVALID;
+  // From At on, the text is only checked and its lines counted as if the
+  // pass had gone on (TakeRest), so that only an S-record text is refused
+  // with why. atLineStart: Bytes[At] starts a line not counted yet (no line
+  // was read).
+  void Refusing(Reason why, bool atLineStart) {
+    State = Rest;
+    FailedWhy = why;
+    // A failed line was counted when it started.
+    RestAtLineStart = atLineStart;
+  }
+
+  // The text from At to the end of the piece, after a failure: checked as
+  // text, its lines starting with 'S' counted.
+  void TakeRest() {
+    if (!AllTextBytes(Bytes + At, Size - At)) {
+      State = NotText;
+      return;
+    }
+    if (SLines < 3) SLines += CountSLines(Bytes, At, Size, RestAtLineStart, 3 - SLines);
+    if (Size > At) RestAtLineStart = IsLineEnd(Bytes[Size - 1]);
+    At = Size;
   }
 
   // The search's result for a text read to its end; on BLOCK_FOUND the
@@ -566,7 +640,7 @@ class SRecordScanner {
     if (record) std::memcpy(record, Stream.Record(), HalStructSize);
     if (location) {
       auto found = std::make_unique<SRecordLocation>();
-      found->BlockOffset = static_cast<std::size_t>(Stream.BlockOffset());
+      found->BlockOffset = Stream.BlockOffset();
       found->PieceCount = Stream.PieceCount();
       std::copy(Stream.Pieces(), Stream.Pieces() + Stream.PieceCount(), found->Pieces);
       std::memcpy(found->Terminator, Terminator, TerminatorLength);
@@ -574,37 +648,92 @@ class SRecordScanner {
       found->RewrittenLength = LineText + Lines * TerminatorLength;
       found->Canonical = Canonical && !LineOpen && !(SeenFlags & LowerCase);
       found->Why = *why;
+      found->TextSize = Offset;
+      found->HeldLength = Offset;
+      if (ChangesInPlace(*found)) {
+        const SRecordPiece& lastPiece = found->Pieces[found->PieceCount - 1];
+        found->HeldOffset = found->Pieces[0].FileOffset;
+        found->HeldLength = RecordEnd(lastPiece) - found->HeldOffset;
+      }
       *location = std::move(found);
     }
     return BLOCK_FOUND;
   }
 
-  const std::uint8_t* const Bytes;
-  const std::size_t Size;
+  const std::uint8_t* Bytes = nullptr;  // the piece at hand
+  std::size_t Size = 0;
+  bool Last = false;
+  std::size_t At = 0;        // where the pass stands in the piece
+  std::uint64_t Offset = 0;  // of Bytes[0] in the text
+  bool Started = false;
   StreamSearch Stream;
-  std::size_t At = 0;             // where the pass stands
+  Mode State = Reading;
   unsigned SLines = 0;            // lines starting with 'S', counted up to 3
   std::uint32_t DataRecords = 0;  // S1 to S3 records so far, for an S5 count
   char Terminator[SRecordLocation::MaxTerminator] = {};
   std::size_t TerminatorLength = 0;
   bool TerminatorSeen = false;
   bool Canonical = true;
-  bool LineOpen = false;   // a line has been read and no line end yet
+  bool LineOpen = false;    // a line has been read and no line end yet
+  bool InTextLine = false;  // a text line reaches into the next piece
+  std::uint64_t TextLineLength = 0;
   unsigned SeenFlags = 0;  // flags of the records' digits
   std::uint64_t Lines = 0;
   std::uint64_t LineText = 0;  // characters of the rewritten lines, without line ends
-  // The first failure, at which the pass stopped: its reason and its line.
-  bool Failed = false;
+  // The first failure, after which the text is only checked: its reason.
   Reason FailedWhy = Reason::SRecordCorrupted;
-  std::size_t FailedAt = 0;
+  bool RestAtLineStart = false;
 };
 
 int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
            std::unique_ptr<BlockLocation>* location, std::size_t chunk) {
   *why = Reason::NoConfigData;
   if (!bytes) return BLOCK_NONE;
-  SRecordScanner scanner(bytes, size, chunk);
-  return scanner.Run(record, why, location);
+  SRecordScanner scanner(size, chunk);
+  scanner.Feed(bytes, size, true);
+  return scanner.Finish(record, why, location);
+}
+
+// One record of the full rewrite: the record at bytes (size bytes at hand,
+// its 'S' first) in upper case with a fresh checksum and the block's bytes
+// (record, at data-stream offset block; the record's data start at stream
+// offset *stream), then the terminator, into out (room for MaxLine).
+// Returns the length written, 0 when the record is malformed; *read is the
+// length of the old record and *stream moves past its data.
+std::size_t RewriteRecord(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* record,
+                          const SRecordLocation& found, std::uint64_t* stream, char* out,
+                          std::size_t* read) {
+  const unsigned type = bytes[1];
+  const std::size_t addressBytes = AddressBytes[type];
+  unsigned flags = size >= 4 ? Pair(bytes + 2) : NotHex;
+  const std::size_t count = flags & 0xFF;
+  if ((flags & NotHex) || count < addressBytes + 1 ||
+      (!HasData(type) && count != addressBytes + 1) || (size - 4) / 2 < count)
+    return 0;
+  const std::uint8_t* p = bytes + 2;
+  char* o = out;
+  *o++ = 'S';
+  *o++ = static_cast<char>(type);
+  unsigned sum = 0;
+  for (std::size_t k = 0; k <= addressBytes; ++k, p += 2) {  // count and address
+    const unsigned v = Pair(p);
+    flags |= v;
+    sum += v;
+    o = PutByte(o, v);
+  }
+  const std::size_t dataBytes = count - addressBytes - 1;
+  std::uint8_t data[MaxRecordData];
+  DecodePairs(p, dataBytes, data, flags);
+  if (flags & NotHex) return 0;
+  PutBlockBytes(data, dataBytes, *stream, record, found.BlockOffset);
+  sum += EncodePairs(data, dataBytes, o);
+  o += 2 * dataBytes;
+  o = PutByte(o, ~sum);
+  std::memcpy(o, found.Terminator, found.TerminatorLength);
+  o += found.TerminatorLength;
+  *stream += dataBytes;
+  *read = 4 + 2 * count;
+  return static_cast<std::size_t>(o - out);
 }
 
 // Collects the rewritten text as the part that differs from the old one:
@@ -690,7 +819,6 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
   const std::uint64_t block = found.BlockOffset;
   std::uint64_t stream = 0;
   char line[MaxLine];
-  std::uint8_t data[MaxRecordData];
   std::size_t i = 0;
   while (i < size) {
     const std::uint8_t c = bytes[i];
@@ -699,38 +827,11 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
       continue;
     }
     if (c == 'S' && i + 1 < size && AddressBytes[bytes[i + 1]] != 0) {
-      const unsigned type = bytes[i + 1];
-      const std::size_t addressBytes = AddressBytes[type];
-      unsigned flags = size - i >= 4 ? Pair(bytes + i + 2) : NotHex;
-      const std::size_t count = flags & 0xFF;
-      if ((flags & NotHex) || count < addressBytes + 1 ||
-          (!HasData(type) && count != addressBytes + 1) || (size - i - 4) / 2 < count)
-        return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
-      const std::uint8_t* p = bytes + i + 2;
-      char* o = line;
-      *o++ = 'S';
-      *o++ = static_cast<char>(type);
-      unsigned sum = 0;
-      for (std::size_t k = 0; k <= addressBytes; ++k, p += 2) {  // count and address
-        const unsigned v = Pair(p);
-        flags |= v;
-        sum += v;
-        o = PutByte(o, v);
-      }
-      const std::size_t dataBytes = count - addressBytes - 1;
-      DecodePairs(p, dataBytes, data, flags);
-      p += 2 * dataBytes;
-      if (flags & NotHex) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
-      PutBlockBytes(data, dataBytes, stream, record, block);
-      sum += EncodePairs(data, dataBytes, o);
-      o += 2 * dataBytes;
-      o = PutByte(o, ~sum);
-      std::memcpy(o, found.Terminator, found.TerminatorLength);
-      o += found.TerminatorLength;
-      if (!out.Put(line, static_cast<std::size_t>(o - line)))
-        return *why = out.Why(), BLOCK_INVALID;
-      stream += dataBytes;
-      i = static_cast<std::size_t>(p - bytes) + 2;
+      std::size_t read = 0;
+      const std::size_t n = RewriteRecord(bytes + i, size - i, record, found, &stream, line, &read);
+      if (n == 0) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
+      if (!out.Put(line, n)) return *why = out.Why(), BLOCK_INVALID;
+      i += read;
     } else {
       std::size_t end = i;
       while (end < size && !IsLineEnd(bytes[end])) ++end;
@@ -753,20 +854,185 @@ int Rewrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t s
   return BLOCK_FOUND;
 }
 
+// The full rewrite of Rewrite made piece by piece: the old text is read
+// through a buffer of RewriteIn bytes, the new one made into a buffer of
+// RewriteOut bytes as ReadAt asks for it. A record or run of line ends is
+// only begun with BlockScanner::MaxRest bytes at hand (or the text's end);
+// a text line may reach over several reads.
+constexpr std::size_t RewriteIn = std::size_t{1} << 20;
+constexpr std::size_t RewriteOut = std::size_t{1} << 20;
+
+class SRecordRewrite final : public ImageRewrite {
+ public:
+  SRecordRewrite(const std::uint8_t* record, const SRecordLocation& found, const PieceSource& old,
+                 std::uint64_t size)
+      : Found(found), Old(old), OldSize(size) {
+    std::memcpy(Record, record, HalStructSize);
+  }
+
+  bool Start() {
+    // (No more room than the texts need.)
+    InRoom = static_cast<std::size_t>(
+        std::min<std::uint64_t>(RewriteIn, std::max<std::uint64_t>(OldSize, 1)));
+    OutRoom = static_cast<std::size_t>(
+        std::min<std::uint64_t>(RewriteOut, std::max<std::uint64_t>(Found.RewrittenLength, 1)));
+    In.reset(new (std::nothrow) std::uint8_t[BlockScanner::MaxRest + InRoom]);
+    Out.reset(new (std::nothrow) std::uint8_t[OutRoom + MaxLine]);
+    return In && Out;
+  }
+
+  std::uint64_t Length() const override { return Found.RewrittenLength; }
+  Reason Why() const override { return FailedWhy; }
+
+  bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
+              std::size_t* got) const override {
+    return const_cast<SRecordRewrite*>(this)->Read(offset, static_cast<std::uint8_t*>(bytes),
+                                                   length, got);
+  }
+
+ private:
+  bool Read(std::uint64_t offset, std::uint8_t* bytes, std::size_t length, std::size_t* got) {
+    *got = 0;
+    if (offset < Given) return Fail(Reason::SRecordCorrupted);
+    // A read further on: the text before it is made and let go.
+    while (Given < offset) {
+      if (OutAt == OutSize) {
+        OutAt = OutSize = 0;
+        if (!Make()) return false;
+        if (OutSize == 0) return Fail(Reason::SRecordCorrupted);
+      }
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(offset - Given, OutSize - OutAt));
+      OutAt += n;
+      Given += n;
+    }
+    while (*got < length) {
+      if (OutAt == OutSize) {
+        OutAt = OutSize = 0;
+        if (!Make()) return false;
+        if (OutSize == 0) break;  // the end of the new text
+      }
+      const std::size_t n = std::min(length - *got, OutSize - OutAt);
+      std::memcpy(bytes + *got, Out.get() + OutAt, n);
+      OutAt += n;
+      *got += n;
+    }
+    Given += *got;
+    // The text made must be as long as the search worked out.
+    if (*got < length && Given != Found.RewrittenLength) return Fail(Reason::SRecordCorrupted);
+    return true;
+  }
+
+  // Makes the next lines of the new text into Out (nothing at its end).
+  bool Make() {
+    while (OutSize < OutRoom) {
+      if (!Fill()) return false;
+      if (InAt == InSize && !InText) return true;
+      if (InText) {
+        if (!TextPart()) return false;
+        continue;
+      }
+      const std::uint8_t c = In[InAt];
+      if (IsLineEnd(c)) {
+        ++InAt;
+        continue;
+      }
+      if (c == 'S' && InAt + 1 < InSize && AddressBytes[In[InAt + 1]] != 0) {
+        if (!RecordLine()) return false;
+      } else {
+        InText = true;
+      }
+    }
+    return true;
+  }
+
+  // Keeps MaxRest bytes of the old text at hand where it has them.
+  bool Fill() {
+    if (InSize - InAt >= BlockScanner::MaxRest || ReadTo == OldSize) return true;
+    std::memmove(In.get(), In.get() + InAt, InSize - InAt);
+    InSize -= InAt;
+    InAt = 0;
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(InRoom, OldSize - ReadTo));
+    std::size_t read = 0;
+    if (!Old.ReadAt(ReadTo, In.get() + InSize, n, &read)) return false;
+    if (read != n) return Fail(Reason::ChangedWhileSaved);
+    InSize += n;
+    ReadTo += n;
+    return true;
+  }
+
+  // The record at InAt, in upper case with a fresh checksum and the block's
+  // bytes, and the terminator.
+  bool RecordLine() {
+    std::size_t read = 0;
+    const std::size_t n = RewriteRecord(In.get() + InAt, InSize - InAt, Record, Found, &Stream,
+                                        reinterpret_cast<char*>(Out.get() + OutSize), &read);
+    if (n == 0) return Fail(Reason::SRecordCorrupted);
+    OutSize += n;
+    InAt += read;
+    return true;
+  }
+
+  // Of the text line at InAt, what the old text at hand and Out's room
+  // hold: as it stands but for the block bytes in it; the terminator once
+  // it ends.
+  bool TextPart() {
+    std::size_t end = InAt;
+    while (end < InSize && !IsLineEnd(In[end])) ++end;
+    const std::size_t n = std::min(end - InAt, OutRoom + MaxLine - OutSize);
+    std::memcpy(Out.get() + OutSize, In.get() + InAt, n);
+    PutBlockBytes(Out.get() + OutSize, n, Stream, Record, Found.BlockOffset);
+    OutSize += n;
+    Stream += n;
+    InAt += n;
+    if (InAt < InSize || ReadTo == OldSize) {
+      // A line end or the text's end: the line ends.
+      if (InAt == end && OutRoom + MaxLine - OutSize >= Found.TerminatorLength) {
+        std::memcpy(Out.get() + OutSize, Found.Terminator, Found.TerminatorLength);
+        OutSize += Found.TerminatorLength;
+        InText = false;
+      }
+    }
+    return true;
+  }
+
+  bool Fail(Reason why) {
+    FailedWhy = why;
+    return false;
+  }
+
+  const SRecordLocation Found;
+  const PieceSource& Old;
+  const std::uint64_t OldSize;
+  std::uint8_t Record[HalStructSize];
+  std::unique_ptr<std::uint8_t[]> In, Out;
+  std::size_t InRoom = 0, OutRoom = 0;
+  std::size_t InAt = 0, InSize = 0;    // the old text at hand: In[InAt, InSize)
+  std::uint64_t ReadTo = 0;            // of the old text, read into In
+  std::size_t OutAt = 0, OutSize = 0;  // the new text made: Out[OutAt, OutSize)
+  std::uint64_t Given = 0;             // of the new text, handed out
+  std::uint64_t Stream = 0;            // data-stream offset of the next data byte
+  bool InText = false;                 // a text line goes on at InAt
+  Reason FailedWhy = Reason::System;
+};
+
 // The new data digits and checksum of a block record (a record of a
-// canonical text); returns their length, 0 when the record is not there.
+// canonical text; bytes: the text from file offset base on); returns their
+// length, 0 when the record is not there.
 std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record,
-                      const std::uint8_t* bytes, std::size_t size, std::uint64_t block, char* out) {
+                      const std::uint8_t* bytes, std::size_t size, std::uint64_t base,
+                      std::uint64_t block, char* out) {
   const std::size_t addressBytes = AddressBytes[static_cast<std::uint8_t>(piece.Type)];
   if (!HasData(static_cast<std::uint8_t>(piece.Type)) || addressBytes == 0 ||
-      piece.DataBytes > MaxRecordData)
+      piece.DataBytes > MaxRecordData || piece.FileOffset < base)
     return 0;
   const std::size_t count = addressBytes + piece.DataBytes + 1;
-  if (piece.FileOffset > size || size - piece.FileOffset < 4 + 2 * count ||
-      bytes[piece.FileOffset] != 'S' ||
-      bytes[piece.FileOffset + 1] != static_cast<std::uint8_t>(piece.Type))
-    return 0;
-  const std::uint8_t* p = bytes + piece.FileOffset + 2;
+  const std::uint64_t at = piece.FileOffset - base;
+  if (at > size || size - at < 4 + 2 * count) return 0;
+  const std::uint8_t* line = bytes + at;
+  if (line[0] != 'S' || line[1] != static_cast<std::uint8_t>(piece.Type)) return 0;
+  const std::uint8_t* p = line + 2;
   unsigned flags = 0;
   unsigned sum = 0;
   for (std::size_t k = 0; k <= addressBytes; ++k, p += 2) {  // count and address
@@ -776,7 +1042,7 @@ std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record,
   }
   std::uint8_t data[MaxRecordData];
   DecodePairs(p, piece.DataBytes, data, flags);
-  if ((flags & NotHex) || (Pair(bytes + piece.FileOffset + 2) & 0xFF) != count) return 0;
+  if ((flags & NotHex) || (Pair(line + 2) & 0xFF) != count) return 0;
   PutBlockBytes(data, piece.DataBytes, piece.DataOffset, record, block);
   sum += EncodePairs(data, piece.DataBytes, out);
   PutByte(out + 2 * piece.DataBytes, ~sum);
@@ -784,17 +1050,23 @@ std::size_t NewDigits(const SRecordPiece& piece, const std::uint8_t* record,
 }
 
 // A canonical text: only the data digits and checksums of the block
-// records change, in place.
+// records change, in place. bytes: the text from file offset base on; the
+// change's offset is within bytes.
 int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-                   const SRecordLocation& found, ImageChange* change, Reason* why) {
+                   std::uint64_t base, const SRecordLocation& found, ImageChange* change,
+                   Reason* why) {
   char digits[2 * MaxRecordData + 2];
   std::size_t first = size, last = 0;  // the bytes that differ: [first, last)
+  // Where the data digits of a piece (checked by NewDigits) start in bytes.
+  auto digitsAt = [&](const SRecordPiece& piece) {
+    return static_cast<std::size_t>(piece.FileOffset - base) + 4 +
+           2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+  };
   for (std::size_t k = 0; k < found.PieceCount; ++k) {
     const SRecordPiece& piece = found.Pieces[k];
-    const std::size_t n = NewDigits(piece, record, bytes, size, found.BlockOffset, digits);
+    const std::size_t n = NewDigits(piece, record, bytes, size, base, found.BlockOffset, digits);
     if (n == 0) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
-    const std::size_t at =
-        piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+    const std::size_t at = digitsAt(piece);
     for (std::size_t j = 0; j < n; ++j) {
       if (static_cast<std::uint8_t>(digits[j]) != bytes[at + j]) {
         first = std::min(first, at + j);
@@ -807,9 +1079,8 @@ int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::s
   change->Bytes.assign(bytes + first, bytes + first + change->Removed);
   for (std::size_t k = 0; k < found.PieceCount && first < last; ++k) {
     const SRecordPiece& piece = found.Pieces[k];
-    const std::size_t n = NewDigits(piece, record, bytes, size, found.BlockOffset, digits);
-    const std::size_t at =
-        piece.FileOffset + 4 + 2 * AddressBytes[static_cast<std::uint8_t>(piece.Type)];
+    const std::size_t n = NewDigits(piece, record, bytes, size, base, found.BlockOffset, digits);
+    const std::size_t at = digitsAt(piece);
     for (std::size_t j = 0; j < n; ++j) {
       if (at + j >= first && at + j < last)
         change->Bytes[at + j - first] = static_cast<std::uint8_t>(digits[j]);
@@ -819,12 +1090,12 @@ int RewriteInPlace(const std::uint8_t* record, const std::uint8_t* bytes, std::s
   return BLOCK_FOUND;
 }
 
+// bytes: the whole text (base 0), or for a store in place the block
+// records from base on.
 int PlanChange(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
-               const SRecordLocation& found, ImageChange* change, Reason* why) {
-  bool inPlace = found.Canonical;
-  for (std::size_t k = 0; k < found.PieceCount; ++k)
-    inPlace = inPlace && found.Pieces[k].Type != '?';
-  if (inPlace) return RewriteInPlace(record, bytes, size, found, change, why);
+               std::uint64_t base, const SRecordLocation& found, ImageChange* change, Reason* why) {
+  if (ChangesInPlace(found)) return RewriteInPlace(record, bytes, size, base, found, change, why);
+  if (base != 0) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
   return Rewrite(record, bytes, size, found, change, why);
 }
 
@@ -852,7 +1123,7 @@ int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size
     return BLOCK_INVALID;
   }
   ImageChange change;
-  result = PlanChange(record, bytes, *size, found, &change, why);
+  result = PlanChange(record, bytes, *size, 0, found, &change, why);
   if (result != BLOCK_FOUND) return result;
   // Each block byte lands in the record it came from.
   const std::size_t at = static_cast<std::size_t>(change.Offset);  // within the text
@@ -866,11 +1137,33 @@ int WriteSRecordBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size
 int PlanSRecordWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
                      const BlockLocation& location, ImageChange* change, Reason* why) {
   const auto& found = static_cast<const SRecordLocation&>(location);
+  // The whole text, or the part of it the location holds.
+  std::uint64_t base = 0;
+  if (size != found.TextSize) {
+    if (size != found.HeldLength) return *why = Reason::SRecordCorrupted, BLOCK_INVALID;
+    base = found.HeldOffset;
+  }
   // The room a save has for the rewrite.
   if (size > SIZE_MAX - SaveHeadroom) return *why = Reason::OutOfMemory, BLOCK_INVALID;
-  if (found.RewrittenLength > size + SaveHeadroom)
+  if (found.RewrittenLength > found.TextSize + SaveHeadroom)
     return *why = Reason::RewriteTooLarge, BLOCK_INVALID;
-  return PlanChange(record, bytes, size, found, change, why);
+  return PlanChange(record, bytes, size, base, found, change, why);
+}
+
+std::unique_ptr<BlockScanner> NewSRecordScanner(std::uint64_t size) {
+  return std::make_unique<SRecordScanner>(size, SRecordSearchChunk);
+}
+
+std::unique_ptr<ImageRewrite> NewSRecordRewrite(const std::uint8_t* record,
+                                                const BlockLocation& location,
+                                                const PieceSource& old, std::uint64_t size,
+                                                Reason* why) {
+  const auto& found = static_cast<const SRecordLocation&>(location);
+  if (found.RewrittenLength > size + SaveHeadroom) return *why = Reason::RewriteTooLarge, nullptr;
+  auto rewrite = std::make_unique<SRecordRewrite>(record, found, old, size);
+  if (!rewrite->Start()) return *why = Reason::OutOfMemory, nullptr;
+  *why = found.Why;
+  return rewrite;
 }
 
 bool IsSRecordText(const std::uint8_t* bytes, std::size_t size) {

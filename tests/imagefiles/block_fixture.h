@@ -1,6 +1,7 @@
 // Small builders for the image tests: a configuration block and PRC files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,6 +23,32 @@ inline Bytes Block(std::uint8_t fill, bool bigEndian = false) {
   b[19] = bigEndian ? 0x42 : 0x00;
   for (int i = 20; i < 66; ++i) b[i] = static_cast<std::uint8_t>(fill + i);
   return b;
+}
+
+// An S-record text of the data: S3 records of 32 bytes and an S7 end
+// record, each line followed by end, the digits in upper or lower case.
+inline std::string S3Text(const Bytes& data, bool lower = false, const char* end = "\r\n") {
+  const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+  std::string text;
+  text.reserve(data.size() * 5 / 2 + 64);
+  for (std::size_t at = 0; at < data.size(); at += 32) {
+    const std::size_t n = data.size() - at < 32 ? data.size() - at : 32;
+    Bytes fields = {static_cast<std::uint8_t>(n + 5)};
+    for (int k = 3; k >= 0; --k) fields.push_back(static_cast<std::uint8_t>(at >> (8 * k)));
+    fields.insert(fields.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                  data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    unsigned sum = 0;
+    for (std::uint8_t b : fields) sum += b;
+    fields.push_back(static_cast<std::uint8_t>(~sum));
+    text += "S3";
+    for (std::uint8_t b : fields) {
+      text += digits[b >> 4];
+      text += digits[b & 15];
+    }
+    text += end;
+  }
+  // S7: count 5, address 0, checksum 0xFA.
+  return text + (lower ? "S70500000000fa" : "S70500000000FA") + end;
 }
 
 inline void PutBe32(Bytes& b, std::size_t at, std::uint32_t v) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Block;
 using test::Bytes;
+using test::S3Text;
 
 struct Collect : Reporter {
   std::vector<std::string> Texts;
@@ -484,6 +486,7 @@ class FailingFiles : public FileSystem {
     FailRename
   } FailAt = FailNothing;
   int FailCall = 1;                      // which call of the step fails (1: the first)
+  std::size_t LargestImageMemory = 0;    // the most image memory asked for at once
   bool Replaceable = true;               // what CanReplace answers when the system says yes
   std::vector<std::string> Temporaries;  // every temporary made
   std::vector<std::string> Besides;      // what each CreateTemporary was asked to make one beside
@@ -546,7 +549,10 @@ class FailingFiles : public FileSystem {
   }
   void Discard(File* temporary) override { Real.Discard(temporary); }
   bool Exists(const char* path) override { return Real.Exists(path); }
-  std::uint8_t* ImageMemory(std::size_t size) override { return Real.ImageMemory(size); }
+  std::uint8_t* ImageMemory(std::size_t size) override {
+    LargestImageMemory = std::max(LargestImageMemory, size);
+    return Real.ImageMemory(size);
+  }
   void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) override {
     Real.ReleaseImageMemory(bytes, size);
   }
@@ -1063,6 +1069,166 @@ TEST_F(ConfigFile, LargeRawImagesAreSearchedPieceByPiece) {
   EXPECT_EQ(reporter.Texts[0],
             "File \"" + path + "\" could not be saved because:\n\ninjected failure");
   EXPECT_EQ(Read(path), image);
+}
+
+TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
+  // Texts of several read pieces (5 MB): searched as they are read; a
+  // canonical one saved holding only the records of its block, one that
+  // is rewritten whole made into the new file as the old one is read.
+  constexpr std::size_t Piece = std::size_t{1} << 20;
+  const Bytes older = Block(0x11);
+  const Bytes edited = Block(0x5A);
+  const Bytes filler = Filler(2000000, 0x80);
+  auto with = [&](std::size_t at, const Bytes& block) {
+    Bytes data = filler;
+    std::copy(block.begin(), block.end(), data.begin() + static_cast<std::ptrdiff_t>(at));
+    return data;
+  };
+  // The data offset whose record line holds text offset `text` (79 characters a line).
+  auto near = [](std::size_t text) { return text / 79 * 32; };
+  const std::string lf = S3Text(with(near(2 * Piece), older), false, "\n");
+  // The digits of one record (one after the block's) in lower case.
+  std::string oneLower = lf;
+  const std::size_t after = lf.find('\n', lf.find("S3", near(2 * Piece) / 32 * 79 + 3 * 79)) + 1;
+  std::transform(oneLower.begin() + static_cast<std::ptrdiff_t>(after + 2),
+                 oneLower.begin() + static_cast<std::ptrdiff_t>(after + 78),
+                 oneLower.begin() + static_cast<std::ptrdiff_t>(after + 2), [](char c) {
+                   return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                 });
+  // CR LF after the first line, LF after the others.
+  const std::string mixed = lf.substr(0, 78) + "\r" + lf.substr(78);
+  const std::size_t MostHeld = 64 * 1024;
+  struct Case {
+    const char* Name;
+    std::string Image;
+    std::string Expected;
+    bool Replaceable;
+  } cases[] = {
+      {"canonical, block at the start", S3Text(with(0, older), false, "\n"),
+       S3Text(with(0, edited), false, "\n"), true},
+      {"canonical, block across the first piece's end",
+       S3Text(with(near(Piece) - 20, older), false, "\n"),
+       S3Text(with(near(Piece) - 20, edited), false, "\n"), true},
+      {"canonical, block at the end", S3Text(with(filler.size() - 66, older), false, "\n"),
+       S3Text(with(filler.size() - 66, edited), false, "\n"), true},
+      {"lower-case digits", S3Text(with(near(2 * Piece), older), true, "\n"),
+       S3Text(with(near(2 * Piece), edited), false, "\n"), true},
+      {"lower-case digits, not replaceable", S3Text(with(near(2 * Piece), older), true, "\n"),
+       S3Text(with(near(2 * Piece), edited), false, "\n"), false},
+      {"mixed line ends", mixed, S3Text(with(near(2 * Piece), edited), false, "\r\n"), true},
+      {"mixed line ends, not replaceable", mixed,
+       S3Text(with(near(2 * Piece), edited), false, "\r\n"), false},
+      {"one record in lower case beside the block", oneLower,
+       S3Text(with(near(2 * Piece), edited), false, "\n"), true},
+  };
+  ConfigContext ctx;
+  std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+  for (const Case& c : cases) {
+    const Bytes image = Text(c.Image);
+    const Bytes expected = Text(c.Expected);
+    const std::string path = Write("large.s9", image);
+    FailingFiles files;
+    files.Replaceable = c.Replaceable;
+    Collect reporter;
+    ConfigContext loaded;
+    ASSERT_TRUE(OpenConfigFile(loaded, path.c_str(), reporter, files)) << c.Name;
+    EXPECT_EQ(std::memcmp(&loaded.Record, older.data(), HalStructSize), 0) << c.Name;
+    EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
+    // A dry run says what the save then does.
+    SavePreview preview;
+    FileOptions dry;
+    dry.DryRun = &preview;
+    ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files, dry)) << c.Name;
+    EXPECT_EQ(preview.OldSize, image.size()) << c.Name;
+    EXPECT_EQ(preview.NewSize, expected.size()) << c.Name;
+    if (image.size() == expected.size()) {
+      std::uint64_t differing = 0;
+      for (std::size_t i = 0; i < image.size(); ++i) differing += image[i] != expected[i];
+      EXPECT_EQ(preview.Differing, differing) << c.Name;
+    }
+    EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
+    ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << c.Name;
+    EXPECT_EQ(Read(path), expected) << c.Name;
+    EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
+    const std::string copy = Path("copy.s9");
+    ASSERT_TRUE(
+        SaveConfigFile(ctx, Write("large.s9", image).c_str(), copy.c_str(), false, reporter, files))
+        << c.Name;
+    EXPECT_EQ(Read(copy), expected) << c.Name;
+    fs::remove(copy);
+  }
+  // A large PRC whose DATA resource shrinks (a save encodes the literal
+  // pieces shorter): made as the old file is read, in place after a journal
+  // or into a new file. The large resource behind it moves, unchanged, and
+  // its entry in the table moves with it.
+  {
+    const Bytes sections[3] = {{1, 2, 3}, Cat({Filler(120, 3), BigEndian(older)}), {}};
+    const Bytes data = test::DataResource(0, sections, {});
+    const Bytes big = Filler(5000000, 0x21);
+    const Bytes before =
+        test::MakePrc({{"code", 1, Filler(30, 2)}, {"data", 0, data}, {"tbmp", 7, big}});
+    const std::size_t tbmpEntry = 78 + 10 * 2 + 6;
+    for (const bool replaceable : {true, false}) {
+      const std::string path = Write("large.prc", before);
+      FailingFiles files;
+      files.Replaceable = replaceable;
+      Collect reporter;
+      ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files))
+          << replaceable;
+      const Bytes after = Read(path);
+      ASSERT_LT(after.size(), before.size()) << replaceable;
+      const std::size_t shrunk = before.size() - after.size();
+      EXPECT_EQ(test::GetBe32(after, tbmpEntry), test::GetBe32(before, tbmpEntry) - shrunk);
+      EXPECT_TRUE(std::equal(before.begin(), before.begin() + tbmpEntry, after.begin()));
+      EXPECT_TRUE(std::equal(big.begin(), big.end(),
+                             after.end() - static_cast<std::ptrdiff_t>(big.size())));
+      ConfigContext reread;
+      ASSERT_TRUE(OpenConfigFile(reread, path.c_str(), reporter)) << replaceable;
+      EXPECT_EQ(std::memcmp(&reread.Record, edited.data(), HalStructSize), 0) << replaceable;
+    }
+  }
+  // A rewrite after a journal that fails half-way is undone from the
+  // journal: the file as it was, no journal left.
+  for (const auto step : {FailingFiles::FailWrite, FailingFiles::FailSetEnd}) {
+    const Bytes image = Text(mixed);
+    const std::string path = Write("large.s9", image);
+    FailingFiles files;
+    files.Replaceable = false;
+    files.FailAt = step;
+    // (The journal takes seven writes: its header, five pieces, its checksum.)
+    files.FailCall = step == FailingFiles::FailWrite ? 9 : 1;
+    Collect reporter;
+    EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << step;
+    EXPECT_EQ(Read(path), image) << step;
+    for (const auto& entry : fs::directory_iterator(Dir))
+      EXPECT_EQ(entry.path().filename().string().find(".62811cfg-"), std::string::npos)
+          << entry.path();
+  }
+  // What only shows late in a text still decides: a malformed record
+  // refuses it, a byte that is no text makes it no S-record file.
+  const std::string good = S3Text(with(100, older), false, "\n");
+  const std::size_t end = good.rfind("S7");
+  struct Late {
+    const char* Name;
+    std::string Text;
+    const char* Reason;
+  } late[] = {
+      {"a bad checksum past two pieces",
+       good.substr(0, end) + "S30500000000FF\n" + good.substr(end),
+       "This S-Record file contains corrupted information."},
+      {"a byte 0x80 past two pieces", good + "\x80\n",
+       "The file does not contain any configuration data."},
+  };
+  for (const Late& l : late) {
+    const std::string path = Write("late.s9", Text(l.Text));
+    Collect reporter;
+    ConfigContext loaded;
+    EXPECT_FALSE(OpenConfigFile(loaded, path.c_str(), reporter)) << l.Name;
+    ASSERT_EQ(reporter.Texts.size(), 1u) << l.Name;
+    EXPECT_EQ(reporter.Texts[0],
+              "File \"" + path + "\" could not be opened because:\n\n" + l.Reason)
+        << l.Name;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,15 @@ def record(big, width):
             struct.pack(order + "IIIH", 6000, 0x000D0000, 0x00000046, 70))
 
 
+def random_bytes(seed, n):
+    """n pseudo-random bytes (the same for the same seed and n); past 256 MiB
+    in pieces, as one call takes no more."""
+    r = random.Random(seed)
+    if n < 1 << 28:
+        return r.randbytes(n)
+    return b"".join(r.randbytes(min(1 << 24, n - i)) for i in range(0, n, 1 << 24))
+
+
 def raw(size, at, width):
     """Pseudo-random bytes (the same for the same size) with the record at at."""
     b = bytearray(random.Random(size).randbytes(size))
@@ -76,7 +85,7 @@ def prc(misordered, big=0):
              (b"data", 0, data),
              (b"pref", 0, bytes.fromhex("001e0000100000001000"))]
     if big:
-        table.insert(3, (b"tbmp", 1000, random.Random(big).randbytes(big)))
+        table.insert(3, (b"tbmp", 1000, random_bytes(big, big)))
     placed = [table[0], table[2], table[1]] + table[3:] if misordered else table
     header = bytearray(78)
     header[0:10] = b"FaultTests"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -438,6 +439,46 @@ TEST(Prc, RewriteRefusesAResourceListedBeforeDataButLyingBehindIt) {
     EXPECT_EQ(size, file->size());
     EXPECT_TRUE(std::equal(file->begin(), file->end(), buffer.begin()));
   }
+}
+
+TEST(Prc, APlanThatKeepsTheResourcesLengthChangesOnlyWithinIt) {
+  // A DATA resource in the encoder's own form, between two code resources:
+  // a record whose bytes encode to as many bytes is stored within the
+  // resource, the table and the large resource behind it untouched.
+  auto file = [](const Bytes& block) {
+    Bytes data(4, 0);
+    PutBe32(data, 0, 0x1234);
+    const Bytes plain[3] = {{1, 2, 3, 4, 5}, Cat({Repeat(40, 0x00), block, Repeat(20, 0xFF)}), {}};
+    for (int s = 0; s < 3; ++s) {
+      const std::size_t at = data.size();
+      data.resize(at + 4);
+      PutBe32(data, at, 0x10u * static_cast<std::uint32_t>(s + 1));
+      const Bytes code = s == 2 ? Bytes{} : Encode(plain[s]);
+      data.insert(data.end(), code.begin(), code.end());
+      data.push_back(0x00);
+    }
+    Bytes big(5000);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+    return MakePrc({{"code", 0, Repeat(30, 0x4E)}, {"data", 0, data}, {"code", 1, big}});
+  };
+  const Bytes before = file(Block(0x21, true));
+  const Bytes after = file(Block(0x5C, true));
+  ASSERT_EQ(before.size(), after.size());
+  std::unique_ptr<BlockLocation> location;
+  Reason why = Reason::System;
+  ASSERT_EQ(FindPrcBlock(before.data(), before.size(), nullptr, &why, &location), BLOCK_FOUND);
+  const auto& found = static_cast<const PrcImage&>(*location);
+  ImageChange change;
+  ASSERT_EQ(PlanPrcWrite(Block(0x5C, true).data(), before.data(), before.size(), *location, &change,
+                         &why),
+            BLOCK_FOUND);
+  EXPECT_TRUE(change.KeepsLength());
+  EXPECT_GE(change.Offset, found.ResourceOffset);
+  EXPECT_LE(change.Offset + change.Removed, found.ResourceOffset + found.ResourceLength);
+  Bytes applied = before;
+  std::copy(change.Bytes.begin(), change.Bytes.end(),
+            applied.begin() + static_cast<std::ptrdiff_t>(change.Offset));
+  EXPECT_EQ(applied, after);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 
 using test::Block;
 using test::Bytes;
+using test::S3Text;
 
 // One record line (no line end) with its checksum, written the plain way.
 std::string Rec(char type, std::uint32_t address, const Bytes& data, bool lower = false) {
@@ -515,31 +516,6 @@ Bytes WrongSize(std::uint8_t fill) {
   return b;
 }
 
-// S3 records of 32 bytes and an S7 end record, each line followed by end,
-// written with a table rather than Rec so that long streams are quick to build.
-std::string S3Text(const Bytes& data, bool lower = false, const char* end = "\r\n") {
-  const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
-  std::string text;
-  text.reserve(data.size() * 5 / 2 + 64);
-  for (std::size_t at = 0; at < data.size(); at += 32) {
-    const std::size_t n = std::min<std::size_t>(32, data.size() - at);
-    Bytes fields = {static_cast<std::uint8_t>(n + 5)};
-    for (int k = 3; k >= 0; --k) fields.push_back(static_cast<std::uint8_t>(at >> (8 * k)));
-    fields.insert(fields.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
-                  data.begin() + static_cast<std::ptrdiff_t>(at + n));
-    unsigned sum = 0;
-    for (std::uint8_t b : fields) sum += b;
-    fields.push_back(static_cast<std::uint8_t>(~sum));
-    text += "S3";
-    for (std::uint8_t b : fields) {
-      text += digits[b >> 4];
-      text += digits[b & 15];
-    }
-    text += end;
-  }
-  return text + Rec('7', 0, {}, lower) + end;
-}
-
 TEST(SRecord, BlocksAcrossWindowEdges) {
   // A block straddling the edge between two windows by 1 to 65 bytes, or
   // ending or beginning right at it: found and stored whole, with windows
@@ -709,6 +685,121 @@ TEST(SRecord, WhatIsNoSRecordTextDecidesBeforeDamage) {
       EXPECT_EQ(f.Record, Bytes(HalStructSize, 0xEE)) << c.Name;
     }
   }
+}
+
+}  // namespace
+}  // namespace qvd
+
+namespace qvd {
+namespace {
+
+// The search of a text fed in pieces of `piece` bytes, each rest handed
+// back first with the next piece, as a file layer does.
+Located LocateInPieces(const std::string& text, std::size_t piece) {
+  const Bytes bytes = ToBytes(text);
+  Located f{99, nullptr, Bytes(HalStructSize, 0xEE), nullptr};
+  std::unique_ptr<BlockScanner> scanner = NewSRecordScanner(bytes.size());
+  Bytes pending;
+  for (std::size_t at = 0; at < bytes.size() || at == 0;) {
+    const std::size_t n = std::min(piece, bytes.size() - at);
+    pending.insert(pending.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+    const bool last = at == bytes.size();
+    const std::size_t read = scanner->Feed(pending.data(), pending.size(), last);
+    EXPECT_TRUE(last ? read == pending.size() : pending.size() - read <= BlockScanner::MaxRest);
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(read));
+    if (last) break;
+  }
+  Reason why = Reason::NoConfigData;
+  f.Result = scanner->Finish(f.Record.data(), &why, &f.Location);
+  f.Message = ReasonText(why);
+  return f;
+}
+
+TEST(SRecord, ATextReadInPiecesGivesTheWholeTextsResult) {
+  const Bytes data = With(Filler(3000), 1500, Block(0x11));
+  const std::string canonical = S3Text(data, false, "\n");
+  const std::string longLine = "; " + std::string(2600, 'x') + "\r\n";
+  const std::string blank(3000, '\n');
+  const std::size_t end = canonical.rfind("S7");
+  const Bytes b = Block(0x33);
+  struct Case {
+    const char* Name;
+    std::string Text;
+  } cases[] = {
+      {"canonical", canonical},
+      {"CR LF", S3Text(data)},
+      {"lower case", S3Text(data, true)},
+      {"long text lines and runs of line ends",
+       longLine + blank + canonical.substr(0, end) + longLine + blank + canonical.substr(end)},
+      {"the block in a long text line",
+       Rec('0', 0, {}) + "\n" + std::string(1800, 'y') + "6281 HAL EXE" + "\n" +
+           Rec('1', 0, Bytes(b.begin() + 12, b.begin() + 40)) + "\n" +
+           Rec('1', 28, Bytes(b.begin() + 40, b.end())) + "\n" + Rec('9', 0, {}) + "\n"},
+      {"a bad checksum late",
+       canonical.substr(0, end) + "S30500000000FF\n" + canonical.substr(end)},
+      {"a bad checksum, then a byte 0x80 late", "S30500000000FF\n" + canonical + "\x80\n"},
+      {"a byte 0x01 late", canonical + std::string(1500, 'z') + "\x01"},
+      {"two lines starting with S only", "S30500000000FF\n" + std::string(5000, 'a') + "\nS\n"},
+  };
+  for (const Case& c : cases) {
+    const Located whole = Locate(c.Text);
+    for (std::size_t piece : {1, 3, 700, 1024, 1500, 4096}) {
+      const Located f = LocateInPieces(c.Text, piece);
+      const std::string name = std::string(c.Name) + ", pieces of " + std::to_string(piece);
+      ASSERT_EQ(f.Result, whole.Result) << name;
+      EXPECT_STREQ(f.Message, whole.Message) << name;
+      EXPECT_EQ(f.Record, whole.Record) << name;
+      if (f.Result != BLOCK_FOUND) continue;
+      const SRecordLocation& a = f.At();
+      const SRecordLocation& b = whole.At();
+      EXPECT_EQ(a.BlockOffset, b.BlockOffset) << name;
+      EXPECT_EQ(a.Canonical, b.Canonical) << name;
+      EXPECT_EQ(a.RewrittenLength, b.RewrittenLength) << name;
+      EXPECT_EQ(std::string(a.Terminator, a.TerminatorLength),
+                std::string(b.Terminator, b.TerminatorLength))
+          << name;
+      EXPECT_EQ(a.TextSize, c.Text.size()) << name;
+      EXPECT_EQ(a.HeldOffset, b.HeldOffset) << name;
+      EXPECT_EQ(a.HeldLength, b.HeldLength) << name;
+      // The records holding the block, wherever the pieces cut the text lines.
+      std::vector<std::uint64_t> recordsA, recordsB;
+      for (std::size_t k = 0; k < a.PieceCount; ++k)
+        if (a.Pieces[k].Type != '?') recordsA.push_back(a.Pieces[k].FileOffset);
+      for (std::size_t k = 0; k < b.PieceCount; ++k)
+        if (b.Pieces[k].Type != '?') recordsB.push_back(b.Pieces[k].FileOffset);
+      EXPECT_EQ(recordsA, recordsB) << name;
+    }
+  }
+}
+
+TEST(SRecord, ACanonicalTextIsStoredFromTheRecordsOfItsBlockAlone) {
+  // The plan from the held part (the block's records) is the plan from the
+  // whole text, at the same file offsets.
+  const std::string text = S3Text(With(Filler(3000), 1499, Block(0x11)), false, "\n");
+  const Located f = LocateInPieces(text, 1000);
+  ASSERT_EQ(f.Result, BLOCK_FOUND);
+  const SRecordLocation& at = f.At();
+  ASSERT_TRUE(at.Canonical);
+  // The block's 66 bytes from data offset 1499 on: the records of data
+  // offsets 1472 to 1567, 79 characters each line ("S3", 2 + 8 + 64 + 2
+  // digits and LF).
+  EXPECT_EQ(at.HeldOffset, 1472 / 32 * 79u);
+  EXPECT_EQ(at.HeldLength, 3 * 79u - 1);
+  const Bytes bytes = ToBytes(text);
+  const Bytes record = Block(0x5C);
+  ImageChange fromWhole, fromHeld;
+  Reason why = Reason::NoConfigData;
+  ASSERT_EQ(PlanSRecordWrite(record.data(), bytes.data(), bytes.size(), at, &fromWhole, &why),
+            BLOCK_FOUND);
+  ASSERT_EQ(PlanSRecordWrite(record.data(), bytes.data() + at.HeldOffset,
+                             static_cast<std::size_t>(at.HeldLength), at, &fromHeld, &why),
+            BLOCK_FOUND);
+  EXPECT_EQ(fromHeld.Offset + at.HeldOffset, fromWhole.Offset);
+  EXPECT_EQ(fromHeld.Removed, fromWhole.Removed);
+  EXPECT_EQ(fromHeld.Bytes, fromWhole.Bytes);
+  EXPECT_EQ(Apply(text, fromWhole), S3Text(With(Filler(3000), 1499, record), false, "\n"));
 }
 
 }  // namespace
