@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/folders.h"
+#include "cli/serve_calls.h"
 #include "cli/text_config.h"
 #include "cli/verbs.h"
 #include "cli/wildcards.h"
@@ -24,6 +25,16 @@ bool ApplyConfigText(ConfigContext& ctx, const std::string& name, const std::str
 }
 
 }  // namespace
+
+void SetServeCalls(serve::ServeOptions* options) {
+  options->Files = ImageOptions();
+  options->Unit = ValueUnit;
+  options->FindSettingByName = FindSettingByName;
+  options->ParseNumber = ParseNumber;
+  options->ParseSettingNumber = ParseSettingNumber;
+  options->WriteTextConfig = WriteTextConfig;
+  options->ApplyTextConfig = ApplyConfigText;
+}
 
 int RunServe(Args& args) {
   if (args.HasImage || !args.Edits.empty())
@@ -83,13 +94,7 @@ int RunServe(Args& args) {
       return ExitOpenFailed;
     }
   }
-  options.Files = ImageOptions();
-  options.Unit = ValueUnit;
-  options.FindSettingByName = FindSettingByName;
-  options.ParseNumber = ParseNumber;
-  options.ParseSettingNumber = ParseSettingNumber;
-  options.WriteTextConfig = WriteTextConfig;
-  options.ApplyTextConfig = ApplyConfigText;
+  SetServeCalls(&options);
   // The predefined panels as --panel finds them; none is no refusal here.
   static PanelList panels;  // 100 entries: not on the stack
   StderrReporter reporter;

@@ -661,6 +661,40 @@ class PageCalls(ServeTest):
         self.assertEqual(os.path.basename(doc["image"]["name"]), "copy.elf")
         self.assertEqual(sorted(os.listdir(folder)), sorted(IMAGES + ["copy.elf"]))
 
+    def test_save_as_never_writes_through_a_link(self):
+        folder = fresh_folder("save-as-link")
+        outside = fresh_folder("save-as-outside", ["hal-m68k.elf"])
+        os.symlink(os.path.join(outside, "hal-m68k.elf"), os.path.join(folder, "link.elf"))
+        s = self.start(*[os.path.join(folder, name) for name in IMAGES])
+        session = self.open(s, "hal-m68k.elf")["session"]
+        s.api("POST", "/api/edit", {"session": session, "key": "panel_width", "value": "320"})
+        for replace in [False, True]:
+            with self.subTest(replace=replace):
+                status, _, data = s.request("POST", "/api/save-as", {
+                    "session": session, "name": "link.elf", "replace": replace})
+                self.assert_error(status, data, 409)
+        self.assertTrue(os.path.islink(os.path.join(folder, "link.elf")))
+        with open(os.path.join(outside, "hal-m68k.elf"), "rb") as kept, \
+                open(os.path.join(FIXTURES, "hal-m68k.elf"), "rb") as original:
+            self.assertEqual(kept.read(), original.read())
+
+    def test_values_of_the_wrong_type_refused(self):
+        s = self.start(fresh_folder("wrong-types"))
+        session = self.open(s, "hal-m68k.elf")["session"]
+        # path, body: each a value of a type the path does not take
+        cases = [
+            ("/api/save-as", {"name": "hal-i686.exe", "replace": 1}),
+            ("/api/save-as", {"name": "hal-i686.exe", "replace": "yes"}),
+            ("/api/config-text", {"text": "", "name": 5}),
+            ("/api/config-text", {"text": "", "name": ["x.cfg"]}),
+            ("/api/diff", {"against": {"text": "", "name": {}}}),
+        ]
+        for path, body in cases:
+            with self.subTest(path=path, body=body):
+                status, _, data = s.request("POST", path, dict(body, session=session))
+                self.assert_error(status, data, 400)
+        self.assertEqual(sorted(os.listdir(os.path.join(WORK, "wrong-types"))), sorted(IMAGES))
+
 
 class Robustness(ServeTest):
     """Bad clients, slow clients and many clients."""
