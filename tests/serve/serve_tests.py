@@ -746,6 +746,17 @@ class Robustness(ServeTest):
                     self.assertRegex(answer[:12], rb"^HTTP/1\.1 4\d\d")
                 self.still_serves()
 
+    def test_a_body_is_never_taken_for_the_next_request(self):
+        s = self.server
+        head = "Host: %s\r\nCookie: %s\r\n" % (s.host, s.cookie)
+        hidden = ("GET /api/nothing HTTP/1.1\r\n" + head + "\r\n").encode()
+        # A GET with a body that reads as a request, then a request: two answers.
+        answer = self.exchange(("GET /api/images HTTP/1.1\r\n%sContent-Length: %d\r\n\r\n"
+                                % (head, len(hidden))).encode() + hidden
+                               + ("GET /api/images HTTP/1.1\r\n%sConnection: close\r\n\r\n"
+                                  % head).encode())
+        self.assertEqual(re.findall(rb"HTTP/1\.1 (\d+)", answer), [b"200", b"200"])
+
     def test_slow_client_blocks_nobody(self):
         s = self.server
         request = ("GET /api/images HTTP/1.1\r\nHost: %s\r\nCookie: %s\r\n\r\n"
