@@ -362,6 +362,19 @@ class Configuration(ServeTest):
                 self.assertEqual(doc["error"], 'File "%s" could not be opened because: %s'
                                  % (got[name]["name"], text))
 
+    def test_links_out_of_a_folder_are_not_served(self):
+        folder = fresh_folder("links")
+        outside = fresh_folder("links-outside", ["hal-sh4.elf"])
+        os.symlink(os.path.join(outside, "hal-sh4.elf"), os.path.join(folder, "out.elf"))
+        os.symlink("../links-outside/hal-sh4.elf", os.path.join(folder, "out-relative.elf"))
+        os.symlink("hal-m68k.elf", os.path.join(folder, "in.elf"))
+        os.symlink(os.path.join(folder, "missing.elf"), os.path.join(folder, "dangling.elf"))
+        s = self.start(folder)
+        status, doc = s.api("GET", "/api/images")
+        self.assertEqual(status, 200)
+        self.assertEqual(sorted(os.path.basename(i["name"]) for i in doc["images"]),
+                         sorted(IMAGES + ["in.elf"]))
+
     def test_config_matches_list_and_show(self):
         folder = fresh_folder("config")
         s = self.start(folder)
