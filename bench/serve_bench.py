@@ -13,8 +13,8 @@
     canonical file (its record changed in place) and a lower-case one
     (rewritten whole); target 1.5x.
 (e) how long other clients wait while one client's save of the 100 MB
-    S-record (rewritten whole) runs: the longest GET /api/images of a
-    client that asks all the time.
+    S-record (rewritten whole) runs: 50 clients that ask GET /api/images
+    all the time, each on its connection.
 
 The images lie in a folder on the disk (build/serve-bench), not tmpfs.
 
@@ -41,6 +41,7 @@ CLI = os.path.join(BUILD, "src", "cli", "62811cli")
 FIXTURES = os.path.join(ROOT, "tests", "imagefiles", "fixtures")
 FOLDER = os.path.join(ROOT, "build", "serve-bench")
 BIG = 100 * 1000 * 1000
+CLIENTS = 50  # that ask while a save runs
 rows = []
 
 
@@ -197,26 +198,34 @@ def waits_during_save(server):
     saver = Client(server)
     session = open_session(saver, "lower.s9")
     saver.call("POST", "/api/edit", {"session": session, "key": "panel_height", "value": 123})
-    asker = Client(server)
-    waits, stop = [], threading.Event()
+    askers = [Client(server) for _ in range(CLIENTS)]
+    waits, stop = [], threading.Event()  # (started, seconds) of each request
 
-    def ask():
+    def ask(asker):
         while not stop.is_set():
             started = time.perf_counter()
             asker.call("GET", "/api/images")
-            waits.append((time.perf_counter() - started) * 1000)
+            waits.append((started, time.perf_counter() - started))
 
-    thread = threading.Thread(target=ask)
-    thread.start()
-    time.sleep(0.1)
+    threads = [threading.Thread(target=ask, args=(asker,)) for asker in askers]
+    for thread in threads:
+        thread.start()
+    time.sleep(0.3)
     started = time.perf_counter()
     saver.call("POST", "/api/save", {"session": session})
-    took = (time.perf_counter() - started) * 1000
-    time.sleep(0.1)
+    ended = time.perf_counter()
+    time.sleep(0.3)
     stop.set()
-    thread.join(60)
-    row("(e) longest wait of another client during a %.0f ms save" % took,
-        "%.0f ms (%d requests)" % (max(waits), len(waits)), "(measured)", True)
+    for thread in threads:
+        thread.join(60)
+    before = [w for s, w in waits if s + w < started]
+    during = [w for s, w in waits if s < ended and s + w > started]
+    row("(e) %d clients' GET /api/images: median before the save" % CLIENTS,
+        "%.1f ms (%d requests)" % (statistics.median(before) * 1000, len(before)), "(measured)",
+        True)
+    row("(e) ... during a %.0f ms save: median, longest" % ((ended - started) * 1000),
+        "%.0f ms, %.0f ms (%d requests)" % (statistics.median(during) * 1000,
+                                            max(during) * 1000, len(during)), "(measured)", True)
 
 
 def main():
