@@ -274,7 +274,7 @@ Step AfterHeader(beast::error_code error, const RequestParser& parser, ServerSta
     Step redirect{Step::Send, {}, 0};
     redirect.Reply.Status = 303;
     redirect.Reply.ContentType = "text/plain";
-    redirect.Reply.Keep = true;
+    redirect.Reply.Keep = request.keep_alive();
     redirect.Reply.Location = "/";
     redirect.Reply.Cookie = cookie;
     return redirect;

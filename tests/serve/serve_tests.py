@@ -770,6 +770,20 @@ class Robustness(ServeTest):
                                   % head).encode())
         self.assertEqual(re.findall(rb"HTTP/1\.1 (\d+)", answer), [b"200", b"200"])
 
+    def test_first_visit_that_closes_is_closed(self):
+        s = self.server
+        with socket.create_connection(("127.0.0.1", s.port), timeout=10) as raw:
+            raw.sendall(("GET /?token=%s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n"
+                         % (s.token, s.host)).encode())
+            answer = b""
+            while True:  # to the end of the stream: a connection kept open times out here
+                piece = raw.recv(4096)
+                if not piece:
+                    break
+                answer += piece
+        self.assertRegex(answer, rb"^HTTP/1\.1 303 ")
+        self.assertIn(b"\r\nConnection: close\r\n", answer)
+
     def test_slow_client_blocks_nobody(self):
         s = self.server
         request = ("GET /api/images HTTP/1.1\r\nHost: %s\r\nCookie: %s\r\n\r\n"
