@@ -39,7 +39,8 @@ for t in "${targets[@]}"; do
     build_serve || { echo "fuzz: building $t failed"; exit 1; }
     cp -n "$root"/fuzz/serve-seeds/* "$corpus"/ 2>/dev/null || true
     export QVD_FIXTURES="$root/tests/imagefiles/fixtures" QVD_PANELS="$root/data"
-    extra=(-max_len=65536 -timeout=30 -dict="$root/fuzz/serve.dict")
+    # The target works in a folder of its own: its artifacts go here.
+    extra=(-max_len=65536 -timeout=30 -dict="$root/fuzz/serve.dict" -artifact_prefix="$out/")
   else
     clang++ "${flags[@]}" -o "$out/${t}_fuzz" "$root/fuzz/${t}_fuzz.cpp" \
       "$root/src/imagefiles/raw_image.cpp" "$root/src/imagefiles/srecord_image.cpp" \

@@ -14,8 +14,10 @@
 //
 // Every answer must be a status the server means (never 500), a JSON
 // answer must be JSON with one-line errors, the response must be
-// serialisable; nothing outside the served folder may change and nothing
-// but regular files may appear in it.
+// serialisable; nothing outside the served folder may change, nothing but
+// regular files may appear in it and no save may leave a file of its own
+// behind. The fuzzer's own paths (corpus, artifacts) must be absolute:
+// the target works in a folder of its own.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,12 +28,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/serve_calls.h"
@@ -131,6 +135,12 @@ struct World {
     Options.OpenBrowser = false;
   }
 
+  // Gone once the fuzzer ends (kept after a crash, with what it did).
+  ~World() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Root, ignored);
+  }
+
   // The served folder as it was first made.
   void Restore() {
     for (const std::string& name : Entries(Served)) ::unlink((Served + "/" + name).c_str());
@@ -159,6 +169,8 @@ struct World {
         ReadAll(Outside + "/hal-m68k.elf") != OutsideBytes)
       Fail("a file outside the served folder changed");
     for (const std::string& name : Entries(Served)) {
+      // A save that ended (saved or refused) leaves no journal or copy.
+      if (name[0] == '.') Fail("a save left a file behind:", name);
       struct stat st;
       const std::string path = Served + "/" + name;
       if (::lstat(path.c_str(), &st) != 0) Fail("cannot stat", path);
