@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -161,6 +162,19 @@ struct World {
     return images;
   }
 
+  // The served folder's names with their bytes (a link's with where it leads).
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : Entries(Served)) {
+      std::error_code error;
+      const std::string path = Served + "/" + name;
+      files[name] = std::filesystem::is_symlink(path, error)
+                        ? "link to " + std::filesystem::read_symlink(path, error).string()
+                        : ReadAll(path);
+    }
+    return files;
+  }
+
   void CheckNothingEscaped() const {
     if (Entries(Root) != std::set<std::string>{"cwd", "outside", "served"})
       Fail("a file appeared beside the served folder");
@@ -262,12 +276,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t end = input.find("\n%%\n", start);
     if (end == std::string_view::npos) end = input.size();
     const std::string_view chunk = input.substr(start, end - start);
-    if (chunk.find("save") != std::string_view::npos) saved = true;
+    const bool saving = chunk.find("save") != std::string_view::npos;
+    saved = saved || saving;
+    std::map<std::string, std::string> before;
+    if (saving) before = world.Snapshot();
     const std::string bytes = Compose(chunk, session);
     // Some connections arrive a few bytes at a time.
     const std::size_t piece = chunk.size() % 5 == 0 ? 1 + chunk.size() % 11 : 0;
-    for (serve::Answer& answer : serve::AnswerReceived(bytes, state, piece))
+    bool taken = false;  // some request of the connection was answered 2xx
+    for (serve::Answer& answer : serve::AnswerReceived(bytes, state, piece)) {
+      taken = taken || answer.Status < 300;
       CheckAnswer(std::move(answer), &session);
+    }
+    // A refused request, and any with --read-only, changes no file.
+    if (saving && (!taken || world.Options.ReadOnly) && world.Snapshot() != before)
+      Fail("a refused request or a read-only server changed a file");
     start = end + 4;
   }
   world.CheckNothingEscaped();
