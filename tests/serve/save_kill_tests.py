@@ -3,7 +3,7 @@
 (SIGKILL) at random moments, the file is the old one or the new one byte for
 byte once it is next opened (a cut save's journal undone); stopped with
 SIGTERM, the save finishes first. The new bytes are what `62811cli write`
-makes with the same edits. Bounded: 20 kills, each server given 10 s.
+makes with the same edits. Bounded: 40 kills, each server given 10 s.
 
     save_kill_tests.py CLI FIXTURES WORKDIR
 """
@@ -23,7 +23,7 @@ import serve_tests  # noqa: E402 (the server runner of the API tests)
 
 CLI = FIXTURES = WORK = None
 EDITS = [("panel_width", "642"), ("panel_height", "200"), ("lcd_power_on_delay", "20")]
-ROUNDS = 20
+ROUNDS = 40
 IMAGE_BYTES = 16 * 1024 * 1024
 
 
@@ -67,29 +67,42 @@ class KilledDuringSave(unittest.TestCase):
         # On tmpfs a kill lands inside a write often enough to be seen.
         base = "/dev/shm" if os.path.isdir("/dev/shm") else WORK
         cls.root = tempfile.mkdtemp(prefix="qvd-save-kill-", dir=base)
-        cls.old_path = os.path.join(cls.root, "old.s9")
-        large_srecord(cls.old_path)
-        twin = os.path.join(cls.root, "twin.s9")
-        shutil.copyfile(cls.old_path, twin)
-        run = serve_tests.run_cli("write", "-i", twin, *sum((["-s", "%s=%s" % e] for e in EDITS), []))
-        assert run.returncode == 0, run.stderr
-        cls.old, cls.new = read(cls.old_path), read(twin)
-        cls.width = {cls.old: serve_tests.run_cli("get", "-i", cls.old_path, "panel_width").stdout,
-                     cls.new: serve_tests.run_cli("get", "-i", twin, "panel_width").stdout}
-        assert cls.old != cls.new and len(cls.old) >= IMAGE_BYTES
+        canonical = os.path.join(cls.root, "canonical.s9")
+        large_srecord(canonical)
+        # The same records in lower-case digits: a save rewrites every line
+        # (in place, under a journal of all the old bytes, when the file has
+        # a second name).
+        with open(canonical, "rb") as upper, open(os.path.join(cls.root, "lower.s9"), "wb") as lower:
+            lower.write(upper.read().translate(bytes.maketrans(b"ABCDEF", b"abcdef")))
+        # kind: (old bytes, new bytes as 62811cli write makes them, what get
+        # prints of each)
+        cls.images = {}
+        for kind in ["canonical", "lower"]:
+            old_path = os.path.join(cls.root, kind + ".s9")
+            twin = os.path.join(cls.root, kind + "-twin.s9")
+            shutil.copyfile(old_path, twin)
+            run = serve_tests.run_cli("write", "-i", twin,
+                                      *sum((["-s", "%s=%s" % e] for e in EDITS), []))
+            assert run.returncode == 0, run.stderr
+            old, new = read(old_path), read(twin)
+            assert old != new and len(old) >= IMAGE_BYTES
+            width = {old: serve_tests.run_cli("get", "-i", old_path, "panel_width").stdout,
+                     new: serve_tests.run_cli("get", "-i", twin, "panel_width").stdout}
+            cls.images[kind] = (old, new, width)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.root, ignore_errors=True)
 
-    def fresh(self, linked):
-        """The served folder with the old image (and a second name for it
-        elsewhere when linked, so that the save changes it in place)."""
+    def fresh(self, kind, linked):
+        """The served folder with the old image of kind (and a second name
+        for it elsewhere when linked, so that the save changes it in place)."""
         folder = os.path.join(self.root, "served")
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
         path = os.path.join(folder, "big.s9")
-        shutil.copyfile(self.old_path, path)
+        with open(path, "wb") as image:
+            image.write(self.images[kind][0])
         other = os.path.join(self.root, "other-name.s9")
         if os.path.exists(other):
             os.remove(other)
@@ -123,28 +136,30 @@ class KilledDuringSave(unittest.TestCase):
         server.proc.stdout.close()
         server.proc.stderr.close()
 
-    def save_time(self):
+    def save_time(self, kind, linked):
         """Seconds one save of the image takes through the server, unkilled."""
-        folder, path = self.fresh(False)
+        folder, path = self.fresh(kind, linked)
         server, session = self.edited_server(folder)
         started = time.monotonic()
         status, doc = server.api("POST", "/api/save", {"session": session})
         took = time.monotonic() - started
         self.assertEqual(status, 200, doc)
         self.assertEqual(server.stop(), 0)
-        self.assertEqual(read(path), self.new)
+        self.assertEqual(read(path), self.images[kind][1])
         return took
 
     def test_kill_leaves_old_or_new(self):
-        took = self.save_time()
+        variants = [(kind, linked) for kind in ["canonical", "lower"] for linked in [False, True]]
+        took = {variant: self.save_time(*variant) for variant in variants}
         seed = int(os.environ.get("QVD_KILL_SEED", time.time_ns() % 100000))
         rng = random.Random(seed)
         seen = {"old": 0, "new": 0, "journals": 0}
         for number in range(ROUNDS):
-            linked = number % 2 == 1
-            delay = rng.uniform(0, min(0.05, 1.2 * took))
-            with self.subTest(round=number, linked=linked, delay=delay, seed=seed):
-                folder, path = self.fresh(linked)
+            kind, linked = variants[number % len(variants)]
+            old, new, width = self.images[kind]
+            delay = rng.uniform(0, min(0.05, 1.2 * took[kind, linked]))
+            with self.subTest(round=number, kind=kind, linked=linked, delay=delay, seed=seed):
+                folder, path = self.fresh(kind, linked)
                 server, session = self.edited_server(folder)
                 raw = self.send_save(server, session)
                 time.sleep(delay)
@@ -155,32 +170,35 @@ class KilledDuringSave(unittest.TestCase):
                 opened = serve_tests.run_cli("get", "-i", path, "panel_width")
                 self.assertEqual(opened.returncode, 0, opened.stderr)
                 after = read(path)
-                self.assertIn(after, (self.old, self.new), "neither the old nor the new file")
-                seen["old" if after == self.old else "new"] += 1
-                self.assertEqual(opened.stdout, self.width[after])
+                self.assertIn(after, (old, new), "neither the old nor the new file")
+                seen["old" if after == old else "new"] += 1
+                self.assertEqual(opened.stdout, width[after])
                 if linked:
                     self.assertEqual(read(os.path.join(self.root, "other-name.s9")), after)
                 # Nothing of the save is left beside the file once it is open again.
                 self.assertEqual(os.listdir(folder), ["big.s9"])
-        print("\nsave of %d bytes: %.1f ms; kills (seed %d): %s" % (len(self.old), took * 1000,
-                                                                   seed, seen), file=sys.stderr)
+        print("\nsaves of %d bytes: %s ms; kills (seed %d): %s"
+              % (IMAGE_BYTES, ", ".join("%s%s %.1f" % (k, " linked" if l else "", t * 1000)
+                                        for (k, l), t in took.items()), seed, seen),
+              file=sys.stderr)
 
     def test_sigterm_lets_the_save_finish(self):
-        for linked in [False, True]:
-            with self.subTest(linked=linked):
-                folder, path = self.fresh(linked)
-                server, session = self.edited_server(folder)
-                before = chars_read(server.proc.pid)
-                raw = self.send_save(server, session)
-                # Stopped once the save has begun to read the image again.
-                deadline = time.monotonic() + 10
-                while (chars_read(server.proc.pid) - before < len(self.old) // 4
-                       and time.monotonic() < deadline):
-                    time.sleep(0.0005)
-                self.assertEqual(server.stop(), 0)
-                raw.close()
-                self.assertEqual(read(path), self.new)
-                self.assertEqual(sorted(os.listdir(folder)), ["big.s9"])
+        for kind in ["canonical", "lower"]:
+            for linked in [False, True]:
+                with self.subTest(kind=kind, linked=linked):
+                    folder, path = self.fresh(kind, linked)
+                    server, session = self.edited_server(folder)
+                    before = chars_read(server.proc.pid)
+                    raw = self.send_save(server, session)
+                    # Stopped once the save has begun to read the image again.
+                    deadline = time.monotonic() + 10
+                    while (chars_read(server.proc.pid) - before < IMAGE_BYTES // 4
+                           and time.monotonic() < deadline):
+                        time.sleep(0.0005)
+                    self.assertEqual(server.stop(), 0)
+                    raw.close()
+                    self.assertEqual(read(path), self.images[kind][1])
+                    self.assertEqual(sorted(os.listdir(folder)), ["big.s9"])
 
 
 if __name__ == "__main__":
