@@ -1,10 +1,13 @@
 // serve: the images named, on a page of a web server on this machine.
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/quoting.h"
 #include "cli/folders.h"
+#include "cli/serve_calls.h"
 #include "cli/text_config.h"
 #include "cli/verbs.h"
 #include "cli/wildcards.h"
@@ -24,7 +27,29 @@ bool ApplyConfigText(ConfigContext& ctx, const std::string& name, const std::str
   return false;
 }
 
+// Whether path, a file of folder, is a symbolic link to a file of another
+// folder (or one that cannot be followed): a save would write there, so it
+// is not served with the folder.
+bool LeadsOutOfFolder(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(path, error)) return false;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (error) return true;
+  const std::filesystem::path base = std::filesystem::canonical(folder, error);
+  return error || target.parent_path() != base;
+}
+
 }  // namespace
+
+void SetServeCalls(serve::ServeOptions* options) {
+  options->Files = ImageOptions();
+  options->Unit = ValueUnit;
+  options->FindSettingByName = FindSettingByName;
+  options->ParseNumber = ParseNumber;
+  options->ParseSettingNumber = ParseSettingNumber;
+  options->WriteTextConfig = WriteTextConfig;
+  options->ApplyTextConfig = ApplyConfigText;
+}
 
 int RunServe(Args& args) {
   serve::ServeOptions options;
@@ -58,21 +83,18 @@ int RunServe(Args& args) {
       continue;
     }
     Failure failure;
-    if (!ListFolderFiles(operand, &options.Images, &failure)) {
+    std::vector<std::string> files;
+    if (!ListFolderFiles(operand, &files, &failure)) {
       std::string reason = FailureText(failure);
       while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
       std::fprintf(stderr, "62811cli: Folder \"%s\" could not be read: %s\n", operand.c_str(),
                    reason.c_str());
       return ExitOpenFailed;
     }
+    for (std::string& file : files)
+      if (!LeadsOutOfFolder(file, operand)) options.Images.push_back(std::move(file));
   }
-  options.Files = ImageOptions();
-  options.Unit = ValueUnit;
-  options.FindSettingByName = FindSettingByName;
-  options.ParseNumber = ParseNumber;
-  options.ParseSettingNumber = ParseSettingNumber;
-  options.WriteTextConfig = WriteTextConfig;
-  options.ApplyTextConfig = ApplyConfigText;
+  SetServeCalls(&options);
   // The predefined panels as --panel finds them; none is no refusal here.
   static PanelList panels;  // 100 entries: not on the stack
   StderrReporter reporter;

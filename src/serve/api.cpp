@@ -310,7 +310,11 @@ ApiAnswer Api::Edit(const Json& body) {
   std::uint32_t number = 0;
   EntryOutcome entry;
   const Json control = body.value("control", Json());
-  const int controlNumber = control.is_number_integer() ? control.get<int>() : 0;
+  // A control's number, or 0 for none or one no page has (never cut down
+  // from a larger number).
+  const int controlNumber = control.is_number_unsigned() && control.get<std::uint64_t>() <= 0xFFFF
+                                ? static_cast<int>(control.get<std::uint64_t>())
+                                : 0;
   if (!control.is_null() && (controlNumber <= 0 || SettingOfPageControl(controlNumber) != id))
     return ErrorAnswer(400, "\"control\" must be a control of a page that shows the setting");
   const PageField* field = FieldOfControl(controlNumber);

@@ -26,6 +26,16 @@ namespace {
 
 constexpr std::size_t TextConfigSizeMax = 1024 * 1024;
 
+// The text at key of object, or fallback where it has none; false when
+// the value there is not a text.
+bool OptionalText(const Json& object, const char* key, const char* fallback, std::string* text) {
+  const Json value = object.value(key, Json());
+  if (value.is_null()) *text = fallback;
+  else if (value.is_string()) *text = value.get<std::string>();
+  else return false;
+  return true;
+}
+
 // The page's text with the controller number in place of "%s".
 std::string WithControllerNumber(const char* text) {
   std::string out = text;
@@ -345,11 +355,11 @@ ApiAnswer Api::Platform(const Json& body) {
   Session* session = FindSession(body.value("session", Json()), &refusal);
   if (!session) return refusal;
   const Json control = body.value("control", Json());
-  if (!control.is_number_integer())
+  if (!control.is_number_unsigned())
     return ErrorAnswer(400, "\"control\" must be a platform's button");
   for (int i = 0; i <= FixedPlatformCount; ++i) {
     const PlatformRow* row = PlatformAt(session->UserDefined, i);
-    if (row->Button != control.get<int>()) continue;
+    if (static_cast<std::uint64_t>(row->Button) != control.get<std::uint64_t>()) continue;
     session->Ctx->SetSetting(setting::DisplayBufferAddress, row->DisplayBuffer);
     session->Ctx->SetSetting(setting::RegisterAddress, row->Register);
     return Config(*session, "edit", Json{{"key", "platform"}, {"outcome", "taken"}, {"note", ""}});
@@ -469,9 +479,15 @@ ApiAnswer Api::SaveAs(const Json& body) {
   const std::string target =
       (folder.empty() ? std::filesystem::path(name) : folder / name).string();
   std::error_code error;
-  if (std::filesystem::symlink_status(target, error).type() !=
-          std::filesystem::file_type::not_found &&
-      !body.value("replace", false))
+  const std::filesystem::file_type type = std::filesystem::symlink_status(target, error).type();
+  // A link is never replaced: the save would write where it leads, which
+  // may be outside the served folders.
+  if (type == std::filesystem::file_type::symlink)
+    return ErrorAnswer(409, "a link of that name is there already");
+  const Json replace = body.value("replace", Json());
+  if (!replace.is_null() && !replace.is_boolean())
+    return ErrorAnswer(400, "\"replace\" must be true or false");
+  if (type != std::filesystem::file_type::not_found && replace != true)
     return ErrorAnswer(409, "a file of that name is there already");
   for (const std::string& served : Served)
     if (served == target) return ErrorAnswer(409, "that name is a served image: use Save");
@@ -502,7 +518,8 @@ ApiAnswer Api::Diff(const Json& body) {
     otherName = Served[ImageOfId(against)];
   } else if (against.is_object() && against.value("text", Json()).is_string()) {
     std::string error;
-    otherName = against.value("name", std::string("configuration"));
+    if (!OptionalText(against, "name", "configuration", &otherName))
+      return ErrorAnswer(400, "\"name\" must be a text");
     other.RecomputeFrameRate();  // the configuration -c applies a file to
     other.UpdateLineByteCount();
     if (!Options.ApplyTextConfig ||
@@ -635,7 +652,9 @@ ApiAnswer Api::ApplyText(const Json& body) {
   if (!text.is_string()) return ErrorAnswer(400, "\"text\" must be a text configuration");
   if (text.get<std::string>().size() > TextConfigSizeMax)
     return ErrorAnswer(413, "a text configuration is at most 1 MiB");
-  const std::string name = body.value("name", std::string("configuration"));
+  std::string name;
+  if (!OptionalText(body, "name", "configuration", &name))
+    return ErrorAnswer(400, "\"name\" must be a text");
   // Applied to a copy, so that a refused line leaves the session as it was.
   ConfigContext copy;
   copy.State() = session->Ctx->State();

@@ -2,7 +2,8 @@
 # The longer program-image checks, run by scripts/full-checks.sh:
 # 1. the fixtures rebuilt from source with the cross toolchains (into the
 #    build tree) and checked as the committed ones are;
-# 2. the raw, PRC and S-record fuzz targets for 60 s each.
+# 2. the raw, PRC and S-record fuzz targets and the server's request
+#    handling (over copies of the fixtures) for 60 s each.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 status=0
@@ -15,7 +16,7 @@ else
   echo "full-checks: freshly built program images FAILED"
   status=1
 fi
-if nice -n 19 bash "$root/fuzz/run.sh" 60 raw prc srecord; then
+if nice -n 19 bash "$root/fuzz/run.sh" 60 raw prc srecord serve; then
   echo "full-checks: program-image fuzzing passed"
 else
   echo "full-checks: program-image fuzzing FAILED"

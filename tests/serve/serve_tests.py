@@ -362,6 +362,19 @@ class Configuration(ServeTest):
                 self.assertEqual(doc["error"], 'File "%s" could not be opened because: %s'
                                  % (got[name]["name"], text))
 
+    def test_links_out_of_a_folder_are_not_served(self):
+        folder = fresh_folder("links")
+        outside = fresh_folder("links-outside", ["hal-sh4.elf"])
+        os.symlink(os.path.join(outside, "hal-sh4.elf"), os.path.join(folder, "out.elf"))
+        os.symlink("../links-outside/hal-sh4.elf", os.path.join(folder, "out-relative.elf"))
+        os.symlink("hal-m68k.elf", os.path.join(folder, "in.elf"))
+        os.symlink(os.path.join(folder, "missing.elf"), os.path.join(folder, "dangling.elf"))
+        s = self.start(folder)
+        status, doc = s.api("GET", "/api/images")
+        self.assertEqual(status, 200)
+        self.assertEqual(sorted(os.path.basename(i["name"]) for i in doc["images"]),
+                         sorted(IMAGES + ["in.elf"]))
+
     def test_config_matches_list_and_show(self):
         folder = fresh_folder("config")
         s = self.start(folder)
@@ -577,7 +590,13 @@ class PageCalls(ServeTest):
             "control": fields["display_buffer_address"]["control"]})
         self.assertEqual(self.setting(doc, "register_address")["value"], 0x0020FFE0)
         self.assertEqual(doc["view"]["platform"], 1203)
-        status, _, data = s.request("POST", "/api/platform", {"session": session, "control": 1300})
+        for control in [1300, 2 ** 32 + 1201, -1, 1201.5, "1201"]:
+            status, _, data = s.request("POST", "/api/platform",
+                                        {"session": session, "control": control})
+            self.assert_error(status, data, 400)
+        status, _, data = s.request("POST", "/api/edit", {
+            "session": session, "key": "clki_frequency", "value": "8",
+            "control": 2 ** 32 + int(clki)})
         self.assert_error(status, data, 400)
 
     def test_registers_panels_and_text_configurations(self):
@@ -689,6 +708,40 @@ class PageCalls(ServeTest):
         status, doc = s.api("GET", "/api/image?id=" + doc["image"])
         self.assertEqual(os.path.basename(doc["image"]["name"]), "copy.elf")
         self.assertEqual(sorted(os.listdir(folder)), sorted(IMAGES + ["copy.elf"]))
+
+    def test_save_as_never_writes_through_a_link(self):
+        folder = fresh_folder("save-as-link")
+        outside = fresh_folder("save-as-outside", ["hal-m68k.elf"])
+        os.symlink(os.path.join(outside, "hal-m68k.elf"), os.path.join(folder, "link.elf"))
+        s = self.start(*[os.path.join(folder, name) for name in IMAGES])
+        session = self.open(s, "hal-m68k.elf")["session"]
+        s.api("POST", "/api/edit", {"session": session, "key": "panel_width", "value": "320"})
+        for replace in [False, True]:
+            with self.subTest(replace=replace):
+                status, _, data = s.request("POST", "/api/save-as", {
+                    "session": session, "name": "link.elf", "replace": replace})
+                self.assert_error(status, data, 409)
+        self.assertTrue(os.path.islink(os.path.join(folder, "link.elf")))
+        with open(os.path.join(outside, "hal-m68k.elf"), "rb") as kept, \
+                open(os.path.join(FIXTURES, "hal-m68k.elf"), "rb") as original:
+            self.assertEqual(kept.read(), original.read())
+
+    def test_values_of_the_wrong_type_refused(self):
+        s = self.start(fresh_folder("wrong-types"))
+        session = self.open(s, "hal-m68k.elf")["session"]
+        # path, body: each a value of a type the path does not take
+        cases = [
+            ("/api/save-as", {"name": "hal-i686.exe", "replace": 1}),
+            ("/api/save-as", {"name": "hal-i686.exe", "replace": "yes"}),
+            ("/api/config-text", {"text": "", "name": 5}),
+            ("/api/config-text", {"text": "", "name": ["x.cfg"]}),
+            ("/api/diff", {"against": {"text": "", "name": {}}}),
+        ]
+        for path, body in cases:
+            with self.subTest(path=path, body=body):
+                status, _, data = s.request("POST", path, dict(body, session=session))
+                self.assert_error(status, data, 400)
+        self.assertEqual(sorted(os.listdir(os.path.join(WORK, "wrong-types"))), sorted(IMAGES))
 
 
     def test_panel_page_rules(self):
@@ -830,6 +883,31 @@ class Robustness(ServeTest):
                 if answer:
                     self.assertRegex(answer[:12], rb"^HTTP/1\.1 4\d\d")
                 self.still_serves()
+
+    def test_a_body_is_never_taken_for_the_next_request(self):
+        s = self.server
+        head = "Host: %s\r\nCookie: %s\r\n" % (s.host, s.cookie)
+        hidden = ("GET /api/nothing HTTP/1.1\r\n" + head + "\r\n").encode()
+        # A GET with a body that reads as a request, then a request: two answers.
+        answer = self.exchange(("GET /api/images HTTP/1.1\r\n%sContent-Length: %d\r\n\r\n"
+                                % (head, len(hidden))).encode() + hidden
+                               + ("GET /api/images HTTP/1.1\r\n%sConnection: close\r\n\r\n"
+                                  % head).encode())
+        self.assertEqual(re.findall(rb"HTTP/1\.1 (\d+)", answer), [b"200", b"200"])
+
+    def test_first_visit_that_closes_is_closed(self):
+        s = self.server
+        with socket.create_connection(("127.0.0.1", s.port), timeout=10) as raw:
+            raw.sendall(("GET /?token=%s HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n"
+                         % (s.token, s.host)).encode())
+            answer = b""
+            while True:  # to the end of the stream: a connection kept open times out here
+                piece = raw.recv(4096)
+                if not piece:
+                    break
+                answer += piece
+        self.assertRegex(answer, rb"^HTTP/1\.1 303 ")
+        self.assertIn(b"\r\nConnection: close\r\n", answer)
 
     def test_slow_client_blocks_nobody(self):
         s = self.server
