@@ -39,7 +39,8 @@ CLANG_TARGET = []
 WINDOWS = False
 # The system libraries a Windows room may link (they are the platform's).
 WINDOWS_LIBRARIES = ["-static", "-lcomctl32", "-lcomdlg32", "-lgdi32", "-luser32", "-lshell32",
-                     "-lole32", "-luuid", "-lversion", "-ladvapi32", "-lkernel32"]
+                     "-lole32", "-luuid", "-lversion", "-ladvapi32", "-lws2_32", "-lmswsock",
+                     "-lkernel32"]
 
 # Headers made for one platform's side only, read with that side.
 SKIP_HEADER = ("_win32.h",)
