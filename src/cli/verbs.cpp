@@ -68,7 +68,6 @@ constexpr Option PanelsOptions[] = {
     {"--def", "FILE", "read FILE instead of the installed definition file"},
     JsonOption,
 };
-#ifndef _WIN32
 constexpr Option ServeOptions[] = {
     {"--port", "N", "listen on port N, 0 to 65535 (default: a free one)"},
     {"--bind", "ADDR", "listen on ADDR (default 127.0.0.1)"},
@@ -78,7 +77,6 @@ constexpr Option ServeOptions[] = {
     {"--read-only", nullptr, "refuse every save"},
     {"--format", "raw|prc|srec", FormatOptionHelp},
 };
-#endif
 // clang-format on
 
 }  // namespace
@@ -167,7 +165,6 @@ const Verb Verbs[] = {
      "reason). Standard error names the file read. The JSON document gives each\n"
      "panel's index, name and, when disqualified, the reason.\n",
      PanelsOptions, false},
-#ifndef _WIN32
     {"serve", RunServe, "serve [PATH...] [--port N] [--bind ADDR] [--allow-remote] [--no-browser]\n"
      "          [--read-only] [--format F]\n"
      "                                    a web page on this machine that edits the images",
@@ -179,7 +176,6 @@ const Verb Verbs[] = {
      "machine's names are taken as the Host, and a change only from the page\n"
      "itself. Ctrl+C stops it.\n",
      ServeOptions, false},
-#endif
     // clang-format on
 };
 const std::size_t VerbCount = sizeof(Verbs) / sizeof(Verbs[0]);

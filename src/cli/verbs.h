@@ -42,8 +42,6 @@ int RunList(Args& args);
 int RunSaveConfig(Args& args);
 int RunDiff(Args& args);
 int RunConfigure(Args& args);
-#ifndef _WIN32
-int RunServe(Args& args);  // the POSIX build only, for now
-#endif
+int RunServe(Args& args);
 
 }  // namespace qvd::cli

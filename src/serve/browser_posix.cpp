@@ -30,10 +30,7 @@ bool WriteRedirectFile(const std::string& url, std::string* path, std::string* r
   const int fd = ::mkstemps(name.data(), 5);  // mode 0600
   if (fd < 0) return *reason = std::strerror(errno), false;
   ::fchmod(fd, 0600);
-  const std::string page =
-      "<!DOCTYPE html>\n<meta charset=\"utf-8\">\n"
-      "<meta http-equiv=\"refresh\" content=\"0; url=" +
-      url + "\">\n<title>62811cli serve</title>\n<a href=\"" + url + "\">62811cli serve</a>\n";
+  const std::string page = RedirectPage(url);
   std::size_t done = 0;
   while (done < page.size()) {
     const ssize_t wrote = ::write(fd, page.data() + done, page.size() - done);

@@ -4,16 +4,13 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <vector>
 
 #include "serve/random.h"
 
 namespace qvd::serve {
 
-namespace {
-
 // getrandom, or /dev/urandom where the kernel has no getrandom.
-bool FillRandom(std::uint8_t* bytes, std::size_t count) {
+bool SystemRandom(std::uint8_t* bytes, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t got = ::getrandom(bytes + done, count - done, 0);
@@ -36,20 +33,6 @@ bool FillRandom(std::uint8_t* bytes, std::size_t count) {
   }
   ::close(fd);
   return done == count;
-}
-
-}  // namespace
-
-bool RandomHex(std::size_t count, std::string* text) {
-  std::vector<std::uint8_t> bytes(count);
-  text->clear();
-  if (!FillRandom(bytes.data(), count)) return false;
-  static const char digits[] = "0123456789abcdef";
-  for (const std::uint8_t byte : bytes) {
-    text->push_back(digits[byte >> 4]);
-    text->push_back(digits[byte & 15]);
-  }
-  return true;
 }
 
 }  // namespace qvd::serve

@@ -157,7 +157,14 @@ int Serve(const ServeOptions& options) {
   boost::system::error_code error;
   const tcp::endpoint endpoint(address, options.Port);
   server.Acceptor.open(endpoint.protocol(), error);
+#ifdef _WIN32
+  // Windows would let another socket bind a port marked SO_REUSEADDR too:
+  // the port is this server's alone.
+  using ExclusiveAddress = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+  if (!error) server.Acceptor.set_option(ExclusiveAddress(true), error);
+#else
   if (!error) server.Acceptor.set_option(asio::socket_base::reuse_address(true), error);
+#endif
   if (!error) server.Acceptor.bind(endpoint, error);
   if (!error) server.Acceptor.listen(asio::socket_base::max_listen_connections, error);
   if (error) {

@@ -39,7 +39,8 @@ CLANG_TARGET = []
 WINDOWS = False
 # The system libraries a Windows room may link (they are the platform's).
 WINDOWS_LIBRARIES = ["-static", "-lcomctl32", "-lcomdlg32", "-lgdi32", "-luser32", "-lshell32",
-                     "-lole32", "-luuid", "-lversion", "-ladvapi32", "-lkernel32"]
+                     "-lole32", "-luuid", "-lversion", "-ladvapi32", "-lws2_32", "-lmswsock",
+                     "-lkernel32"]
 
 # Headers made for one platform's side only, read with that side.
 SKIP_HEADER = ("_win32.h",)
@@ -57,9 +58,12 @@ def layer_headers(src, folder):
 
 def include_dirs(src, build):
     dirs = [src, os.path.join(src, "resources"), os.path.join(build, "generated")]
-    json_headers = os.path.join(build, "json-headers")
-    if os.path.isdir(json_headers):
-        dirs.append(json_headers)
+    # The header-only libraries, each from the folder the build gives it
+    # (nlohmann-json; Boost for the server, which holds only Boost).
+    for name in ("json-headers", "boost-headers"):
+        folder = os.path.join(build, name)
+        if os.path.isdir(folder):
+            dirs.append(folder)
     return dirs
 
 

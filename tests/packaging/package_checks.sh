@@ -171,10 +171,12 @@ check_zip() {
   done
   cmp -s <(tr -d '\r' <"$unpacked/LICENSE.txt") "$root/LICENSE" || fail "LICENSE.txt in the zip is not LICENSE"
   cmp -s "$unpacked/PANELS.DEF" "$root/data/PANELS.DEF" || fail "PANELS.DEF in the zip is not ours"
-  # Self-contained: 62811cli.exe imports from KERNEL32 and msvcrt alone,
-  # and neither program needs a DLL of the compiler's.
-  [ "$(i686-w64-mingw32-objdump -p "$unpacked/62811cli.exe" | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')" = \
-    "KERNEL32.dll msvcrt.dll " ] || fail "62811cli.exe imports from more than KERNEL32 and msvcrt"
+  # Self-contained: 62811cli.exe imports from KERNEL32 and msvcrt and, for
+  # its server, from the Winsock DLLs (WS2_32, MSWSOCK) alone, and neither
+  # program needs a DLL of the compiler's.
+  [ "$(i686-w64-mingw32-objdump -p "$unpacked/62811cli.exe" | awk '/DLL Name:/ { print $3 }' | LC_ALL=C sort | tr '\n' ' ')" = \
+    "KERNEL32.dll MSWSOCK.dll WS2_32.dll msvcrt.dll " ] ||
+    fail "62811cli.exe does not import from exactly KERNEL32, msvcrt, WS2_32 and MSWSOCK"
   i686-w64-mingw32-objdump -p "$unpacked/62811CFG.exe" | grep -iE 'DLL Name: (libgcc|libstdc|libwinpthread)' &&
     fail "62811CFG.exe needs a DLL of the compiler's"
 
