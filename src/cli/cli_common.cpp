@@ -31,7 +31,8 @@ const ImageFormat* ForcedFormat = nullptr;  // --format
 struct FormatName {
   const char* Option;
   const char* Format;  // ImageFormat::Name
-} const FormatNames[] = {{"raw", "raw"}, {"prc", "PRC"}, {"srec", "S-record"}};
+} const FormatNames[] = {
+    {"raw", "raw"}, {"prc", "PRC"}, {"srec", "S-record"}, {"ihex", "Intel HEX"}};
 
 const ImageFormat* FindFormat(const std::string& option) {
   for (const FormatName& name : FormatNames) {
@@ -257,7 +258,7 @@ bool ParseCommon(int argc, char** argv, int first, Args* args, std::string* erro
       const std::string name = argv[++i];
       ForcedFormat = FindFormat(name);
       if (!ForcedFormat) {
-        *error = "--format takes raw, prc or srec, not \"" + name + "\"";
+        *error = "--format takes raw, prc, srec or ihex, not \"" + name + "\"";
         return false;
       }
     } else {
@@ -449,7 +450,7 @@ void PrintEditsHelp(std::FILE* out) {
       "  --derive      recompute the frame rate, then the line byte count, here\n"
       "  --no-derive   recompute nothing: every value as stored and edited\n"
       "  --clamp       take every edit as the model does, without the pages' checks\n"
-      "  --format F    read and save every image as F (raw, prc or srec); without it\n"
+      "  --format F    read and save every image as F (raw, prc, srec, ihex); without it\n"
       "                an image of any file name is read as its content shows\n"
       "  --no-sync     say a file is saved without waiting for it to reach the disk\n"
       "                (for scripts that sync themselves; configure syncs each file\n"

@@ -68,7 +68,7 @@ struct ImageFormat {
   bool DecodesOverRaw;
 };
 
-// The formats in the order they are tried: raw, PRC, S-record.
+// The formats in the order they are tried: raw, PRC, S-record, Intel HEX.
 extern const ImageFormat ImageFormats[];
 extern const std::size_t ImageFormatCount;
 

@@ -1,4 +1,5 @@
 #include "imagefiles/image_format.h"
+#include "imagefiles/ihex_image.h"
 #include "imagefiles/prc_image.h"
 #include "imagefiles/raw_image.h"
 #include "imagefiles/srecord_image.h"
@@ -45,6 +46,15 @@ const ImageFormat ImageFormats[] = {
      .NotInFormat = Reason::NotInSRecordFormat,
      .WholeImage = true,
      .MayBe = MayBeSRecord,
+     .Text = true,
+     .DecodesOverRaw = false},
+    {.Name = "Intel HEX",
+     .FindBlock = FindIHexBlock,
+     .WriteBlock = WriteIHexBlock,
+     .PlanWrite = PlanIHexWrite,
+     .NotInFormat = Reason::NotInIHexFormat,
+     .WholeImage = true,
+     .MayBe = MayBeIHex,
      .Text = true,
      .DecodesOverRaw = false},
 };

@@ -165,7 +165,7 @@ prc|firmware|PRC
 srec|firmware.bin|S-record
 EOF
 expect 2 '' get --format elf -i "$d/firmware.bin" 34
-expect_stderr '62811cli: --format takes raw, prc or srec, not "elf" (see 62811cli get --help)'
+expect_stderr '62811cli: --format takes raw, prc, srec or ihex, not "elf" (see 62811cli get --help)'
 expect 2 '' get -i "$d/firmware.bin" 34 --format
 # In a folder, a file that is not of the forced format is passed over.
 d="$work/forced"
