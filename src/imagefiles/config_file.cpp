@@ -14,6 +14,7 @@
 
 #include "imagefiles/file_steps.h"
 #include "imagefiles/hal_block.h"
+#include "imagefiles/ihex_image.h"
 #include "imagefiles/image_format.h"
 #include "imagefiles/raw_image.h"
 #include "imagefiles/save_journal.h"
@@ -132,6 +133,9 @@ struct ImageFile final : PieceSource {
   // bytes come from the save's journal, and Size is the size before it.
   OpenFile Journal;
   JournalEntry Undone;
+  // The block of an Intel HEX text read in pieces, its location within the
+  // bytes held (the records that hold it).
+  FoundBlock Streamed;
 
   bool Whole() const { return Base == 0 && Length == Size; }
   bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
@@ -201,8 +205,59 @@ class WholeImageFormats {
 // in a reused buffer and only the block is kept. False with the failure set
 // when the file cannot be read, or holds no usable raw block and could not
 // be held whole, or is not of the format that `format` (when given) forces.
-bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format,
-                  Failure& failure) {
+bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format, Failure& failure,
+                  bool hexInPieces = true);
+
+// An Intel HEX text is the one format of the table that its first piece can
+// show alone: its lines all start with ':', so it holds no S-record line and
+// no PRC header, and as text no raw block. Such a text is read on in pieces
+// through IHexScanner, which decides as the formats in their order would
+// over the whole text.
+const ImageFormat* IHexFormat() {
+  for (std::size_t i = 0; i < ImageFormatCount; ++i)
+    if (ImageFormats[i].FindBlock == FindIHexBlock) return &ImageFormats[i];
+  return nullptr;
+}
+
+// The records holding the block of an Intel HEX text read in pieces are
+// kept in memory when they span at most this much of the file.
+constexpr std::size_t IHexHeldRecords = std::size_t{4} << 20;
+
+// The end of an Intel HEX text read in pieces: the scanner's result, and on
+// a block the records that hold it read into image. 1 done, 0 failure set,
+// -1 when the records lie too far apart to be held (the text is to be read
+// whole instead).
+int FinishIHexInPieces(FileSystem& files, ImageFile& image, IHexScanner& scanner,
+                       const ImageFormat* format, Failure& failure) {
+  std::unique_ptr<BlockLocation> location;
+  Reason why = Reason::NoConfigData;
+  const int result = scanner.Finish(image.Streamed.Stored, &why, &location);
+  if (result == BLOCK_NONE) return failure = {format ? format->NotInFormat : why}, 0;
+  if (result != BLOCK_FOUND) return failure = {why}, 0;
+  auto& found = static_cast<IHexLocation&>(*location);
+  std::uint64_t from = image.Size, to = 0;
+  for (std::size_t k = 0; k < found.PieceCount; ++k) {
+    from = std::min(from, found.Pieces[k].FileOffset);
+    to = std::max<std::uint64_t>(to,
+                                 found.Pieces[k].FileOffset + 11 + 2 * found.Pieces[k].DataBytes);
+  }
+  if (from >= to || to - from > IHexHeldRecords) return -1;
+  const std::size_t length = static_cast<std::size_t>(to - from);
+  image.Bytes = Memory(files, length);
+  if (!image.Bytes) return failure = {Reason::OutOfMemory}, 0;
+  std::size_t got = 0;
+  if (!image.ReadAt(from, image.Bytes.Get(), length, &got)) return failure = LastFailure(files), 0;
+  if (got != length) return failure = {Reason::ChangedWhileRead}, 0;
+  for (std::size_t k = 0; k < found.PieceCount; ++k) found.Pieces[k].FileOffset -= from;
+  image.Base = from;
+  image.Length = length;
+  image.Streamed.Format = IHexFormat();
+  image.Streamed.Location = std::move(location);
+  return 1;
+}
+
+bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format, Failure& failure,
+                  bool hexInPieces) {
   const std::uint64_t size = image.Size;
   Memory whole;
   if (size <= SIZE_MAX) whole = Memory(files, static_cast<std::size_t>(size));
@@ -218,6 +273,10 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   // formats search a whole image themselves).
   RawBlockScan raw;
   WholeImageFormats may;
+  std::unique_ptr<IHexScanner> hex;
+  if (hexInPieces && size > ReadPiece && (!format || format == IHexFormat()))
+    hex.reset(new (std::nothrow) IHexScanner());
+  bool hexOnly = false;  // read on in pieces as Intel HEX
 
   for (std::uint64_t at = 0; at < size;) {
     const std::size_t length =
@@ -229,21 +288,30 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
       return failure = {Reason::ChangedWhileRead}, false;  // cut by a program that takes no lock
     // A file held whole is judged by its first piece (the formats check all
     // of it themselves), one read in pieces by every piece.
-    if (at == 0 || !whole) may.Judge(into, length, at == 0);
-    if (!whole) {
+    if (at == 0 || (!whole && !hexOnly)) may.Judge(into, length, at == 0);
+    if (hex && !hex->Feed(into, length)) {
+      if (hexOnly) return ReadContents(files, image, format, failure, false);
+      hex.reset();
+    }
+    if (!whole && !hexOnly) {
       // Each window reaches back over the end of the piece before.
       const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(at, Overlap));
       raw.Scan(into - back, back + length, at - back);
     }
     at += length;
     if (at == size) break;
-    if (whole && !may.Any()) {
+    if (hex && !hexOnly) {
+      // Only Intel HEX from here: the scanner keeps what it needs.
+      if (!inPieces()) return failure = {Reason::OutOfMemory}, false;
+      whole.Reset();
+      hexOnly = true;
+    } else if (whole && !may.Any()) {
       // Only raw from here: the search goes on in a reused buffer.
       if (!inPieces()) return failure = {Reason::OutOfMemory}, false;
       raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
       std::memcpy(piece.get(), whole.Get() + at - Overlap, Overlap);
       whole.Reset();
-    } else if (!whole) {
+    } else if (!whole && !hexOnly) {
       std::memmove(piece.get(), piece.get() + length, Overlap);
     }
   }
@@ -252,6 +320,11 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     image.Base = 0;
     image.Length = static_cast<std::size_t>(size);
     return true;
+  }
+  if (hexOnly) {
+    const int done = FinishIHexInPieces(files, image, *hex, format, failure);
+    if (done < 0) return ReadContents(files, image, format, failure, false);
+    return done == 1;
   }
   // Read piece by piece: the raw search decides, unless the file could
   // still have been of a format that needs it whole.
@@ -502,6 +575,17 @@ bool ApplyChange(FileSystem& files, const char* path, const ImageFile& image,
 bool LoadBlock(ConfigContext& ctx, const ImageFile& image, FoundBlock* found,
                const ImageFormat* format, Failure& failure) {
   Reason why = Reason::NoConfigData;
+  if (image.Streamed.Format) {
+    HAL_STRUCT record;
+    std::memcpy(&record, image.Streamed.Stored, HalStructSize);
+    if (found) {
+      found->Format = image.Streamed.Format;
+      std::memcpy(found->Stored, image.Streamed.Stored, HalStructSize);
+    }
+    if (IsBigEndianRecord(record)) SwapRecordOrder(record);
+    std::memcpy(&ctx.Record, &record, HalStructSize);
+    return true;
+  }
   if (LoadHalBlock(ctx, image.Bytes.Get(), image.Length, &why, found, format)) return true;
   return failure = {why}, false;
 }
@@ -510,6 +594,7 @@ bool LoadBlock(ConfigContext& ctx, const ImageFile& image, FoundBlock* found,
 bool PlanStore(ConfigContext& ctx, const ImageFile& image, bool preserve, const FoundBlock* found,
                const ImageFormat* format, ImageChange* change, Failure& failure) {
   Reason why = Reason::NoConfigData;
+  if (image.Streamed.Format) found = &image.Streamed;
   if (!PlanHalStore(ctx, image.Bytes.Get(), image.Length, preserve, change, &why, found, format))
     return failure = {why}, false;
   change->Offset += image.Base;

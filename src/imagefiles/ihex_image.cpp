@@ -8,6 +8,10 @@
 #include "imagefiles/grow_buffer.h"
 #include "imagefiles/raw_image.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qvd {
 
 namespace {
@@ -33,6 +37,56 @@ constexpr std::array<std::uint16_t, 256> HighDigit = MakeDigitTable(4);
 constexpr std::array<std::uint16_t, 256> LowDigit = MakeDigitTable(0);
 
 inline unsigned Pair(const std::uint8_t* text) { return HighDigit[text[0]] | LowDigit[text[1]]; }
+
+// Decodes n digit pairs at text into out; returns the sum of the bytes (its
+// low byte counts), flags collecting NotHex, Lower and Upper. With SSE2,
+// sixteen pairs at a time, the rest pair by pair.
+unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out, unsigned& flags) {
+  unsigned sum = 0;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i ok = _mm_set1_epi8(-1), upper = zero, lower = zero, sums = zero;
+    // Signed compares: bytes 0x80 and above are negative and fail them all.
+    auto in = [](__m128i c, char first, char last) {
+      return _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(static_cast<char>(first - 1))),
+                           _mm_cmplt_epi8(c, _mm_set1_epi8(static_cast<char>(last + 1))));
+    };
+    // The 16-bit lanes of the digits' values hold one pair each, its first
+    // digit in the low byte.
+    auto values = [&](const std::uint8_t* at) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i big = in(c, 'A', 'F'), small = in(c, 'a', 'f');
+      const __m128i letter = _mm_or_si128(big, small);
+      ok = _mm_and_si128(ok, _mm_or_si128(in(c, '0', '9'), letter));
+      upper = _mm_or_si128(upper, big);
+      lower = _mm_or_si128(lower, small);
+      const __m128i v = _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)),
+                                     _mm_and_si128(letter, _mm_set1_epi8(9)));
+      return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(v, 4), _mm_srli_epi16(v, 8)),
+                           _mm_set1_epi16(0xFF));
+    };
+    for (; n - k >= 16; k += 16) {
+      const __m128i bytes = _mm_packus_epi16(values(text + 2 * k), values(text + 2 * k + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+    }
+    if (_mm_movemask_epi8(ok) != 0xFFFF) flags |= NotHex;
+    if (_mm_movemask_epi8(upper)) flags |= Upper;
+    if (_mm_movemask_epi8(lower)) flags |= Lower;
+    sum = static_cast<unsigned>(_mm_cvtsi128_si32(sums)) +
+          static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; k < n; ++k) {
+    const unsigned v = Pair(text + 2 * k);
+    flags |= v;
+    out[k] = static_cast<std::uint8_t>(v);
+    sum += v;
+  }
+  return sum;
+}
 
 constexpr std::size_t MaxRecordData = 255;
 // Characters of a record before its data: ':', count, address, type.
@@ -272,14 +326,8 @@ bool IHexScanner::TakeRecord(const std::uint8_t* line, std::size_t length, std::
   std::uint8_t* data = Stream->Room();
   std::uint8_t other[MaxRecordData];
   if (type != 0) data = other;
-  const std::uint8_t* p = line + RecordHead;
-  for (std::size_t k = 0; k < count; ++k, p += 2) {
-    const unsigned v = Pair(p);
-    flags |= v;
-    data[k] = static_cast<std::uint8_t>(v);
-    sum += v;
-  }
-  const unsigned check = Pair(p);
+  sum += DecodePairs(line + RecordHead, count, data, flags);
+  const unsigned check = Pair(line + RecordHead + 2 * count);
   flags |= check;
   if ((flags & NotHex) || ((sum + check) & 0xFF) != 0) return false;
   const unsigned letters = flags & (Lower | Upper);
@@ -371,14 +419,13 @@ int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Re
 }  // namespace
 
 bool MayBeIHex(const std::uint8_t* bytes, std::size_t length, bool first) {
-  if (!IsLineText(bytes, length)) {
-    // LF is the one other byte the text holds.
-    for (std::size_t i = 0; i < length; ++i) {
-      const std::uint8_t c = bytes[i];
-      if ((c < 0x20 || c > 0x7E) && c != '\r' && c != '\n') return false;
-    }
+  // Printable characters, CR and LF.
+  bool text = true;
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint8_t c = bytes[i];
+    text &= (c >= 0x20 && c <= 0x7E) || c == '\r' || c == '\n';
   }
-  if (!first) return true;
+  if (!text || !first) return text;
   std::size_t i = 0;
   while (i < length && (bytes[i] == '\r' || bytes[i] == '\n')) ++i;
   return i == length || bytes[i] == ':';

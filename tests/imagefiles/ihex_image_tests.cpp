@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagefiles/config_file.h"
+#include "imagefiles/hal_block.h"
 #include "imagefiles/ihex_image.h"
 #include "imagefiles/image_format.h"
 #include "model/config_context.h"
@@ -434,6 +435,71 @@ TEST_F(IHexFile, RefusalsLeaveTheFileAsItWas) {
     ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
     EXPECT_NE(reporter.Texts[0].find(c.Reason), std::string::npos) << reporter.Texts[0];
     EXPECT_EQ(Get(path), c.Text) << c.Name;
+  }
+}
+
+// Texts larger than one piece of a read are read on in pieces once their
+// first piece shows Intel HEX, holding only the block's records; what turns
+// out to be no Intel HEX later reads as it did before.
+TEST_F(IHexFile, LargeTextsReadInPiecesDecideAsTheFormatsDo) {
+  FileOptions anyName;
+  anyName.ByExtension = false;
+  const Bytes block = Block(0x12), edited = Block(0x34);
+  const Bytes data = Cat({Filler(3000000, 5), block, Filler(1000, 6)});
+  const Bytes editedData = Cat({Filler(3000000, 5), edited, Filler(1000, 6)});
+  const std::string large = Hex(data, {.Chunk = 32});
+  // The block's two bytes in records 5 MiB of zero-length records apart.
+  std::string apart = Hex(Bytes(data.begin(), data.begin() + 3000001), {.Chunk = 32});
+  apart.resize(apart.size() - 13);
+  for (int k = 0; k < 450000; ++k) apart += Rec(0, 0, {}) + "\r\n";
+  apart += Hex(Bytes(data.begin() + 3000001, data.end()), {.Chunk = 32});
+  // Records first, then an S-record text whose text lines they are.
+  const std::string srecords = large.substr(0, 2000000) + "\nS0030000FC\nS9030000FC\nS5030000FC\n";
+  // Reason: nullptr where the text opens; "" where the formats in their
+  // order over the whole text decide (LoadHalBlock), as the read did before.
+  struct Case {
+    const char* Name;
+    std::string Text;
+    const char* Reason;
+  } cases[] = {
+      {"large", large, nullptr},
+      {"apart", apart, nullptr},
+      {"damaged at its end", large.substr(0, large.size() - 13),
+       "This Intel HEX file contains corrupted information."},
+      {"a line without ':' at its end", large + "end\n",
+       "The file does not contain any configuration data."},
+      {"S-record text", srecords, ""},
+  };
+  for (const Case& c : cases) {
+    std::string reason = c.Reason ? c.Reason : "";
+    if (c.Reason && reason.empty()) {
+      ConfigContext whole;
+      Reason why = Reason::System;
+      const Bytes bytes = ToBytes(c.Text);
+      ASSERT_FALSE(LoadHalBlock(whole, bytes.data(), bytes.size(), &why));
+      reason = ReasonText(why);
+    }
+    const std::string path = Put("large.hex", c.Text);
+    ConfigContext ctx;
+    Collect reporter;
+    const bool opened = OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), anyName);
+    EXPECT_EQ(opened, c.Reason == nullptr) << c.Name;
+    if (!opened) {
+      ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
+      EXPECT_NE(reporter.Texts[0].find(reason), std::string::npos) << reporter.Texts[0];
+      EXPECT_EQ(Get(path), c.Text) << c.Name;
+      continue;
+    }
+    std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+    ASSERT_TRUE(
+        SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, SystemFileSystem(), anyName))
+        << c.Name;
+    const std::string saved = Get(path);
+    ASSERT_EQ(saved.size(), c.Text.size()) << c.Name;
+    EXPECT_EQ(Decode(saved), editedData) << c.Name;
+    if (std::string(c.Name) == "large") {
+      EXPECT_EQ(saved, Hex(editedData, {.Chunk = 32}));
+    }
   }
 }
 
