@@ -16,6 +16,7 @@
 #include "model/config_context.h"
 #include "model/hal_struct.h"
 #include "block_fixture.h"
+#include "ihex_record.h"
 
 namespace qvd {
 namespace {
@@ -24,21 +25,8 @@ namespace fs = std::filesystem;
 using test::Block;
 using test::Bytes;
 
-// One record (no line end) with its checksum, written the plain way.
 std::string Rec(unsigned type, unsigned address, const Bytes& data, bool lower = false) {
-  Bytes fields = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
-                  static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(type)};
-  fields.insert(fields.end(), data.begin(), data.end());
-  unsigned sum = 0;
-  for (std::uint8_t b : fields) sum += b;
-  fields.push_back(static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
-  std::string line = ":";
-  char digits[3];
-  for (std::uint8_t b : fields) {
-    std::snprintf(digits, sizeof digits, lower ? "%02x" : "%02X", b);
-    line += digits;
-  }
-  return line;
+  return test::IHexRecord(type, address, data, lower);
 }
 
 Bytes Filler(std::size_t n, std::uint8_t seed) {
