@@ -14,7 +14,6 @@
 
 #include "imagefiles/file_steps.h"
 #include "imagefiles/hal_block.h"
-#include "imagefiles/ihex_image.h"
 #include "imagefiles/image_format.h"
 #include "imagefiles/raw_image.h"
 #include "imagefiles/save_journal.h"
@@ -116,7 +115,8 @@ class Memory {
 };
 
 // An image read under its lock: the whole file, or (for an image that can
-// only be raw: neither PRC nor text) just the 66 bytes of its block.
+// only be raw: neither PRC nor text) just the 66 bytes of its block, or (for
+// an image searched in pieces) the part of it a store of its block needs.
 struct ImageFile final : PieceSource {
   explicit ImageFile(FileSystem& files)
       : Files(files), Handle(files, nullptr), Journal(files, nullptr) {}
@@ -133,8 +133,8 @@ struct ImageFile final : PieceSource {
   // bytes come from the save's journal, and Size is the size before it.
   OpenFile Journal;
   JournalEntry Undone;
-  // The block of an Intel HEX text read in pieces, its location within the
-  // bytes held (the records that hold it).
+  // The block of an image searched in pieces (ImageFormat::SearchInPieces),
+  // its location within the bytes held.
   FoundBlock Streamed;
 
   bool Whole() const { return Base == 0 && Length == Size; }
@@ -202,62 +202,49 @@ class WholeImageFormats {
 // they come. The pieces go straight into one buffer for the whole file as
 // long as the file may still be of a format that needs all of it (PRC,
 // S-record text); once the pieces rule all of those out, the search goes on
-// in a reused buffer and only the block is kept. False with the failure set
+// in a reused buffer and only the block is kept. An image that a format's
+// search in pieces (ImageFormat::SearchInPieces) still takes after the first
+// piece is read on in pieces for that search alone, and only the part a
+// store of its block needs is kept. False with the failure set
 // when the file cannot be read, or holds no usable raw block and could not
 // be held whole, or is not of the format that `format` (when given) forces.
 bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format, Failure& failure,
-                  bool hexInPieces = true);
+                  bool searchInPieces = true);
 
-// An Intel HEX text is the one format of the table that its first piece can
-// show alone: its lines all start with ':', so it holds no S-record line and
-// no PRC header, and as text no raw block. Such a text is read on in pieces
-// through IHexScanner, which decides as the formats in their order would
-// over the whole text.
-const ImageFormat* IHexFormat() {
-  for (std::size_t i = 0; i < ImageFormatCount; ++i)
-    if (ImageFormats[i].FindBlock == FindIHexBlock) return &ImageFormats[i];
-  return nullptr;
-}
+// The part of an image searched in pieces that is held for a store of its
+// block at most; one whose block lies wider apart is read whole instead.
+constexpr std::size_t HeldForStore = std::size_t{4} << 20;
 
-// The records holding the block of an Intel HEX text read in pieces are
-// kept in memory when they span at most this much of the file.
-constexpr std::size_t IHexHeldRecords = std::size_t{4} << 20;
-
-// The end of an Intel HEX text read in pieces: the scanner's result, and on
-// a block the records that hold it read into image. 1 done, 0 failure set,
-// -1 when the records lie too far apart to be held (the text is to be read
-// whole instead).
-int FinishIHexInPieces(FileSystem& files, ImageFile& image, IHexScanner& scanner,
-                       const ImageFormat* format, Failure& failure) {
+// The end of an image searched in pieces (ImageFormat::SearchInPieces): the
+// search's result, and on a block the part of the image a store needs read
+// into image. 1 done, 0 failure set, -1 when that part is too large to hold
+// (the image is to be read whole instead).
+int FinishInPieces(FileSystem& files, ImageFile& image, PieceSearch& search,
+                   const ImageFormat* searched, const ImageFormat* format, Failure& failure) {
   std::unique_ptr<BlockLocation> location;
   Reason why = Reason::NoConfigData;
-  const int result = scanner.Finish(image.Streamed.Stored, &why, &location);
+  const int result = search.Finish(image.Streamed.Stored, &why, &location);
   if (result == BLOCK_NONE) return failure = {format ? format->NotInFormat : why}, 0;
   if (result != BLOCK_FOUND) return failure = {why}, 0;
-  auto& found = static_cast<IHexLocation&>(*location);
-  std::uint64_t from = image.Size, to = 0;
-  for (std::size_t k = 0; k < found.PieceCount; ++k) {
-    from = std::min(from, found.Pieces[k].FileOffset);
-    to = std::max<std::uint64_t>(to,
-                                 found.Pieces[k].FileOffset + 11 + 2 * found.Pieces[k].DataBytes);
-  }
-  if (from >= to || to - from > IHexHeldRecords) return -1;
+  std::uint64_t from = 0, to = 0;
+  search.Span(*location, &from, &to);
+  if (from >= to || to > image.Size || to - from > HeldForStore) return -1;
   const std::size_t length = static_cast<std::size_t>(to - from);
   image.Bytes = Memory(files, length);
   if (!image.Bytes) return failure = {Reason::OutOfMemory}, 0;
   std::size_t got = 0;
   if (!image.ReadAt(from, image.Bytes.Get(), length, &got)) return failure = LastFailure(files), 0;
   if (got != length) return failure = {Reason::ChangedWhileRead}, 0;
-  for (std::size_t k = 0; k < found.PieceCount; ++k) found.Pieces[k].FileOffset -= from;
+  search.Rebase(*location, from);
   image.Base = from;
   image.Length = length;
-  image.Streamed.Format = IHexFormat();
+  image.Streamed.Format = searched;
   image.Streamed.Location = std::move(location);
   return 1;
 }
 
 bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format, Failure& failure,
-                  bool hexInPieces) {
+                  bool searchInPieces) {
   const std::uint64_t size = image.Size;
   Memory whole;
   if (size <= SIZE_MAX) whole = Memory(files, static_cast<std::size_t>(size));
@@ -273,10 +260,16 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   // formats search a whole image themselves).
   RawBlockScan raw;
   WholeImageFormats may;
-  std::unique_ptr<IHexScanner> hex;
-  if (hexInPieces && size > ReadPiece && (!format || format == IHexFormat()))
-    hex.reset(new (std::nothrow) IHexScanner());
-  bool hexOnly = false;  // read on in pieces as Intel HEX
+  // A format that searches an image in pieces while its first piece is read.
+  const ImageFormat* searched = nullptr;
+  std::unique_ptr<PieceSearch> search;
+  for (std::size_t i = 0; i < ImageFormatCount && searchInPieces && size > ReadPiece; ++i) {
+    if (!ImageFormats[i].SearchInPieces || (format && format != &ImageFormats[i])) continue;
+    searched = &ImageFormats[i];
+    search = searched->SearchInPieces();
+    break;
+  }
+  bool searchOnly = false;  // read on in pieces for that search alone
 
   for (std::uint64_t at = 0; at < size;) {
     const std::size_t length =
@@ -288,30 +281,30 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
       return failure = {Reason::ChangedWhileRead}, false;  // cut by a program that takes no lock
     // A file held whole is judged by its first piece (the formats check all
     // of it themselves), one read in pieces by every piece.
-    if (at == 0 || (!whole && !hexOnly)) may.Judge(into, length, at == 0);
-    if (hex && !hex->Feed(into, length)) {
-      if (hexOnly) return ReadContents(files, image, format, failure, false);
-      hex.reset();
+    if (at == 0 || (!whole && !searchOnly)) may.Judge(into, length, at == 0);
+    if (search && !search->Feed(into, length)) {
+      if (searchOnly) return ReadContents(files, image, format, failure, false);
+      search.reset();
     }
-    if (!whole && !hexOnly) {
+    if (!whole && !searchOnly) {
       // Each window reaches back over the end of the piece before.
       const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(at, Overlap));
       raw.Scan(into - back, back + length, at - back);
     }
     at += length;
     if (at == size) break;
-    if (hex && !hexOnly) {
-      // Only Intel HEX from here: the scanner keeps what it needs.
+    if (search && !searchOnly) {
+      // Only that format from here: its search keeps what it needs.
       if (!inPieces()) return failure = {Reason::OutOfMemory}, false;
       whole.Reset();
-      hexOnly = true;
+      searchOnly = true;
     } else if (whole && !may.Any()) {
       // Only raw from here: the search goes on in a reused buffer.
       if (!inPieces()) return failure = {Reason::OutOfMemory}, false;
       raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
       std::memcpy(piece.get(), whole.Get() + at - Overlap, Overlap);
       whole.Reset();
-    } else if (!whole && !hexOnly) {
+    } else if (!whole && !searchOnly) {
       std::memmove(piece.get(), piece.get() + length, Overlap);
     }
   }
@@ -321,8 +314,8 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     image.Length = static_cast<std::size_t>(size);
     return true;
   }
-  if (hexOnly) {
-    const int done = FinishIHexInPieces(files, image, *hex, format, failure);
+  if (searchOnly) {
+    const int done = FinishInPieces(files, image, *search, searched, format, failure);
     if (done < 0) return ReadContents(files, image, format, failure, false);
     return done == 1;
   }

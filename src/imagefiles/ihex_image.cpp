@@ -366,6 +366,27 @@ int IHexScanner::Finish(std::uint8_t* record, Reason* why,
   return BLOCK_FOUND;
 }
 
+void IHexScanner::Span(const BlockLocation& location, std::uint64_t* from,
+                       std::uint64_t* to) const {
+  const auto& found = static_cast<const IHexLocation&>(location);
+  *from = UINT64_MAX;
+  *to = 0;
+  for (std::size_t k = 0; k < found.PieceCount; ++k) {
+    const IHexPiece& piece = found.Pieces[k];
+    *from = std::min(*from, piece.FileOffset);
+    *to = std::max<std::uint64_t>(*to, piece.FileOffset + ShortestRecord + 2 * piece.DataBytes);
+  }
+}
+
+void IHexScanner::Rebase(BlockLocation& location, std::uint64_t from) const {
+  auto& found = static_cast<IHexLocation&>(location);
+  for (std::size_t k = 0; k < found.PieceCount; ++k) found.Pieces[k].FileOffset -= from;
+}
+
+std::unique_ptr<PieceSearch> SearchIHexInPieces() {
+  return std::unique_ptr<PieceSearch>(new (std::nothrow) IHexScanner());
+}
+
 namespace {
 
 // The new data and checksum digits of the data record piece describes, in

@@ -43,24 +43,28 @@ struct IHexLocation : BlockLocation {
 // The search over a text handed over in pieces, in order, as it is read.
 // Memory: one window of the stream, one line and the records of a window,
 // whatever the length of the text.
-class IHexScanner {
+class IHexScanner final : public PieceSearch {
  public:
   // chunk: data-stream bytes per window (1 to IHexSearchChunk), so that
   // tests can put block edges on window edges.
   explicit IHexScanner(std::size_t chunk = IHexSearchChunk);
-  ~IHexScanner();
+  ~IHexScanner() override;
   IHexScanner(const IHexScanner&) = delete;
   IHexScanner& operator=(const IHexScanner&) = delete;
 
   // The next piece of the text (bytes stays borrowed for the call only).
   // False once the text is certain not to be Intel HEX, when the rest need
   // not be read.
-  bool Feed(const std::uint8_t* bytes, std::size_t length);
+  bool Feed(const std::uint8_t* bytes, std::size_t length) override;
   // The result for the text fed (FindBlock's): 0 when it is no Intel HEX
   // text, -1 when a record is malformed, the end record is missing or
   // anything but line ends follows it, else the search's. record (may be
   // nullptr) and location (may be nullptr) are filled on 1.
-  int Finish(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location);
+  int Finish(std::uint8_t* record, Reason* why, std::unique_ptr<BlockLocation>* location) override;
+  // The records that hold the block, from the first one's ':' to the last
+  // one's checksum.
+  void Span(const BlockLocation& location, std::uint64_t* from, std::uint64_t* to) const override;
+  void Rebase(BlockLocation& location, std::uint64_t from) const override;
 
  private:
   struct Window;
@@ -86,6 +90,8 @@ class IHexScanner {
 };
 
 bool MayBeIHex(const std::uint8_t* bytes, std::size_t length, bool first);
+
+std::unique_ptr<PieceSearch> SearchIHexInPieces();
 
 int FindIHexBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
                   std::unique_ptr<BlockLocation>* location);

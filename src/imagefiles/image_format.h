@@ -33,6 +33,27 @@ using WriteBlockFn = int (*)(const std::uint8_t* record, std::uint8_t* bytes, st
 
 struct ImageChange;
 
+// The search of a format whose images no other format takes, over an image
+// handed over in pieces, in order, as it is read; it keeps only what it
+// needs of them.
+class PieceSearch {
+ public:
+  virtual ~PieceSearch() = default;
+  // The next piece (borrowed for the call only). False once the image is
+  // certain not to be of this format.
+  virtual bool Feed(const std::uint8_t* bytes, std::size_t length) = 0;
+  // The result over all that was fed, as the format's FindBlock gives it;
+  // record (66 bytes, may be nullptr) and location filled on 1.
+  virtual int Finish(std::uint8_t* record, Reason* why,
+                     std::unique_ptr<BlockLocation>* location) = 0;
+  // The part [*from, *to) of the image that a store of the found block
+  // reads and changes; the plan of the store is then made from those bytes
+  // alone once Rebase has made location refer to them.
+  virtual void Span(const BlockLocation& location, std::uint64_t* from,
+                    std::uint64_t* to) const = 0;
+  virtual void Rebase(BlockLocation& location, std::uint64_t from) const = 0;
+};
+
 // What writing record (66 bytes in the image's byte order) into the block
 // would change in the image, worked out without changing it. location is
 // what this format's FindBlock handed over for these very bytes, so that
@@ -66,6 +87,12 @@ struct ImageFormat {
   // takes one for a raw block: where it decodes a block of its own that
   // differs, its block is the image's.
   bool DecodesOverRaw;
+  // Its search over an image read in pieces, or nullptr. An image that this
+  // search still takes after the first piece is of this format or of none
+  // (the first pieces of its images are no other format's), so the rest is
+  // read in pieces and this search decides as the formats in their order
+  // would over the whole image.
+  std::unique_ptr<PieceSearch> (*SearchInPieces)() = nullptr;
 };
 
 // The formats in the order they are tried: raw, PRC, S-record, Intel HEX.

@@ -56,7 +56,8 @@ const ImageFormat ImageFormats[] = {
      .WholeImage = true,
      .MayBe = MayBeIHex,
      .Text = true,
-     .DecodesOverRaw = false},
+     .DecodesOverRaw = false,
+     .SearchInPieces = SearchIHexInPieces},
 };
 const std::size_t ImageFormatCount = sizeof(ImageFormats) / sizeof(ImageFormats[0]);
 
