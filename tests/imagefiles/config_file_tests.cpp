@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "block_fixture.h"
+#include "ihex_record.h"
 #include "imagefiles/config_file.h"
 #include "imagefiles/image_format.h"
 #include "imagefiles/whole_file.h"
@@ -1038,6 +1039,29 @@ TEST_F(ConfigFile, LargeIntelHexTextsAreReadInPieces) {
                                    "\" could not be saved because:\n\nThis Intel HEX file "
                                    "contains corrupted information.");
   EXPECT_EQ(Read(path), damaged);
+  // A change across a page edge (one-byte records from 400 bytes before
+  // one): through a new file that replaces the old one, and after a
+  // journal where the file cannot be replaced.
+  std::string head = hex(Filler(100000 * 16, 7));
+  head.resize(head.size() - 13);  // without its end record
+  head.append((4096 - 400 + 4096 - head.size() % 4096) % 4096, '\n');
+  auto straddling = [&](const Bytes& block) {
+    std::string text = head;
+    for (std::uint8_t b : block) text += test::IHexRecord(0, 0, {b}) + "\r\n";
+    return Text(text + ":00000001FF\r\n");
+  };
+  for (bool replaceable : {true, false}) {
+    files.Replaceable = replaceable;
+    Write("large.hex", straddling(older));
+    ConfigContext again;
+    ASSERT_TRUE(OpenConfigFile(again, path.c_str(), reporter, files, options)) << replaceable;
+    EXPECT_EQ(std::memcmp(&again.Record, older.data(), HalStructSize), 0);
+    std::memcpy(&again.Record, edited.data(), HalStructSize);
+    const std::size_t temporaries = files.Besides.size();
+    ASSERT_TRUE(SaveConfigFile(again, path.c_str(), nullptr, false, reporter, files, options));
+    EXPECT_EQ(Read(path), straddling(edited)) << replaceable;
+    EXPECT_EQ(files.Besides.size(), temporaries + (replaceable ? 1 : 0));  // a new file made
+  }
 }
 
 // An image that can only be raw is read piece by piece (1 MiB at a time)
