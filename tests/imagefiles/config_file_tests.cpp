@@ -1060,7 +1060,9 @@ TEST_F(ConfigFile, LargeIntelHexTextsAreReadInPieces) {
     const std::size_t temporaries = files.Besides.size();
     ASSERT_TRUE(SaveConfigFile(again, path.c_str(), nullptr, false, reporter, files, options));
     EXPECT_EQ(Read(path), straddling(edited)) << replaceable;
-    EXPECT_EQ(files.Besides.size(), temporaries + (replaceable ? 1 : 0));  // a new file made
+    // A new file where the system replaces a file held open (not Windows).
+    const bool newFile = replaceable && SystemFileSystem().ReplacesWhileLocked();
+    EXPECT_EQ(files.Besides.size(), temporaries + (newFile ? 1 : 0));
   }
 }
 
