@@ -127,6 +127,26 @@ std::string Save(const std::string& text, const Bytes& block, std::string* messa
   Bytes applied = old;
   std::copy(change.Bytes.begin(), change.Bytes.end(), applied.begin() + change.Offset);
   EXPECT_EQ(applied, buffer);
+  // The same plan from only the part of the text the location holds (as the
+  // file layer keeps of a text read in pieces), its offset within that part;
+  // bytes of another length are refused.
+  std::uint64_t held = 0, length = 0;
+  location->Held(old.size(), &held, &length);
+  EXPECT_LE(held + length, old.size());
+  const Bytes part(old.begin() + static_cast<std::ptrdiff_t>(held),
+                   old.begin() + static_cast<std::ptrdiff_t>(held + length));
+  ImageChange fromPart;
+  EXPECT_EQ(PlanIHexWrite(block.data(), part.data(), part.size(), *location, &fromPart, &why),
+            BLOCK_FOUND);
+  applied = old;
+  std::copy(fromPart.Bytes.begin(), fromPart.Bytes.end(),
+            applied.begin() + static_cast<std::ptrdiff_t>(held + fromPart.Offset));
+  EXPECT_EQ(applied, buffer);
+  if (part.size() > 1) {
+    EXPECT_EQ(PlanIHexWrite(block.data(), part.data(), part.size() - 1, *location, &fromPart, &why),
+              BLOCK_INVALID);
+    EXPECT_EQ(why, Reason::IHexCorrupted);
+  }
   return std::string(buffer.begin(), buffer.end());
 }
 
