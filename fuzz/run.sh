@@ -5,13 +5,13 @@
 # The image formats are compiled here; the server's target (serve) links the
 # libraries of a CMake tree of its own built with the same checks
 # (build/fuzz/serve-tree), seeded with fuzz/serve-seeds and fuzz/serve.dict.
-# Usage: fuzz/run.sh [SECONDS] [raw|prc|srecord|srecord_windows|srecord_store|srecord_write|serve ...]
+# Usage: fuzz/run.sh [SECONDS] [raw|prc|srecord|srecord_windows|srecord_store|srecord_write|ihex|serve ...]
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(raw prc srecord srecord_windows srecord_store srecord_write serve)
+[ ${#targets[@]} -eq 0 ] && targets=(raw prc srecord srecord_windows srecord_store srecord_write ihex serve)
 out="$root/build/fuzz"
 mkdir -p "$out"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -44,7 +44,8 @@ for t in "${targets[@]}"; do
   else
     clang++ "${flags[@]}" -o "$out/${t}_fuzz" "$root/fuzz/${t}_fuzz.cpp" \
       "$root/src/imagefiles/raw_image.cpp" "$root/src/imagefiles/srecord_image.cpp" \
-      "$root/src/imagefiles/prc_image.cpp" "$root/src/imagefiles/image_change.cpp" || { echo "fuzz: building $t failed"; exit 1; }
+      "$root/src/imagefiles/prc_image.cpp" "$root/src/imagefiles/ihex_image.cpp" \
+      "$root/src/imagefiles/image_change.cpp" || { echo "fuzz: building $t failed"; exit 1; }
     cp -n "$root"/fuzz/seeds/* "$corpus"/ 2>/dev/null || true
     cp -n "$root"/tests/imagefiles/fixtures/* "$corpus"/ 2>/dev/null || true
   fi

@@ -35,7 +35,8 @@ const ImageFormat* ForcedFormat = nullptr;  // --format
 struct FormatName {
   const char* Option;
   const char* Format;  // ImageFormat::Name
-} const FormatNames[] = {{"raw", "raw"}, {"prc", "PRC"}, {"srec", "S-record"}};
+} const FormatNames[] = {
+    {"raw", "raw"}, {"prc", "PRC"}, {"srec", "S-record"}, {"ihex", "Intel HEX"}};
 
 const ImageFormat* FindFormat(const std::string& option) {
   for (const FormatName& name : FormatNames) {
@@ -263,7 +264,7 @@ constexpr Option EditOptionRows[] = {
     {"--derive", nullptr, "recompute the frame rate, then the line byte count, here", true},
     {"--no-derive", nullptr, "recompute nothing: every value as stored and edited"},
     {"--clamp", nullptr, "take every edit as the model does, without the pages' checks"},
-    {"--format", "raw|prc|srec", FormatOptionHelp},
+    {"--format", "raw|prc|srec|ihex", FormatOptionHelp},
     {"--no-sync", nullptr, "say a file is saved without waiting for it to reach the disk\n"
                            "(for scripts that sync themselves; configure syncs each file\n"
                            "system once at its end); a killed save still leaves the old\n"
@@ -317,7 +318,7 @@ bool TakeCommonOptions(Args* args, std::string* error) {
     } else if (arg == "--format") {
       ForcedFormat = FindFormat(value);
       if (!ForcedFormat) {
-        *error = "--format takes raw, prc or srec, not " + Quoted(value);
+        *error = "--format takes raw, prc, srec or ihex, not " + Quoted(value);
         return false;
       }
     }

@@ -49,7 +49,7 @@ extern const OptionTable EditOptions;
 // The help of --format, which the verbs that read images without edits
 // (diff, serve) list too.
 inline constexpr char FormatOptionHelp[] =
-    "read and save every image as raw, prc or srec;\n"
+    "read and save every image as raw, prc, srec or ihex;\n"
     "else an image of any file name is read as its content shows";
 
 // Exit statuses.

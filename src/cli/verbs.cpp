@@ -62,7 +62,7 @@ constexpr Option SaveConfigOptions[] = {
 };
 constexpr Option DiffOptions[] = {
     JsonOption,
-    {"--format", "raw|prc|srec", FormatOptionHelp},
+    {"--format", "raw|prc|srec|ihex", FormatOptionHelp},
 };
 constexpr Option PanelsOptions[] = {
     {"--def", "FILE", "read FILE instead of the installed definition file"},
@@ -75,7 +75,7 @@ constexpr Option ServeOptions[] = {
                                 "in clear)"},
     {"--no-browser", nullptr, "do not open the browser"},
     {"--read-only", nullptr, "refuse every save"},
-    {"--format", "raw|prc|srec", FormatOptionHelp},
+    {"--format", "raw|prc|srec|ihex", FormatOptionHelp},
 };
 // clang-format on
 

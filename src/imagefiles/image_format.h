@@ -135,7 +135,7 @@ struct ImageFormat {
                                               std::uint64_t size, Reason* why);
 };
 
-// The formats in the order they are tried: raw, PRC, S-record.
+// The formats in the order they are tried: raw, PRC, S-record, Intel HEX.
 extern const ImageFormat ImageFormats[];
 extern const std::size_t ImageFormatCount;
 

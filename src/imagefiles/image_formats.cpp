@@ -1,4 +1,5 @@
 #include "imagefiles/image_format.h"
+#include "imagefiles/ihex_image.h"
 #include "imagefiles/prc_image.h"
 #include "imagefiles/raw_image.h"
 #include "imagefiles/srecord_image.h"
@@ -53,6 +54,18 @@ const ImageFormat ImageFormats[] = {
      .DecodesOverRaw = false,
      .NewScanner = NewSRecordScanner,
      .NewRewrite = NewSRecordRewrite},
+    // (Its stores keep the length: no rewrite of its own.)
+    {.Name = "Intel HEX",
+     .FindBlock = FindIHexBlock,
+     .WriteBlock = WriteIHexBlock,
+     .PlanWrite = PlanIHexWrite,
+     .NotInFormat = Reason::NotInIHexFormat,
+     .WholeImage = false,
+     .MayBe = MayBeIHex,
+     .Text = true,
+     .DecodesOverRaw = false,
+     .NewScanner = NewIHexScanner,
+     .NewRewrite = nullptr},
 };
 const std::size_t ImageFormatCount = sizeof(ImageFormats) / sizeof(ImageFormats[0]);
 

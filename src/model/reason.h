@@ -20,6 +20,7 @@ enum class Reason : unsigned char {
   PrcUndecodable,
   SRecordCorrupted,
   SRecordCount,
+  IHexCorrupted,
   RewriteTooLarge,  // the rewrite would not fit the room of the save
   OutOfMemory,      // the image, or what is parsed of it, does not fit in memory
   // An image read as one format alone (the format forced) that it does not
@@ -27,6 +28,7 @@ enum class Reason : unsigned char {
   NotInRawFormat,
   NotInPrcFormat,
   NotInSRecordFormat,
+  NotInIHexFormat,
   // Opening and saving a file.
   TypeNotSupported,   // a name the program's rule does not take
   ZeroLength,         // an empty file

@@ -147,12 +147,14 @@ mkdir -p "$d"
 cp "$originals/b.s19" "$d/firmware.srec"
 cp "$originals/c.mot" "$d/firmware"
 cp "$originals/e.axf" "$d/firmware.bin"
-for f in firmware.srec firmware firmware.bin; do
+cp "$fixtures/hal-sh4-lower.hex" "$d/firmware.hex"
+for f in firmware.srec firmware firmware.bin firmware.hex; do
   expect 0 "Configuration data saved in file \"$d/$f\"." write -i "$d/$f" -s panel_width=640
   expect 0 '640' get -i "$d/$f" 34
 done
 expect 0 '640' get --format srec -i "$d/firmware.srec" 34
 expect 0 '640' get -i "$d/firmware.bin" --format raw 34
+expect 0 '640' get --format ihex -i "$d/firmware.hex" 34
 # A forced format that does not fit: exit 3, the format's reason, the file
 # as it was.
 while IFS='|' read -r format file words; do
@@ -171,9 +173,10 @@ done <<'EOF'
 raw|firmware.srec|raw
 prc|firmware|PRC
 srec|firmware.bin|S-record
+ihex|firmware.srec|Intel HEX
 EOF
 expect 2 '' get --format elf -i "$d/firmware.bin" 34
-expect_stderr '62811cli: --format takes raw, prc or srec, not "elf" (see 62811cli get --help)'
+expect_stderr '62811cli: --format takes raw, prc, srec or ihex, not "elf" (see 62811cli get --help)'
 expect 2 '' get -i "$d/firmware.bin" 34 --format
 # In a folder, a file that is not of the forced format is passed over.
 d="$work/forced"

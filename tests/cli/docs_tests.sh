@@ -66,7 +66,7 @@ complete_case $'STN\nTFT/Q-MIM' "$cli" get -s tft_stn = ""
 complete_case $'STN\nTFT/Q-MIM' "$cli" get -s tft_stn =
 complete_case $'Active\\ Low\nActive\\ High' "$cli" show -s fpline_polarity = Act
 complete_case '' "$cli" get -s panel_width = ""
-complete_case $'raw\nprc\nsrec' "$cli" diff --format = ""
+complete_case $'raw\nprc\nsrec\nihex' "$cli" diff --format = ""
 complete_case srec "$cli" get --format s
 complete_case --help "$cli" configure --he
 complete_case '' "$cli" configure --jobs ""

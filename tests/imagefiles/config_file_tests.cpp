@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "block_fixture.h"
+#include "ihex_record.h"
 #include "imagefiles/config_file.h"
 #include "imagefiles/image_format.h"
 #include "imagefiles/whole_file.h"
@@ -491,6 +492,7 @@ class FailingFiles : public FileSystem {
   std::vector<std::string> Temporaries;  // every temporary made
   std::vector<std::string> Besides;      // what each CreateTemporary was asked to make one beside
   std::vector<std::string> Created;      // the names Create made
+  std::size_t MemoryLimit = SIZE_MAX;    // the most ImageMemory hands out at once
 
   File* Open(const char* path, bool writable) override {
     return Hit(FailOpen) ? Fail<File*>(nullptr) : Real.Open(path, writable);
@@ -551,7 +553,7 @@ class FailingFiles : public FileSystem {
   bool Exists(const char* path) override { return Real.Exists(path); }
   std::uint8_t* ImageMemory(std::size_t size) override {
     LargestImageMemory = std::max(LargestImageMemory, size);
-    return Real.ImageMemory(size);
+    return size > MemoryLimit ? nullptr : Real.ImageMemory(size);
   }
   void ReleaseImageMemory(std::uint8_t* bytes, std::size_t size) override {
     Real.ReleaseImageMemory(bytes, size);
@@ -987,6 +989,86 @@ TEST_F(ConfigFile, EditOpensEditsAndSavesInOneRead) {
 
 namespace qvd {
 namespace {
+
+// An Intel HEX text larger than a piece is read on in pieces once its first
+// piece shows what it is: with memory for far less than the file, it opens,
+// saves in place and into a copy, and a damaged one is refused as such.
+TEST_F(ConfigFile, LargeIntelHexTextsAreReadInPieces) {
+  const Bytes older = Block(0x11), edited = Block(0x5A);
+  auto hex = [](const Bytes& data) {
+    std::string text;
+    char line[64];
+    for (std::size_t at = 0; at < data.size(); at += 16) {
+      unsigned sum = 16 + (at >> 8 & 0xFF) + (at & 0xFF);
+      int n = std::snprintf(line, sizeof line, ":10%04X00", static_cast<unsigned>(at & 0xFFFF));
+      for (std::size_t k = 0; k < 16; ++k, n += 2) {
+        std::snprintf(line + n, 3, "%02X", data[at + k]);
+        sum += data[at + k];
+      }
+      std::snprintf(line + n, sizeof line - n, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
+      text += line;
+    }
+    return text + ":00000001FF\r\n";
+  };
+  const Bytes filler = Filler(300000 * 16, 3);  // a text of 13 MiB
+  auto with = [&](const Bytes& block) {
+    Bytes data = filler;
+    std::copy(block.begin(), block.end(), data.begin() + 2000003);
+    return Text(hex(data));
+  };
+  FailingFiles files;
+  files.MemoryLimit = 65536;
+  FileOptions options;
+  options.ByExtension = false;
+  ConfigContext ctx;
+  Collect reporter;
+  const std::string path = Write("large.hex", with(older));
+  ASSERT_TRUE(OpenConfigFile(ctx, path.c_str(), reporter, files, options)) << reporter.Texts[0];
+  EXPECT_EQ(std::memcmp(&ctx.Record, older.data(), HalStructSize), 0);
+  std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+  const std::string copy = Path("copy.hex");
+  ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), copy.c_str(), false, reporter, files, options));
+  EXPECT_EQ(Read(copy), with(edited));
+  EXPECT_EQ(Read(path), with(older));
+  ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files, options));
+  EXPECT_EQ(Read(path), with(edited));
+  // Damaged at its end: refused as damaged, not for want of memory.
+  Bytes damaged = with(older);
+  damaged.resize(damaged.size() - 13);
+  Write("large.hex", damaged);
+  reporter.Texts.clear();
+  EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files, options));
+  ASSERT_EQ(reporter.Texts.size(), 1u);
+  EXPECT_EQ(reporter.Texts[0], "File \"" + path +
+                                   "\" could not be saved because:\n\nThis Intel HEX file "
+                                   "contains corrupted information.");
+  EXPECT_EQ(Read(path), damaged);
+  // A change across a page edge (one-byte records from 400 bytes before
+  // one): through a new file that replaces the old one, and after a
+  // journal where the file cannot be replaced.
+  std::string head = hex(Filler(100000 * 16, 7));
+  head.resize(head.size() - 13);  // without its end record
+  head.append((4096 - 400 + 4096 - head.size() % 4096) % 4096, '\n');
+  auto straddling = [&](const Bytes& block) {
+    std::string text = head;
+    for (std::uint8_t b : block) text += test::IHexRecord(0, 0, {b}) + "\r\n";
+    return Text(text + ":00000001FF\r\n");
+  };
+  for (bool replaceable : {true, false}) {
+    files.Replaceable = replaceable;
+    Write("large.hex", straddling(older));
+    ConfigContext again;
+    ASSERT_TRUE(OpenConfigFile(again, path.c_str(), reporter, files, options)) << replaceable;
+    EXPECT_EQ(std::memcmp(&again.Record, older.data(), HalStructSize), 0);
+    std::memcpy(&again.Record, edited.data(), HalStructSize);
+    const std::size_t temporaries = files.Besides.size();
+    ASSERT_TRUE(SaveConfigFile(again, path.c_str(), nullptr, false, reporter, files, options));
+    EXPECT_EQ(Read(path), straddling(edited)) << replaceable;
+    // A new file where the system replaces a file held open (not Windows).
+    const bool newFile = replaceable && SystemFileSystem().ReplacesWhileLocked();
+    EXPECT_EQ(files.Besides.size(), temporaries + (newFile ? 1 : 0));
+  }
+}
 
 // An image that can only be raw is read piece by piece (1 MiB at a time)
 // and never held whole; the search across the pieces' edges is the search

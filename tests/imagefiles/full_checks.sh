@@ -16,7 +16,7 @@ else
   echo "full-checks: freshly built program images FAILED"
   status=1
 fi
-if nice -n 19 bash "$root/fuzz/run.sh" 60 raw prc srecord serve; then
+if nice -n 19 bash "$root/fuzz/run.sh" 60 raw prc srecord ihex serve; then
   echo "full-checks: program-image fuzzing passed"
 else
   echo "full-checks: program-image fuzzing FAILED"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../imagefiles/ihex_record.h"
 #include "image_fixture.h"
 
 #include "ui/framework/common_controls.h"
@@ -619,6 +620,42 @@ TEST_F(FileCommandsTest, SaveAsOffersTheFilesKindAndAppendsItsExtension) {
                       "copy.ELF - QVD62811 Configuration Utility  (Build 10)"),
             0)
       << "the extension as the dialog appended it";
+}
+
+// The window reads an image by its content under its own names: a .S9
+// name that holds Intel HEX text opens, and saves into the records that
+// hold the block; a .hex name stays refused.
+TEST_F(FileCommandsTest, AnS9NameHoldingIntelHexOpensAndSaves) {
+  auto hex = [](const Bytes& data) {
+    std::string text;
+    for (std::size_t at = 0; at < data.size(); at += 16) {
+      const Bytes chunk(data.begin() + at, data.begin() + std::min(at + 16, data.size()));
+      text += IHexRecord(0, static_cast<unsigned>(at), chunk) + "\r\n";
+    }
+    text += ":00000001FF\r\n";
+    return Bytes(text.begin(), text.end());
+  };
+  const std::string path = Write("app.s9", hex(RawImage(0x30)));
+  ASSERT_TRUE(OpenImageFile(path.c_str()));
+  EXPECT_EQ(std::memcmp(&Config->Record, Block(0x30).data(), HalStructSize), 0);
+  std::memcpy(&Config->Record, Block(0x31).data(), HalStructSize);
+  {
+    BoxAnswerer answerer({IDOK});
+    EXPECT_TRUE(SaveCurrentFile());
+    ASSERT_EQ(answerer.Seen.size(), 1u);
+    EXPECT_EQ(answerer.Seen[0].Text, "Configuration data saved in file \"" + path + "\".");
+  }
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            hex(RawImage(0x31)));
+
+  const std::string other = Write("app.hex", hex(RawImage(0x30)));
+  BoxAnswerer answerer({IDOK});
+  EXPECT_FALSE(OpenImageFile(other.c_str()));
+  ASSERT_EQ(answerer.Seen.size(), 1u);
+  EXPECT_NE(answerer.Seen[0].Text.find("The file type is not supported."), std::string::npos)
+      << answerer.Seen[0].Text;
+  EXPECT_STREQ(CurrentFile, path.c_str());
 }
 
 TEST_F(FileCommandsTest, FailedOpenLeavesEverythingAsItWas) {
