@@ -132,6 +132,26 @@ test("edits on the pages, their refusals and the diagnostics, then a save", asyn
   await page.context().close();
 });
 
+test("an answer that comes late does not undo a later entry", async () => {
+  const page = await openPage();
+  await openImage(page, "hal-m68k.s9");
+  // The tab's visit is answered after the entry made on it.
+  await page.route("**/api/visit", async (route) => {
+    const response = await route.fetch();
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    await route.fulfill({ response });
+  });
+  await showTab(page, "Clocks");
+  const clki = page.getByLabel("Timing:").first();
+  await clki.fill("8.5");
+  await clki.press("Enter");
+  await page.locator("#c1402", { hasText: "8.500 MHz" }).waitFor();
+  await new Promise((resolve) => setTimeout(resolve, 1200));
+  assert.equal(await clki.inputValue(), "8.500");
+  assert.match(await page.locator("#c1402").textContent(), /8\.500 MHz/);
+  await page.context().close();
+});
+
 test("the export preview and download are 62811cli export's bytes", async () => {
   const page = await openPage();
   await openImage(page, "hal-m68k.s9");

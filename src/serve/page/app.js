@@ -36,8 +36,15 @@ function element(tag, attributes = {}, ...children) {
   return made;
 }
 
+// Requests are numbered as they are sent: the browser may hand their
+// answers back in another order, and a configuration is shown only when no
+// later one has been shown (render).
+let requestsSent = 0;
+let configShown = 0;
+
 // One request to the server; a refusal throws with the server's line.
 async function api(method, path, body) {
+  const serial = ++requestsSent;
   const options = { method, headers: {}, credentials: "same-origin" };
   if (body !== undefined) {
     options.headers["Content-Type"] = "application/json";
@@ -52,6 +59,7 @@ async function api(method, path, body) {
     error.data = data;
     throw error;
   }
+  if (data && typeof data === "object") data.serial = serial;
   return data;
 }
 
@@ -344,6 +352,10 @@ function settingOf(key) {
 }
 
 function render(config) {
+  // An answer overtaken by a later one that is shown already: the later
+  // one holds its change too.
+  if (config.serial < configShown) return;
+  configShown = config.serial;
   state.config = config;
   const view = config.view;
   for (const page of state.pages.pages) {
