@@ -1144,9 +1144,11 @@ bool OpenConfigFile(ConfigContext& ctx, const char* path, Reporter& reporter, Fi
   } else {
     ImageFile image(files);
     FoundBlock found;
+    const bool tell = options.BigEndian || options.FoundFormat;
     loaded = OpenAndRead(files, path, false, image, options, reporter, failure) &&
-             LoadBlock(ctx, image, options.BigEndian ? &found : nullptr, options.Format, failure);
+             LoadBlock(ctx, image, tell ? &found : nullptr, options.Format, failure);
     if (loaded) TellByteOrder(options, found);
+    if (loaded && options.FoundFormat) *options.FoundFormat = found.Format;
   }
   if (!loaded) Report(reporter, files, Reporter::Action::Open, path, failure);
   return loaded;

@@ -97,6 +97,8 @@ struct FileOptions {
   // whether the image stores the record big-endian (the configuration holds it in the machine's
   // order, but for the register address, which it keeps as the image stores it).
   bool* BigEndian = nullptr;
+  // Given, OpenConfigFile tells here the format the block was found in.
+  const ImageFormat** FoundFormat = nullptr;
 };
 
 // True when the block was loaded into ctx; else the reporter has had the

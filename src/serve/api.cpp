@@ -201,23 +201,11 @@ ApiAnswer Api::Image(const std::map<std::string, std::string>& query) {
   options.ReadOnly = true;
   options.DryRun = nullptr;
   options.BigEndian = &bigEndian;
+  const ImageFormat* foundIn = nullptr;
+  options.FoundFormat = &foundIn;
+  // One read: the format the block was found in comes with it.
   const bool found = OpenConfigFile(ctx, path.c_str(), reporter, SystemFileSystem(), options);
-  // The format the block was found in: the first of the formats in their
-  // order that, asked alone, finds the same record.
-  Json format = nullptr;
-  for (std::size_t f = 0; found && f < ImageFormatCount; ++f) {
-    if (options.Format && options.Format != &ImageFormats[f]) continue;
-    ConfigContext alone;
-    KeepReport quiet;
-    FileOptions only = options;
-    only.Format = &ImageFormats[f];
-    only.BigEndian = nullptr;
-    if (OpenConfigFile(alone, path.c_str(), quiet, SystemFileSystem(), only) &&
-        std::memcmp(&alone.Record, &ctx.Record, sizeof ctx.Record) == 0) {
-      format = ImageFormats[f].Name;
-      break;
-    }
-  }
+  const Json format = found && foundIn ? Json(foundIn->Name) : Json(nullptr);
   item["format"] = format;
   item["byte_order"] = found ? Json(bigEndian ? "big-endian" : "little-endian") : Json(nullptr);
   item["size"] = size;

@@ -320,12 +320,14 @@ class Configuration(ServeTest):
         open(os.path.join(folder, "empty.bin"), "w").close()
         os.makedirs(os.path.join(folder, "sub"))
         shutil.copyfile(os.path.join(FIXTURES, "hal-sh4.elf"), os.path.join(folder, "sub", "x.elf"))
-        s = self.start(folder, os.path.join(FIXTURES, "hal-sh4.elf"))
+        s = self.start(folder, os.path.join(FIXTURES, "hal-sh4.elf"),
+                       os.path.join(FIXTURES, "hal-sh4-lower.hex"))
         status, doc = s.api("GET", "/api/images")
         self.assertEqual(status, 200)
         got = {os.path.basename(i["name"]): i for i in doc["images"]}
         # Not the subfolder's file, nothing outside the names given.
-        self.assertEqual(sorted(got), sorted(IMAGES + ["notes.txt", "empty.bin", "hal-sh4.elf"]))
+        self.assertEqual(sorted(got), sorted(IMAGES + ["notes.txt", "empty.bin", "hal-sh4.elf",
+                                                       "hal-sh4-lower.hex"]))
         self.assertEqual(len(set(i["id"] for i in doc["images"])), len(doc["images"]))
         # The list names them at once; each one's details are read when asked.
         for item in doc["images"]:
@@ -337,6 +339,7 @@ class Configuration(ServeTest):
             status, _ = s.api("GET", "/api/image?id=" + bad)
             self.assertEqual(status, 404)
         wanted = {"hal-m68k.elf": ("raw", "big-endian"), "hal-i686.exe": ("raw", "little-endian"),
+                  "hal-sh4-lower.hex": ("Intel HEX", "little-endian"),
                   "hal-palm.prc": ("PRC", "big-endian"), "hal-m68k.s9": ("S-record", "big-endian"),
                   "hal-sh4.elf": ("raw", "little-endian")}
         for name, (format_, order) in wanted.items():
