@@ -281,13 +281,13 @@ bool Args::Has(const char* name) const { return ValueOf(name) != nullptr; }
 const std::string* Args::ValueOf(const char* name) const {
   const std::string* value = nullptr;
   for (const GivenOption& given : Given)
-    if (std::strcmp(given.Spec->Name, name) == 0) value = &given.Value;
+    if (std::strcmp(given.Definition->Name, name) == 0) value = &given.Value;
   return value;
 }
 
 bool TakeCommonOptions(Args* args, std::string* error) {
   for (const GivenOption& given : args->Given) {
-    const std::string arg = given.Spec->Name;
+    const std::string arg = given.Definition->Name;
     const std::string& value = given.Value;
     if (arg == "-i") {
       args->Image = value;

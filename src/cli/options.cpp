@@ -33,7 +33,7 @@ class Parser {
   void Take(const Option& option, const std::string& value) {
     if (!option.Repeatable && option.Value) {
       for (const GivenOption& given : Parsed->Given)
-        if (given.Spec == &option) return Fail("only one " + Label(option) + " may be given");
+        if (given.Definition == &option) return Fail("only one " + Label(option) + " may be given");
     }
     Parsed->Given.push_back({&option, value});
   }

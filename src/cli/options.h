@@ -27,7 +27,7 @@ using OptionTable = std::span<const Option>;
 
 // An option as given, in command-line order.
 struct GivenOption {
-  const Option* Spec;
+  const Option* Definition;
   std::string Value;  // "" for a flag
 };
 

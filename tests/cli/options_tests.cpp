@@ -40,7 +40,7 @@ std::string Parse(const std::vector<const char*>& given) {
     return error;
   std::string text;
   for (const GivenOption& given : parsed.Given)
-    text += std::string(given.Spec->Name) + "=" + given.Value + ";";
+    text += std::string(given.Definition->Name) + "=" + given.Value + ";";
   text += "|";
   for (const std::string& operand : parsed.Operands) text += operand + ";";
   return parsed.Help ? text + "help" : text;
