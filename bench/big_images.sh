@@ -6,14 +6,18 @@
 # (/usr/bin/time -v, maximum resident set size). The kinds: a canonical
 # S-record text (upper-case digits, LF after every line: the block's
 # records change in place), the same with lower-case digits and with CR LF
-# after the first line only (both rewritten whole), a raw image and a PRC
-# file with a large resource. Each timed save starts from a fresh copy
+# after the first line only (both rewritten whole), a raw image and PRC
+# files with a large resource behind the DATA resource: one whose save
+# shortens the DATA resource (prc: the rest of the file moves) and one in
+# the encoder's own form, whose save keeps its length (prc-same: only the
+# changed bytes are written). Each save is checked to have changed the
+# length or kept it, as its kind says. Each timed save starts from a fresh copy
 # (made in --prepare, outside the timing). One kind's files at a time, in
 # FOLDER (a tmpfs by default), removed at the end.
 # Usage: bench/big_images.sh [build-dir] [runs] [folder] [sizes...]
 #        (default build/native, 5 runs, /dev/shm/qvd-big-images, 100000000 1000000000)
 # BASE_CLI=PATH adds an earlier 62811cli to each comparison; KINDS="prc raw"
-# (of srec-canonical srec-lower srec-mixed raw prc) runs those kinds alone.
+# (of srec-canonical srec-lower srec-mixed raw prc prc-same) runs those kinds alone.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/native}"
@@ -34,13 +38,18 @@ python3 "$root/tests/imagefiles/fault_images.py" raw "$folder/record.bin" 66 0
 write() { echo "$1 write --no-derive --no-sync -i $folder/work.$2 -s 34=640"; }
 
 for size in "${sizes[@]}"; do
-  for kind in ${KINDS:-srec-canonical srec-lower srec-mixed raw prc}; do
+  for kind in ${KINDS:-srec-canonical srec-lower srec-mixed raw prc prc-same}; do
     case "$kind" in
       srec-canonical) ext=s9; python3 "$root/bench/big_image.py" srec "$folder/source.$ext" "$size" "$folder/record.bin" ;;
       srec-lower) ext=s9; python3 "$root/bench/big_image.py" srec "$folder/source.$ext" "$size" "$folder/record.bin" lower ;;
       srec-mixed) ext=s9; python3 "$root/bench/big_image.py" srec "$folder/source.$ext" "$size" "$folder/record.bin" mixed ;;
       raw) ext=elf; python3 "$root/bench/big_image.py" raw "$folder/source.$ext" "$size" "$folder/record.bin" ;;
       prc) ext=prc; python3 "$root/tests/imagefiles/fault_images.py" prc "$folder/source.$ext" 0 "$size" ;;
+      prc-same)
+        ext=prc
+        python3 "$root/tests/imagefiles/fault_images.py" prc "$folder/source.$ext" 0 "$size"
+        # Saved once with another value: the DATA resource in the encoder's form.
+        "$cli" write --no-derive --no-sync -i "$folder/source.$ext" -s 34=320 >/dev/null ;;
     esac
     source="$folder/source.$ext"
     echo "== $kind, $(stat -c %s "$source") bytes"
@@ -56,6 +65,11 @@ for size in "${sizes[@]}"; do
       cp "$source" "$folder/work.$ext"
       peak=$(/usr/bin/time -v $(write "$each" "$ext") 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p')
       echo "peak memory of $each write: $((peak / 1024)) MiB"
+      before=$(stat -c %s "$source") after=$(stat -c %s "$folder/work.$ext")
+      case "$kind" in
+        prc) [ "$before" != "$after" ] || { echo "big_images: the prc save kept the length"; exit 1; } ;;
+        prc-same) [ "$before" = "$after" ] || { echo "big_images: the prc-same save changed the length"; exit 1; } ;;
+      esac
     done
     rm -f "$source" "$folder/work.$ext" "$folder/out"
   done

@@ -120,7 +120,7 @@ class Memory {
 // An image read under its lock: the whole file, or (for an image that
 // cannot be PRC) just the part of it that a store of its block needs: a raw
 // block's 66 bytes, the records of a text's block.
-struct ImageFile final : PieceSource {
+struct ImageFile final : FileBytes {
   explicit ImageFile(FileSystem& files)
       : Files(files), Handle(files, nullptr), Journal(files, nullptr) {}
   FileSystem& Files;
@@ -146,6 +146,14 @@ struct ImageFile final : PieceSource {
   bool Whole() const { return Base == 0 && Length == Size; }
   bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
               std::size_t* got) const override;
+  // The file itself, but where the bytes come from the journal.
+  File* FileAt(std::uint64_t offset, std::uint64_t* length) const override {
+    *length = UINT64_MAX;
+    if (!Journal) return Handle.Get();
+    if (offset >= Undone.Offset) return nullptr;
+    *length = Undone.Offset - offset;
+    return Handle.Get();
+  }
 };
 
 // Reads up to length bytes of the image at offset, as the image is read:
@@ -294,22 +302,74 @@ bool HoldFoundPart(FileSystem& files, ImageFile& image, Failure& failure) {
   return true;
 }
 
+// The format searched in parts (ImageFormat::NewPartSearch) that an image
+// whose first piece is bytes[0, length) may be (the first such in the
+// formats' order), else nullptr.
+const ImageFormat* PartFormatOf(const std::uint8_t* bytes, std::size_t length) {
+  for (std::size_t i = 0; i < ImageFormatCount; ++i) {
+    const ImageFormat& f = ImageFormats[i];
+    if (f.NewPartSearch && (!f.MayBe || f.MayBe(bytes, length, true))) return &f;
+  }
+  return nullptr;
+}
+
+// Finishes the search of a format searched in parts: the part its head
+// asked for (wanted: length bytes from offset) read into *part, which keeps
+// it for a store; its result in *result, with the reason, record and
+// location in *why and *found. False with the failure set when the part
+// cannot be held or read.
+bool FinishPartSearch(FileSystem& files, const ImageFile& image, PartSearch& search, bool wanted,
+                      std::uint64_t offset, std::uint64_t length, Memory* part, FoundBlock* found,
+                      Reason* why, int* result, Failure& failure) {
+  if (wanted) {
+    // (A part larger than this system's addresses cannot be held either.)
+    if (length > SIZE_MAX) return failure = {Reason::OutOfMemory}, false;
+    *part = Memory(files, static_cast<std::size_t>(length));
+    if (!*part) return failure = {Reason::OutOfMemory}, false;
+    std::size_t got = 0;
+    if (!image.ReadAt(offset, part->Get(), static_cast<std::size_t>(length), &got))
+      return failure = LastFailure(files), false;
+    if (got != length) return failure = {Reason::ChangedWhileRead}, false;
+  }
+  *result = search.Finish(wanted ? part->Get() : nullptr, static_cast<std::size_t>(length),
+                          found->Stored, why, &found->Location);
+  return true;
+}
+
+// Holds the 66 bytes of the raw block found at offset in image.Bytes.
+bool HoldRawBlock(FileSystem& files, ImageFile& image, std::uint64_t offset, Failure& failure) {
+  image.Bytes = Memory(files, HalStructSize);
+  if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
+  std::size_t got = 0;
+  if (!image.ReadAt(offset, image.Bytes.Get(), HalStructSize, &got))
+    return failure = LastFailure(files), false;
+  if (got != HalStructSize) return failure = {Reason::ChangedWhileRead}, false;
+  image.Base = offset;
+  image.Length = HalStructSize;
+  return true;
+}
+
 // Reads the image's contents in pieces, searching them for a raw block and
 // with the formats that read pieces (S-record text) as they come. The
 // pieces go into one buffer for the whole file only while the file may be
-// of a format that needs all of it (PRC, told by its first piece); once the
-// pieces rule all of those out, the searches go on in one reused buffer and
-// only the part of the image that a store of the block found needs is kept
-// (the raw block's 66 bytes; the records of a text's block). False with the
-// failure set when the file cannot be read, or holds no usable block and
-// could not be held whole, or is not of the format that `format` (when
-// given) forces.
+// of a format that needs all of it, or (told by its first piece) of one
+// searched in parts (PRC) and is no larger than what is held anyway; once
+// the pieces rule all of those out, the searches go on in one reused buffer
+// and only the part of the image that a store of the block found needs is
+// kept (the raw block's 66 bytes; the records of a text's block; a PRC's
+// DATA resource, beside its header and table). A larger image of a format
+// searched in parts is searched in pieces by the other formats, and by its
+// own from the first piece and the part that names (that format forced: no
+// more of the image is read). False with the failure set when the file
+// cannot be read, or holds no usable block and could not be held whole, or
+// is not of the format that `format` (when given) forces.
 bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format,
                   Failure& failure) {
   const std::uint64_t size = image.Size;
   // The buffer of the pieces: what the searches need again of the bytes
   // before a piece (a raw block's Overlap, a scanner's rest), then the piece.
   constexpr std::size_t Carry = std::max(Overlap, BlockScanner::MaxRest);
+  static_assert(ReadPiece >= PartSearch::HeadMost, "the first piece holds a part search's head");
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[Carry + ReadPiece]);
   PieceScanners scanners(format && format->WholeImage ? nullptr : format, size);
   // (A raw format forced leaves no scanner: NewScanner is nullptr.)
@@ -320,8 +380,16 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   WholeImageFormats may;
   // With the raw format forced, one that finds nothing in a text is
   // refused as not in that format (a text once read whole was).
-  const bool rawForced = format && !format->WholeImage && !format->NewScanner;
+  const bool rawForced =
+      format && !format->WholeImage && !format->NewScanner && !format->NewPartSearch;
   WholeImageFormats text(true);
+  // The format searched in parts that the first piece may be; held whole
+  // for it (partWhole), or its search, the part of the image it wants.
+  const ImageFormat* parted = nullptr;
+  bool partWhole = false;
+  std::unique_ptr<PartSearch> partSearch;
+  bool wantsPart = false;
+  std::uint64_t partOffset = 0, partLength = 0;
 
   for (std::uint64_t at = 0; at < size;) {
     const std::size_t length =
@@ -335,10 +403,23 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     // of it themselves), one read in pieces by every piece.
     if (at == 0 || !whole) may.Judge(into, length, at == 0);
     if (rawForced && (at == 0 || !whole)) text.Judge(into, length, at == 0);
-    if (at == 0 && may.Any() && size <= SIZE_MAX) {
-      // It may be of a format that needs all of it: held whole from here.
-      whole = Memory(files, static_cast<std::size_t>(size));
-      if (whole) into = static_cast<std::uint8_t*>(std::memcpy(whole.Get(), piece, length));
+    if (at == 0) {
+      parted = PartFormatOf(into, length);
+      if (format && format->NewPartSearch && format != parted)
+        return failure = {format->NotInFormat}, false;
+      partWhole = parted && size <= HoldAtMost;
+      if ((may.Any() || partWhole) && size <= SIZE_MAX) {
+        // It may be of a format that needs all of it, or is small enough
+        // to hold: held whole from here.
+        whole = Memory(files, static_cast<std::size_t>(size));
+        if (whole) into = static_cast<std::uint8_t*>(std::memcpy(whole.Get(), piece, length));
+      }
+      if (!whole && parted && (!format || format == parted)) {
+        partSearch = parted->NewPartSearch(size);
+        if (!partSearch) return failure = {Reason::OutOfMemory}, false;
+        wantsPart = partSearch->Head(into, length, &partOffset, &partLength);
+        if (format) break;  // the rest is that format's search alone
+      }
     }
     if (!whole) {
       // Each window reaches back over the end of the piece before.
@@ -348,7 +429,7 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
     }
     at += length;
     if (at == size) break;
-    if (whole && !may.Any()) {
+    if (whole && !partWhole && !may.Any()) {
       // Not of those formats after all: the searches go on in pieces.
       raw.Scan(whole.Get(), static_cast<std::size_t>(at), 0);
       scanners.Feed(whole.Get(), static_cast<std::size_t>(at), false);
@@ -374,6 +455,40 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   if (format && format->WholeImage)
     return failure = {may.Is(format) ? Reason::OutOfMemory : format->NotInFormat}, false;
   Reason why = Reason::NoConfigData;
+  if (partSearch) {
+    // Searched in parts, the image is not offered to the text formats
+    // first: the raw search answers first, then the format's own search
+    // (whose block, where it decodes one that differs, is the image's over
+    // a raw one: DecodesOverRaw), then the text formats.
+    const int rawResult = format ? BLOCK_NONE : raw.Result();
+    if (rawResult == BLOCK_INVALID) return failure = {raw.Why()}, false;
+    int decided = BLOCK_NONE;
+    Memory part;
+    FoundBlock decoded;
+    if ((rawResult == BLOCK_NONE || parted->DecodesOverRaw) &&
+        !FinishPartSearch(files, image, *partSearch, wantsPart, partOffset, partLength, &part,
+                          &decoded, &why, &decided, failure))
+      return false;
+    if (rawResult == BLOCK_FOUND) {
+      if (!HoldRawBlock(files, image, raw.Offset(), failure)) return false;
+      if (decided != BLOCK_FOUND ||
+          std::memcmp(image.Bytes.Get(), decoded.Stored, HalStructSize) == 0)
+        return true;
+      image.Bytes.Reset();
+    } else if (decided == BLOCK_NONE) {
+      if (format) return failure = {format->NotInFormat}, false;
+    } else if (decided != BLOCK_FOUND) {
+      return failure = {why}, false;
+    }
+    if (decided == BLOCK_FOUND) {
+      decoded.Format = parted;
+      image.Found = std::move(decoded);
+      image.Bytes = std::move(part);
+      image.Base = partOffset;
+      image.Length = static_cast<std::size_t>(partLength);
+      return true;
+    }
+  }
   const ImageFormat* scanned = nullptr;
   const int result = scanners.Finish(image.Found.Stored, &why, &image.Found.Location, &scanned);
   if (format && format->NewScanner && result == BLOCK_NONE)
@@ -386,18 +501,11 @@ bool ReadContents(FileSystem& files, ImageFile& image, const ImageFormat* format
   }
   if ((raw.Result() == BLOCK_FOUND && may.Any(true)) || (raw.Result() == BLOCK_NONE && may.Any()))
     return failure = {Reason::OutOfMemory}, false;
-  if (rawForced && raw.Result() == BLOCK_NONE && text.Any())
+  // (An image that may be of a format searched in parts was held whole once.)
+  if (rawForced && raw.Result() == BLOCK_NONE && (text.Any() || parted))
     return failure = {format->NotInFormat}, false;
   if (raw.Result() != BLOCK_FOUND) return failure = {raw.Why()}, false;
-  image.Bytes = Memory(files, HalStructSize);
-  if (!image.Bytes) return failure = {Reason::OutOfMemory}, false;
-  std::size_t got = 0;
-  if (!image.ReadAt(raw.Offset(), image.Bytes.Get(), HalStructSize, &got))
-    return failure = LastFailure(files), false;
-  if (got != HalStructSize) return failure = {Reason::ChangedWhileRead}, false;
-  image.Base = raw.Offset();
-  image.Length = HalStructSize;
-  return true;
+  return HoldRawBlock(files, image, raw.Offset(), failure);
 }
 
 // Deals with the journals found for the open, locked image at path, as
@@ -958,32 +1066,41 @@ bool StoreStreamed(ConfigContext& ctx, FileSystem& files, const char* path, Imag
   return JournaledRewrite(ctx, files, path, image, preserve, failure);
 }
 
-// A large image held whole whose store would rewrite it to another length
-// (a PRC file whose DATA resource changes length) is saved as one held in
-// no part (ImageFile::Streamed): the new image made as the old one is read,
-// rather than built as a copy; the memory of the image goes before.
-// False with the failure set when the search fails.
+// A large image held whole, or held in parts for a format searched in parts
+// (ImageFormat::NewPartSearch), whose store would rewrite it to another
+// length (a PRC file whose DATA resource changes length) is saved as one
+// held in no part (ImageFile::Streamed): the new image made as the old one
+// is read, rather than built as a copy (or, from the parts, not at all);
+// the memory of the image goes before. False with the failure set when the
+// search fails.
 bool StreamLargeRewrite(const ConfigContext& ctx, ImageFile& image, bool preserve,
                         const FoundBlock* found, const ImageFormat* format, Failure& failure) {
-  if (image.Streamed || image.Found.Format || !image.Whole() || image.Size <= HoldAtMost)
-    return true;
-  FoundBlock searched;
+  if (image.Streamed || image.Size <= HoldAtMost) return true;
   Reason why = Reason::NoConfigData;
-  if (!found || !found->Format || !found->Location) {
-    if (!FindHalBlock(image.Bytes.Get(), image.Length, &searched, &why, format))
-      return failure = {why}, false;
-    found = &searched;
-  }
-  if (!found->Format->NewRewrite) return true;
-  image.Found.Format = found->Format;
-  std::memcpy(image.Found.Stored, found->Stored, HalStructSize);
-  image.Found.Location = std::move(searched.Location);
-  if (!image.Found.Location) {
-    // (The location of the caller's search stays the caller's: search again.)
-    FoundBlock again;
-    if (!FindHalBlock(image.Bytes.Get(), image.Length, &again, &why, found->Format))
-      return failure = {why}, false;
-    image.Found.Location = std::move(again.Location);
+  if (image.Found.Format) {
+    // Found as it was read: a part a scanner found plans its store itself,
+    // whatever its length.
+    if (!image.Found.Format->NewPartSearch || !image.Found.Format->NewRewrite || image.Whole())
+      return true;
+  } else {
+    if (!image.Whole()) return true;
+    FoundBlock searched;
+    if (!found || !found->Format || !found->Location) {
+      if (!FindHalBlock(image.Bytes.Get(), image.Length, &searched, &why, format))
+        return failure = {why}, false;
+      found = &searched;
+    }
+    if (!found->Format->NewRewrite) return true;
+    image.Found.Format = found->Format;
+    std::memcpy(image.Found.Stored, found->Stored, HalStructSize);
+    image.Found.Location = std::move(searched.Location);
+    if (!image.Found.Location) {
+      // (The location of the caller's search stays the caller's: search again.)
+      FoundBlock again;
+      if (!FindHalBlock(image.Bytes.Get(), image.Length, &again, &why, found->Format))
+        return failure = {why}, false;
+      image.Found.Location = std::move(again.Location);
+    }
   }
   std::unique_ptr<ImageRewrite> rewrite =
       RewriteHalStore(ctx, image, image.Size, preserve, image.Found, &why);
@@ -1058,9 +1175,11 @@ bool StoreCopy(ConfigContext& ctx, FileSystem& files, const char* target, ImageF
 
 // A dry run of a save: the change of storing ctx's record into the image
 // read, described in *preview; nothing is written.
-bool PreviewStore(ConfigContext& ctx, const ImageFile& image, bool preserve,
-                  const FoundBlock* found, const ImageFormat* format, SavePreview* preview,
-                  Failure& failure) {
+bool PreviewStore(ConfigContext& ctx, ImageFile& image, bool preserve, const FoundBlock* found,
+                  const ImageFormat* format, SavePreview* preview, Failure& failure) {
+  // A rewrite of another length is described as it is made, as it would be
+  // saved, not planned on a copy.
+  if (!StreamLargeRewrite(ctx, image, preserve, found, format, failure)) return false;
   if (image.Streamed) {
     std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
     Difference difference;

@@ -31,6 +31,17 @@ class OpenFile {
   FileSystem::File* Opened;
 };
 
+// A source whose bytes are (in part) an open file's own at the same
+// offsets: WritePieces copies those within the file system
+// (FileSystem::CopyRange), not through memory.
+class FileBytes : public PieceSource {
+ public:
+  // The open file whose own bytes these are from offset on, for *length
+  // bytes; nullptr where they are not (read through something else), with
+  // *length how many (at least one) are not.
+  virtual FileSystem::File* FileAt(std::uint64_t offset, std::uint64_t* length) const = 0;
+};
+
 // A file's new contents as the pieces it is written from: the old bytes
 // before the change, the changed bytes, the old bytes after them. Old bytes
 // come from memory, or from the old file itself (as it is read) where it
@@ -60,8 +71,11 @@ struct Pieces {
   }
 };
 
-// Writes the pieces first..last into file from offset on; old bytes from
-// their source are copied through one buffer of PieceCopySize bytes.
+// Writes the pieces first..last into file from offset on. Old bytes from
+// their source that are an open file's own (FileBytes, also as the bytes a
+// source copies from another: PieceSource::CopiedFrom) are copied within
+// the file system where it can (FileSystem::CopyRange); the others through
+// one buffer of PieceCopySize bytes.
 bool WritePieces(FileSystem& files, FileSystem::File* file, std::uint64_t offset,
                  const Pieces& pieces, int first = 0, int last = 2);
 constexpr std::size_t PieceCopySize = std::size_t{1} << 20;

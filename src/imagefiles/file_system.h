@@ -49,6 +49,9 @@ struct FileIdentity {
 // standing for a reason (LastFailure).
 constexpr unsigned long ErrorNotRegularFile = 0xE0620001ul;  // Reason::NotRegularFile
 constexpr unsigned long ErrorLockTimeout = 0xE0620002ul;     // Reason::FileLocked
+// CopyRange: the system makes no copy between these files (the caller
+// copies the bytes through memory instead); never a failure of its own.
+constexpr unsigned long ErrorCopyUnsupported = 0xE0620003ul;
 
 // How long a save or a read waits for another program's save to end.
 constexpr unsigned LockWaitMilliseconds = 10000;
@@ -93,6 +96,15 @@ class FileSystem {
                     std::size_t* got) = 0;
   // Writes all length bytes at offset, or fails (a full disk, a size limit).
   virtual bool Write(File* file, std::uint64_t offset, const void* bytes, std::size_t length) = 0;
+  // Copies length bytes of `from` at fromOffset into `to` at toOffset
+  // within the file system, without passing them through this program
+  // (Linux: copy_file_range); *copied: how many were copied, all of them on
+  // success. A failure is a failed Write's; ErrorCopyUnsupported where the
+  // system makes no such copy between these files, or it found fewer bytes
+  // than asked for (the caller then copies the rest through memory, as it
+  // would anywhere else).
+  virtual bool CopyRange(File* from, std::uint64_t fromOffset, File* to, std::uint64_t toOffset,
+                         std::uint64_t length, std::uint64_t* copied) = 0;
   // Makes sure the file can grow to length bytes without running out of
   // room, before a byte of it changes. May already set the length.
   virtual bool Reserve(File* file, std::uint64_t length) = 0;

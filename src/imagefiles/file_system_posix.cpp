@@ -210,6 +210,33 @@ class PosixFileSystem final : public FileSystem {
     return true;
   }
 
+  bool CopyRange(File* from, std::uint64_t fromOffset, File* to, std::uint64_t toOffset,
+                 std::uint64_t length, std::uint64_t* copied) override {
+    *copied = 0;
+#if defined(__linux__) && defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 27)
+    // (A device or pipe takes no copy, and is written in order.)
+    while (*copied < length && !to->Sequential) {
+      off64_t in = static_cast<off64_t>(fromOffset + *copied);
+      off64_t out = static_cast<off64_t>(toOffset + *copied);
+      const std::size_t most = std::size_t{1} << 30;
+      const std::size_t n =
+          length - *copied < most ? static_cast<std::size_t>(length - *copied) : most;
+      const ssize_t done = ::copy_file_range(from->Descriptor, &in, to->Descriptor, &out, n, 0);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+        return Fail();
+      // Not between these files, or the end of `from` before the bytes
+      // asked for (which a read finds and tells).
+      if (done <= 0) break;
+      *copied += static_cast<std::uint64_t>(done);
+    }
+    if (*copied == length) return true;
+#else
+    (void)from, (void)fromOffset, (void)to, (void)toOffset, (void)length;
+#endif
+    return Error = ErrorCopyUnsupported, false;
+  }
+
   bool Reserve(File* file, std::uint64_t length) override {
     std::uint64_t size = 0;
     if (!Size(file, &size)) return false;

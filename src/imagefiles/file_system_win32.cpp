@@ -233,6 +233,15 @@ class Win32FileSystem final : public FileSystem {
     return true;
   }
 
+  // The system has no copy of a range between two files: the caller copies
+  // through memory.
+  bool CopyRange(File* /*from*/, std::uint64_t /*fromOffset*/, File* /*to*/,
+                 std::uint64_t /*toOffset*/, std::uint64_t /*length*/,
+                 std::uint64_t* copied) override {
+    *copied = 0;
+    return Error = ErrorCopyUnsupported, false;
+  }
+
   bool Reserve(File* file, std::uint64_t length) override {
     FILE_ALLOCATION_INFO room;
     room.AllocationSize.QuadPart = static_cast<LONGLONG>(length);

@@ -52,15 +52,17 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
   // Text cannot hold a raw block: its byte-order mark (34 12 or 12 34) is a
   // control character no text has, so the raw search answers 0 for any
   // image a text format takes. An image that no other format needing the
-  // whole image may be is therefore offered to the text format first, which
-  // spares the raw search of a large text; where that answers 0, the usual
-  // order.
+  // whole image or searched in parts may be is therefore offered to the
+  // text format first, which spares the raw search of a large text; where
+  // that answers 0, the usual order.
   const ImageFormat* text = nullptr;
-  bool other = false;  // another format that needs the whole image may be this one
+  bool other = false;  // another format that needs more than pieces may be this one
   for (std::size_t i = 0; i < ImageFormatCount; ++i) {
     const ImageFormat& f = ImageFormats[i];
     if (f.Text && !text) text = &f;
-    else if (f.WholeImage && !f.Text && (!f.MayBe || f.MayBe(image, size, true))) other = true;
+    else if ((f.WholeImage || f.NewPartSearch) && !f.Text &&
+             (!f.MayBe || f.MayBe(image, size, true)))
+      other = true;
   }
   if (other) text = nullptr;
   if (text) {
@@ -80,7 +82,8 @@ int FindInFormats(const std::uint8_t* image, std::size_t size, HAL_STRUCT& recor
     }
   }
   // (Only a raw block can be one of those plain bytes: no text holds one.)
-  if (result == BLOCK_FOUND && !(*format)->WholeImage && !(*format)->Text)
+  if (result == BLOCK_FOUND && !(*format)->WholeImage && !(*format)->NewPartSearch &&
+      !(*format)->Text)
     PreferDecodedPrcBlock(image, size, record, why, format, location);
   return result;
 }

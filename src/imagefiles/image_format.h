@@ -18,6 +18,18 @@ class PieceSource {
   // Up to length bytes at offset; *got is less only at the end.
   virtual bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
                       std::size_t* got) const = 0;
+  // Whether the bytes from offset on are another source's bytes unchanged
+  // (the old image a rewrite is made from), so that a copy of them may take
+  // them from there, even within the file system: true with that source
+  // (*from), their offset there (*at) and how many follow in a row
+  // (*length); false where they are made here, with *length how many are
+  // (at least one) before the next bytes that are another's. ReadAt gives
+  // them all the same. Here: none are another's.
+  virtual bool CopiedFrom(std::uint64_t /*offset*/, const PieceSource** /*from*/,
+                          std::uint64_t* /*at*/, std::uint64_t* length) const {
+    *length = UINT64_MAX;
+    return false;
+  }
 };
 
 // The new contents of an image whose store rewrites it whole, made from the
@@ -93,6 +105,30 @@ class BlockScanner {
                      std::unique_ptr<BlockLocation>* location) = 0;
 };
 
+// The search of a format that needs only two parts of an image, not all of
+// it: the image's start (its head, which names the other part) and the part
+// the head names. What it keeps is bounded but for that part, whatever the
+// image's size.
+class PartSearch {
+ public:
+  // The most of the image's start that Head needs.
+  static constexpr std::size_t HeadMost = std::size_t{1} << 20;
+
+  virtual ~PartSearch() = default;
+  // Reads the image's first `length` bytes: all of the image, or at least
+  // HeadMost bytes. True with the part of the image the search needs
+  // besides (*partLength bytes from *offset on, within the image); false
+  // where it needs none, its result decided (Finish tells it).
+  virtual bool Head(const std::uint8_t* bytes, std::size_t length, std::uint64_t* offset,
+                    std::uint64_t* partLength) = 0;
+  // The result, reason, record and location as the format's FindBlock
+  // gives them for the whole image, from the part Head asked for (bytes:
+  // nullptr where it asked for none). The location then holds what of the
+  // head a store needs, and its Held names the part.
+  virtual int Finish(const std::uint8_t* bytes, std::size_t length, std::uint8_t* record,
+                     Reason* why, std::unique_ptr<BlockLocation>* location) = 0;
+};
+
 struct ImageFormat {
   const char* Name;
   FindBlockFn FindBlock;
@@ -105,16 +141,17 @@ struct ImageFormat {
   // What the search and the file layer ask of a format, so that neither
   // needs to know which one it is:
   // Its search needs all of the image in memory. A format that does not
-  // (raw, or one with a NewScanner) is searched piece by piece as the image
-  // is read, so that an image that can only be of such formats never has
-  // to fit in memory.
+  // (raw, or one with a NewScanner or a NewPartSearch) is searched piece by
+  // piece as the image is read, so that an image that can only be of such
+  // formats never has to fit in memory.
   bool WholeImage;
   // Whether a piece of an image may belong to this format (first: the
   // image's first piece); nullptr where any piece may.
   bool (*MayBe)(const std::uint8_t* bytes, std::size_t length, bool first);
   // It reads printable text, in which no raw block can stand (the block's
   // byte-order mark is a control character): an image that no other format
-  // needing the whole image may be is offered to it before the rest.
+  // needing the whole image or searched in parts may be is offered to it
+  // before the rest.
   bool Text;
   // Its blocks may show their first bytes plain, so that the raw search
   // takes one for a raw block: where it decodes a block of its own that
@@ -125,6 +162,14 @@ struct ImageFormat {
   // The file layer finds the block with it and then holds only the part
   // the location names (BlockLocation::Held) for a store.
   std::unique_ptr<BlockScanner> (*NewScanner)(std::uint64_t size);
+  // A search of an image of `size` bytes from two parts of it (PartSearch),
+  // for a format whose search needs only those; nullptr for the others. An
+  // image whose first piece may be of it (MayBe) and that is too large to
+  // hold whole without need is read in pieces for the other searches, and
+  // only the head and the part are held. Its PlanWrite given the part alone
+  // (the location's Held) plans a store that keeps the image's length; one
+  // that changes it is made by its NewRewrite from the file.
+  std::unique_ptr<PartSearch> (*NewPartSearch)(std::uint64_t size);
   // For a format whose store may rewrite the image whole: the new image
   // with record (66 bytes in the image's byte order) stored, made from old
   // (size bytes; location from its search) as it is read (ImageRewrite),

@@ -14,6 +14,8 @@ constexpr std::size_t TypeOffset = 60;
 constexpr std::size_t CountOffset = 76;
 constexpr std::size_t TableOffset = 78;
 constexpr std::size_t EntrySize = 10;
+// A part search's head holds the longest table there can be.
+static_assert(TableOffset + EntrySize * 0xFFFF <= PartSearch::HeadMost);
 
 inline std::uint32_t ReadBe32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
@@ -211,66 +213,125 @@ bool HasPrcType(const std::uint8_t* bytes, std::size_t size) {
           std::memcmp(bytes + TypeOffset, "HACK", 4) == 0);
 }
 
-int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
-                 std::unique_ptr<BlockLocation>* location) {
-  *why = Reason::NoConfigData;
-  if (!HasPrcType(bytes, size)) return BLOCK_NONE;
+namespace {
 
-  auto image = std::make_unique<PrcImage>();
-  const std::size_t n = static_cast<std::size_t>(bytes[CountOffset] << 8 | bytes[CountOffset + 1]);
-  image->ResourceCount = static_cast<std::uint16_t>(n);
+// Where the DATA resource lies in a file of `size` bytes, from its head
+// (bytes[0, length): all of the file, or at least its header and table),
+// into image: BLOCK_FOUND when it and every resource behind it lie in the
+// file, else the search's result and reason.
+int LocateData(const std::uint8_t* head, std::size_t length, std::uint64_t size, PrcImage& image,
+               Reason* why) {
+  *why = Reason::NoConfigData;
+  if (!HasPrcType(head, length)) return BLOCK_NONE;
+  const std::size_t n = static_cast<std::size_t>(head[CountOffset] << 8 | head[CountOffset + 1]);
+  image.ResourceCount = static_cast<std::uint16_t>(n);
   if (n == 0) return *why = Reason::PrcNoData, BLOCK_INVALID;
   const std::size_t tableEnd = TableOffset + EntrySize * n;
-  if (tableEnd > size) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
+  // (A head shorter than the table is a file shorter than it.)
+  if (tableEnd > size || tableEnd > length) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
   std::size_t index = 0;
-  while (index < n && std::memcmp(bytes + TableOffset + EntrySize * index, "data", 4) != 0) ++index;
+  while (index < n && std::memcmp(head + TableOffset + EntrySize * index, "data", 4) != 0) ++index;
   if (index == n) return *why = Reason::PrcNoData, BLOCK_INVALID;
 
   // The DATA resource and every resource behind it (which a rewrite moves)
   // must lie in the file, behind the table, in the order of their entries.
-  const std::size_t offset = EntryOffset(bytes, index);
+  const std::uint64_t offset = EntryOffset(head, index);
   if (offset < tableEnd || offset > size) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
-  std::size_t previous = offset;
+  std::uint64_t previous = offset;
   for (std::size_t k = index + 1; k < n; ++k) {
-    const std::size_t next = EntryOffset(bytes, k);
+    const std::uint64_t next = EntryOffset(head, k);
     if (next < previous || next > size) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
     previous = next;
   }
-  const std::size_t end = index + 1 < n ? EntryOffset(bytes, index + 1) : size;
-  image->DataIndex = index;
-  image->ResourceOffset = offset;
-  image->ResourceLength = end - offset;
-  const std::uint8_t* resource = bytes + offset;
-  const std::size_t length = end - offset;
-  if (length < 4) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
-  image->LeadingOffset = ReadBe32(resource);
+  const std::uint64_t end = index + 1 < n ? EntryOffset(head, index + 1) : size;
+  image.FileSize = size;
+  image.DataIndex = index;
+  image.ResourceOffset = offset;
+  image.ResourceLength = end - offset;
+  if (image.ResourceLength < 4) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
+  return BLOCK_FOUND;
+}
 
+// The search of the DATA resource that image locates (resource: its
+// ResourceLength bytes): its three sections decoded into image, the block
+// in the first section that has one.
+int SearchData(const std::uint8_t* resource, PrcImage& image, std::uint8_t* record, Reason* why) {
+  const std::size_t length = static_cast<std::size_t>(image.ResourceLength);
+  image.LeadingOffset = ReadBe32(resource);
   int result = BLOCK_NONE;
   std::size_t at = 4;
   std::vector<std::uint8_t> buffer(PrcBufferSize);
   for (int s = 0; s < 3; ++s) {
     if (length - at < 4) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
-    image->SectionOffsets[s] = ReadBe32(resource + at);
+    image.SectionOffsets[s] = ReadBe32(resource + at);
     at += 4;
     std::size_t decoded = 0, consumed = 0;
     if (!DecodeDataSection(resource + at, length - at, buffer.data(), &decoded, &consumed))
       return *why = Reason::PrcUndecodable, BLOCK_INVALID;
     at += consumed;
     if (consumed == 1) continue;  // a lone 0x00: empty section
-    image->SectionEmpty[s] = false;
-    image->Decoded[s].assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(decoded));
+    image.SectionEmpty[s] = false;
+    image.Decoded[s].assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(decoded));
     if (result == BLOCK_NONE) {
       std::size_t blockAt = 0;
-      result = FindRawBlockOffset(image->Decoded[s].data(), decoded, why, &blockAt);
-      if (result != BLOCK_NONE) image->BlockSection = s;
+      result = FindRawBlockOffset(image.Decoded[s].data(), decoded, why, &blockAt);
+      if (result != BLOCK_NONE) image.BlockSection = s;
       if (result == BLOCK_FOUND && record)
-        std::memcpy(record, image->Decoded[s].data() + blockAt, HalStructSize);
+        std::memcpy(record, image.Decoded[s].data() + blockAt, HalStructSize);
     }
   }
-  image->SectionsEnd = at;
-  image->TailLength = length - at;
+  image.SectionsEnd = at;
+  image.TailLength = length - at;
+  return result;
+}
+
+// FindPrcBlock from the file's head and then its DATA resource.
+class PrcPartSearch final : public PartSearch {
+ public:
+  explicit PrcPartSearch(std::uint64_t size) : Size(size), Image(std::make_unique<PrcImage>()) {}
+
+  bool Head(const std::uint8_t* bytes, std::size_t length, std::uint64_t* offset,
+            std::uint64_t* partLength) override {
+    Result = LocateData(bytes, length, Size, *Image, &Why);
+    if (Result != BLOCK_FOUND) return false;
+    Image->Head.assign(bytes, bytes + TableOffset + EntrySize * Image->ResourceCount);
+    *offset = Image->ResourceOffset;
+    *partLength = Image->ResourceLength;
+    return true;
+  }
+
+  int Finish(const std::uint8_t* bytes, std::size_t length, std::uint8_t* record, Reason* why,
+             std::unique_ptr<BlockLocation>* location) override {
+    if (Result != BLOCK_FOUND) return *why = Why, Result;
+    // (Only the resource Head asked for will do.)
+    if (!bytes || length != Image->ResourceLength)
+      return *why = Reason::PrcUndecodable, BLOCK_INVALID;
+    const int result = SearchData(bytes, *Image, record, why);
+    if (result == BLOCK_FOUND && location) *location = std::move(Image);
+    return result;
+  }
+
+ private:
+  const std::uint64_t Size;
+  std::unique_ptr<PrcImage> Image;
+  int Result = BLOCK_NONE;  // of LocateData, until Head is given
+  Reason Why = Reason::NoConfigData;
+};
+
+}  // namespace
+
+int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
+                 std::unique_ptr<BlockLocation>* location) {
+  auto image = std::make_unique<PrcImage>();
+  int result = LocateData(bytes, size, size, *image, why);
+  if (result != BLOCK_FOUND) return result;
+  result = SearchData(bytes + image->ResourceOffset, *image, record, why);
   if (result == BLOCK_FOUND && location) *location = std::move(image);
   return result;
+}
+
+std::unique_ptr<PartSearch> NewPrcPartSearch(std::uint64_t size) {
+  return std::make_unique<PrcPartSearch>(size);
 }
 
 namespace {
@@ -318,7 +379,8 @@ bool RebuildResource(const std::uint8_t* record, const std::uint8_t* bytes,
     }
     out.Put(0x00);
   }
-  out.Put(resource + image.SectionsEnd, image.TailLength);
+  if (image.TailLength > out.Capacity - out.Length) out.Overflow = true;
+  else out.Put(resource + image.SectionsEnd, static_cast<std::size_t>(image.TailLength));
   if (out.Overflow) return *why = Reason::PrcUndecodable, false;
   *length = out.Length;
   return true;
@@ -338,8 +400,11 @@ class PrcRewrite final : public ImageRewrite {
 
   bool Start(const std::uint8_t* record, const PrcImage& image, Reason* why) {
     const std::size_t tableEnd = TableOffset + EntrySize * image.ResourceCount;
+    // A tail longer than the rebuilt resource's room cannot be rebuilt
+    // (RebuildResource's reason), whatever else the resource holds.
+    if (image.TailLength > PrcBufferSize) return *why = Reason::PrcUndecodable, false;
     Head.resize(tableEnd);
-    std::vector<std::uint8_t> resource(image.ResourceLength);
+    std::vector<std::uint8_t> resource(static_cast<std::size_t>(image.ResourceLength));
     Rebuilt.resize(PrcBufferSize);
     std::size_t length = 0;
     if (!ReadOld(0, Head.data(), Head.size()) ||
@@ -367,6 +432,24 @@ class PrcRewrite final : public ImageRewrite {
     return Parts[0].Length + Parts[1].Length + Parts[2].Length + Parts[3].Length;
   }
   Reason Why() const override { return Reason::System; }
+
+  bool CopiedFrom(std::uint64_t offset, const PieceSource** from, std::uint64_t* at,
+                  std::uint64_t* length) const override {
+    std::uint64_t start = 0;
+    for (const Part& part : Parts) {
+      if (offset < start + part.Length) {
+        const std::uint64_t within = offset - start;
+        *length = part.Length - within;
+        if (part.Bytes) return false;
+        *from = &Old;
+        *at = part.From + within;
+        return true;
+      }
+      start += part.Length;
+    }
+    *length = UINT64_MAX;  // (past the end: nothing to copy)
+    return false;
+  }
 
   bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
               std::size_t* got) const override {
@@ -455,16 +538,22 @@ int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::siz
   // difference of the two resources, without a copy of the image. Another
   // length moves the rest of the file: the rewrite on a copy.
   const auto& image = static_cast<const PrcImage&>(location);
+  // The whole file, or the DATA resource alone (with the head the search kept).
+  const bool part = !image.Head.empty() && size != image.FileSize;
+  if (part && size != image.ResourceLength) return *why = Reason::PrcUndecodable, BLOCK_INVALID;
+  const std::uint8_t* head = part ? image.Head.data() : bytes;
+  const std::uint8_t* resource = part ? bytes : bytes + image.ResourceOffset;
   std::vector<std::uint8_t> rebuilt(PrcBufferSize);
   std::size_t length = 0;
-  if (!RebuildResource(record, bytes, bytes + image.ResourceOffset, image, rebuilt.data(), &length,
-                       why))
+  if (!RebuildResource(record, head, resource, image, rebuilt.data(), &length, why))
     return BLOCK_INVALID;
-  if (length != image.ResourceLength)
+  if (length != image.ResourceLength) {
+    if (part) return *why = Reason::OutOfMemory, BLOCK_INVALID;
     return PlanByRewriting(WritePrcBlock, record, bytes, size, change, why);
+  }
   WriteBe32(rebuilt.data(), image.LeadingOffset);
-  DescribeDifference(bytes + image.ResourceOffset, length, rebuilt.data(), length, change);
-  change->Offset += image.ResourceOffset;
+  DescribeDifference(resource, length, rebuilt.data(), length, change);
+  if (!part) change->Offset += image.ResourceOffset;
   return BLOCK_FOUND;
 }
 

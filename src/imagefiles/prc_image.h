@@ -20,14 +20,25 @@ struct PrcImage : BlockLocation {
   std::uint16_t ResourceCount = 0;
   std::size_t DataIndex = 0;
   int BlockSection = -1;
-  std::size_t ResourceOffset = 0;
-  std::size_t ResourceLength = 0;
+  std::uint64_t FileSize = 0;
+  std::uint64_t ResourceOffset = 0;
+  std::uint64_t ResourceLength = 0;
   std::size_t SectionsEnd = 0;  // within the resource, past the third 0x00
   std::uint32_t LeadingOffset = 0;
-  std::size_t TailLength = 0;
+  std::uint64_t TailLength = 0;
   std::uint32_t SectionOffsets[3] = {};
   bool SectionEmpty[3] = {true, true, true};
   std::vector<std::uint8_t> Decoded[3];
+  // The header and the resource table, kept where the file was searched in
+  // parts (NewPrcPartSearch): PlanPrcWrite is then given the DATA resource
+  // alone, which Held names. Empty where the search had the whole file.
+  std::vector<std::uint8_t> Head;
+
+  void Held(std::uint64_t size, std::uint64_t* offset, std::uint64_t* length) const override {
+    if (Head.empty()) return BlockLocation::Held(size, offset, length);
+    *offset = ResourceOffset;
+    *length = ResourceLength;
+  }
 };
 
 // Decodes the section whose code bytes start at code (available bytes up to
@@ -52,6 +63,11 @@ bool HasPrcType(const std::uint8_t* bytes, std::size_t size);
 int FindPrcBlock(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Reason* why,
                  std::unique_ptr<BlockLocation>* location);
 
+// The search of FindPrcBlock from two parts of a file of `size` bytes
+// (PartSearch): the header and the resource table, then the DATA resource
+// they name. The same results, reasons and records for every file.
+std::unique_ptr<PartSearch> NewPrcPartSearch(std::uint64_t size);
+
 int WritePrcBlock(const std::uint8_t* record, std::uint8_t* bytes, std::size_t* size,
                   std::size_t capacity, Reason* why);
 
@@ -63,7 +79,11 @@ std::unique_ptr<ImageRewrite> NewPrcRewrite(const std::uint8_t* record,
                                             std::uint64_t size, Reason* why);
 
 // The change WritePrcBlock makes: worked out from the rebuilt DATA resource
-// where that keeps its length, else from the rewrite on a copy.
+// where that keeps its length, else from the rewrite on a copy. bytes is the
+// whole file, or the DATA resource alone where location is from
+// NewPrcPartSearch (the change's offset is then within the resource); a
+// change of the resource's length is refused then (Reason::OutOfMemory: the
+// rest of the file is not there to move), as NewPrcRewrite makes it.
 int PlanPrcWrite(const std::uint8_t* record, const std::uint8_t* bytes, std::size_t size,
                  const BlockLocation& location, ImageChange* change, Reason* why);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "block_fixture.h"
 #include "ihex_record.h"
 #include "imagefiles/config_file.h"
+#include "imagefiles/hal_block.h"
 #include "imagefiles/image_format.h"
 #include "imagefiles/whole_file.h"
 #include "model/config_context.h"
@@ -484,7 +487,8 @@ class FailingFiles : public FileSystem {
     FailSyncFolder,
     FailRemove,
     FailCreate,
-    FailRename
+    FailRename,
+    FailCopy
   } FailAt = FailNothing;
   int FailCall = 1;                      // which call of the step fails (1: the first)
   std::size_t LargestImageMemory = 0;    // the most image memory asked for at once
@@ -493,6 +497,9 @@ class FailingFiles : public FileSystem {
   std::vector<std::string> Besides;      // what each CreateTemporary was asked to make one beside
   std::vector<std::string> Created;      // the names Create made
   std::size_t MemoryLimit = SIZE_MAX;    // the most ImageMemory hands out at once
+  bool Copies = true;         // false: CopyRange answers that the system makes no such copy
+  std::uint64_t Copied = 0;   // the bytes CopyRange copied
+  std::uint64_t Written = 0;  // the bytes Write wrote
 
   File* Open(const char* path, bool writable) override {
     return Hit(FailOpen) ? Fail<File*>(nullptr) : Real.Open(path, writable);
@@ -514,7 +521,18 @@ class FailingFiles : public FileSystem {
     return Hit(FailRead) ? Fail(false) : Real.Read(file, offset, bytes, length, got);
   }
   bool Write(File* file, std::uint64_t offset, const void* bytes, std::size_t length) override {
-    return Hit(FailWrite) ? Fail(false) : Real.Write(file, offset, bytes, length);
+    if (Hit(FailWrite)) return Fail(false);
+    Written += length;
+    return Real.Write(file, offset, bytes, length);
+  }
+  bool CopyRange(File* from, std::uint64_t fromOffset, File* to, std::uint64_t toOffset,
+                 std::uint64_t length, std::uint64_t* copied) override {
+    *copied = 0;
+    if (Hit(FailCopy)) return Fail(false);
+    if (!Copies) return Unsupported = true, false;
+    const bool done = Real.CopyRange(from, fromOffset, to, toOffset, length, copied);
+    Copied += *copied;
+    return done;
   }
   bool Reserve(File* file, std::uint64_t length) override {
     return Hit(FailReserve) ? Fail(false) : Real.Reserve(file, length);
@@ -581,7 +599,10 @@ class FailingFiles : public FileSystem {
     Created.push_back(path);
     return Hit(FailCreate) ? Fail<File*>(nullptr) : Real.Create(path);
   }
-  unsigned long LastError() override { return Failed ? 0xBADu : Real.LastError(); }
+  unsigned long LastError() override {
+    if (Unsupported) return Unsupported = false, ErrorCopyUnsupported;
+    return Failed ? 0xBADu : Real.LastError();
+  }
   void ErrorText(unsigned long code, char* text, std::size_t size) override {
     std::snprintf(text, size, code == 0xBADu ? "injected failure" : "other failure");
   }
@@ -602,6 +623,7 @@ class FailingFiles : public FileSystem {
   }
   FileSystem& Real = SystemFileSystem();
   bool Failed = false;
+  bool Unsupported = false;  // the last CopyRange was refused so
   int Calls = 0;
 };
 
@@ -1732,3 +1754,325 @@ TEST_F(ConfigFile, OpenTellsTheRecordsByteOrder) {
 
 }  // namespace
 }  // namespace qvd
+
+namespace qvd {
+namespace {
+
+// The largest block asked of operator new while it is watched (below), for
+// the tests that a save holds no copy of a large image beside the file
+// layer's image memory (FileSystem::ImageMemory, which FailingFiles counts).
+std::atomic<bool> NewWatched{false};
+std::atomic<std::size_t> LargestNew{0};
+
+// Watches operator new for as long as it lives.
+struct WatchNew {
+  WatchNew() {
+    LargestNew = 0;
+    NewWatched = true;
+  }
+  ~WatchNew() { NewWatched = false; }
+};
+
+// The image after the change.
+Bytes Applied(const Bytes& image, const ImageChange& change) {
+  Bytes out(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(change.Offset));
+  out.insert(out.end(), change.Bytes.begin(), change.Bytes.end());
+  out.insert(out.end(), image.begin() + static_cast<std::ptrdiff_t>(change.Offset + change.Removed),
+             image.end());
+  return out;
+}
+
+// The image with ctx's record stored as a save of the image held whole in
+// memory stores it (format: the one forced, or nullptr).
+Bytes StoredWhole(const ConfigContext& ctx, const Bytes& image, const ImageFormat* format) {
+  ImageChange change;
+  Reason why = Reason::System;
+  EXPECT_TRUE(PlanHalStore(ctx, image.data(), image.size(), false, &change, &why, nullptr, format))
+      << ReasonText(why);
+  return Applied(image, change);
+}
+
+// A PRC file larger than the file layer holds whole (a resource of 4.7 MB
+// behind DATA, or `behind` itself) is read in pieces for the raw search and
+// searched as PRC from its header, its table and its DATA resource alone:
+// each decision is the one the search over the whole file makes, a block
+// found is saved as that search would save it, and no more than the DATA
+// resource is held (nor the file copied).
+TEST_F(ConfigFile, LargePrcFilesAreSearchedFromTheirTableAndDataResource) {
+  const Bytes older = Block(0x11);
+  const Bytes other = Block(0x33);
+  const Bytes edited = Block(0x5A);
+  Bytes wrongSize = Block(0x22);
+  wrongSize[18] = 0x43;
+  const Bytes big = Filler(4700000, 0x21);
+  auto with = [&](std::initializer_list<std::pair<std::size_t, const Bytes*>> blocks) {
+    Bytes b = big;
+    for (auto [at, block] : blocks) std::copy(block->begin(), block->end(), b.begin() + at);
+    return b;
+  };
+  auto data = [](const Bytes& section, const Bytes& tail = {}) {
+    const Bytes plain[3] = {{1, 2, 3}, section, {}};
+    return test::DataResource(0, plain, tail);
+  };
+  auto prc = [&](const Bytes& dataResource, const Bytes& behind) {
+    return test::MakePrc(
+        {{"code", 1, Filler(30, 2)}, {"data", 0, dataResource}, {"tbmp", 7, behind}});
+  };
+  // The block across a literal piece's end (not plain), or plain at its start.
+  const Bytes decoded = data(Cat({Filler(120, 3), BigEndian(older)}));
+  const Bytes plain = data(Cat({BigEndian(older), Filler(30, 3)}));
+  const Bytes noBlock = data(Filler(200, 3));
+  Bytes undecodable = decoded;
+  undecodable[8] = 0x05;  // the first code of section 0
+  Bytes pastTheEnd = prc(decoded, big);
+  test::PutBe32(pastTheEnd, 78 + 10 * 1 + 6, static_cast<std::uint32_t>(pastTheEnd.size() + 1));
+  const std::size_t noLimit = SIZE_MAX;
+  struct Case {
+    const char* Name;
+    Bytes Image;
+    const char* Format;   // forced, or nullptr
+    const Bytes* Record;  // as found (in the image's order), or nullptr
+    const char* FoundIn;  // the format the block is found in
+    const char* Reason;   // the refusal, where nothing is found
+    std::size_t MemoryLimit;
+  } cases[] = {
+      {"a decoded block", prc(decoded, big), nullptr, &older, "PRC", nullptr, noLimit},
+      {"a raw block and a decoded block that differs", prc(decoded, with({{1000000, &other}})),
+       nullptr, &older, "PRC", nullptr, noLimit},
+      {"a block plain in the DATA resource", prc(plain, big), nullptr, &older, "raw", nullptr,
+       noLimit},
+      {"a raw block and an undecodable DATA resource", prc(undecodable, with({{2000000, &other}})),
+       nullptr, &other, "raw", nullptr, noLimit},
+      {"a raw block and none decoded", prc(noBlock, with({{4000000, &other}})), nullptr, &other,
+       "raw", nullptr, noLimit},
+      {"a raw block of the wrong size and a decoded block", prc(decoded, with({{10, &wrongSize}})),
+       nullptr, nullptr, nullptr, "The configuration data structure size is incorrect.", noLimit},
+      {"two raw blocks and a decoded block", prc(decoded, with({{10, &other}, {3000000, &other}})),
+       nullptr, nullptr, nullptr, "The file contains multiple configuration data structures.",
+       noLimit},
+      {"no DATA resource", test::MakePrc({{"code", 1, Filler(30, 2)}, {"tbmp", 7, big}}), nullptr,
+       nullptr, nullptr, "The PRC file does not contain a DATA resource.", noLimit},
+      {"an undecodable DATA resource", prc(undecodable, big), nullptr, nullptr, nullptr,
+       "The PRC file cannot be successfully decoded.", noLimit},
+      {"a DATA resource past the end", pastTheEnd, nullptr, nullptr, nullptr,
+       "The PRC file cannot be successfully decoded.", noLimit},
+      {"no block at all", prc(noBlock, big), nullptr, nullptr, nullptr,
+       "The file does not contain any configuration data.", noLimit},
+      {"a DATA resource too large to hold", prc(data(BigEndian(older), big), {}), nullptr, nullptr,
+       nullptr, "There is not enough memory to read this file.", 1000000},
+      {"as PRC: a raw block and a decoded one", prc(decoded, with({{1000000, &other}})), "PRC",
+       &older, "PRC", nullptr, noLimit},
+      {"as PRC: a raw block only", prc(noBlock, with({{1000000, &other}})), "PRC", nullptr, nullptr,
+       "The file does not contain any configuration data in the PRC format.", noLimit},
+      {"as PRC: not a PRC file", with({{1000000, &other}}), "PRC", nullptr, nullptr,
+       "The file does not contain any configuration data in the PRC format.", noLimit},
+      {"as PRC: an undecodable DATA resource", prc(undecodable, with({{2000000, &other}})), "PRC",
+       nullptr, nullptr, "The PRC file cannot be successfully decoded.", noLimit},
+      {"as raw: a raw block and a decoded one", prc(decoded, with({{1000000, &other}})), "raw",
+       &other, "raw", nullptr, noLimit},
+      {"as raw: a decoded block only", prc(decoded, big), "raw", nullptr, nullptr,
+       "The file does not contain any configuration data in the raw format.", noLimit},
+  };
+  ConfigContext ctx;
+  std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+  for (const Case& c : cases) {
+    ASSERT_GT(c.Image.size(), std::size_t{4} << 20) << c.Name;
+    const std::string path = Write("large.prc", c.Image);
+    FileOptions options;
+    options.Format = c.Format ? FormatNamed(c.Format) : nullptr;
+    const ImageFormat* foundIn = nullptr;
+    options.FoundFormat = &foundIn;
+    FailingFiles files;
+    files.MemoryLimit = c.MemoryLimit;
+    Collect reporter;
+    ConfigContext loaded;
+    const bool opened = OpenConfigFile(loaded, path.c_str(), reporter, files, options);
+    // The search over the whole file decides the same (but for memory).
+    FoundBlock whole;
+    Reason why = Reason::System;
+    const bool wholeFound =
+        FindHalBlock(c.Image.data(), c.Image.size(), &whole, &why, options.Format);
+    if (c.MemoryLimit == noLimit) {
+      EXPECT_EQ(opened, wholeFound) << c.Name;
+    }
+    if (!c.Record) {
+      EXPECT_FALSE(opened) << c.Name;
+      ASSERT_EQ(reporter.Texts.size(), 1u) << c.Name;
+      EXPECT_EQ(reporter.Texts[0],
+                "File \"" + path + "\" could not be opened because:\n\n" + c.Reason)
+          << c.Name;
+      if (c.MemoryLimit == noLimit) {
+        EXPECT_STREQ(ReasonText(why), c.Reason) << c.Name;
+      }
+      continue;
+    }
+    ASSERT_TRUE(opened) << c.Name << ": " << (reporter.Texts.empty() ? "" : reporter.Texts[0]);
+    ASSERT_TRUE(foundIn) << c.Name;
+    EXPECT_STREQ(foundIn->Name, c.FoundIn) << c.Name;
+    EXPECT_EQ(whole.Format, foundIn) << c.Name;
+    EXPECT_EQ(std::memcmp(&loaded.Record, c.Record->data(), HalStructSize), 0) << c.Name;
+    // Held: at most the DATA resource (a few hundred bytes here).
+    EXPECT_LT(files.LargestImageMemory, std::size_t{1} << 20) << c.Name;
+    // Saved as the whole file's search saves it, without a copy of it.
+    const Bytes expected = StoredWhole(ctx, c.Image, options.Format);
+    {
+      WatchNew watch;
+      ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files, options))
+          << c.Name;
+      EXPECT_LT(LargestNew, c.Image.size()) << c.Name;
+    }
+    EXPECT_EQ(Read(path), expected) << c.Name;
+    EXPECT_LT(files.LargestImageMemory, std::size_t{1} << 20) << c.Name;
+  }
+}
+
+// Whether the system copies a range between two files in the test's folder
+// (FileSystem::CopyRange), where the tests expect it to.
+bool SystemCopiesIn(const std::string& folder) {
+  FileSystem& files = SystemFileSystem();
+  const std::string from = folder + "/copy-probe-from", to = folder + "/copy-probe-to";
+  std::ofstream(from, std::ios::binary) << "0123456789";
+  std::ofstream(to, std::ios::binary) << "";
+  FileSystem::File* in = files.Open(from.c_str(), false);
+  FileSystem::File* out = files.Open(to.c_str(), true);
+  std::uint64_t copied = 0;
+  const bool copies = in && out && files.CopyRange(in, 2, out, 0, 5, &copied) && copied == 5;
+  files.Close(in);
+  files.Close(out);
+  fs::remove(from);
+  fs::remove(to);
+  return copies;
+}
+
+// A large PRC whose DATA resource changes length (a save encodes its
+// literal pieces shorter): the new file is the header and table with the
+// offsets behind DATA moved, the bytes up to DATA, the rebuilt resource and
+// the rest of the file, which is copied within the file system where it
+// copies between the two files, else through memory, the same bytes either
+// way; after a journal where the file cannot be replaced. A failed copy
+// leaves the file as it was; a dry run describes the save without a copy.
+TEST_F(ConfigFile, ALargePrcLengthChangeCopiesTheRestOfTheFile) {
+  const Bytes older = Block(0x11);
+  const Bytes edited = Block(0x5A);
+  const Bytes sections[3] = {{1, 2, 3}, Cat({Filler(120, 3), BigEndian(older)}), {}};
+  const Bytes data = test::DataResource(0, sections, {});
+  const Bytes big = Filler(5000000, 0x21);
+  const Bytes before =
+      test::MakePrc({{"code", 1, Filler(30, 2)}, {"data", 0, data}, {"tbmp", 7, big}});
+  ConfigContext ctx;
+  std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+  const Bytes expected = StoredWhole(ctx, before, nullptr);
+  ASSERT_LT(expected.size(), before.size());
+  const bool copies = SystemCopiesIn(Dir.string());
+  struct Case {
+    const char* Name;
+    bool Copies;  // what FailingFiles lets CopyRange do
+    bool Replaceable;
+    bool SaveAs;
+  } cases[] = {
+      {"in place, copied in the file system", true, true, false},
+      {"in place, copied through memory", false, true, false},
+      {"in place after a journal", true, false, false},
+      {"save as, copied in the file system", true, true, true},
+      {"save as, copied through memory", false, true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write("large.prc", before);
+    const std::string target = c.SaveAs ? Path("copy.prc") : path;
+    FailingFiles files;
+    files.Copies = c.Copies;
+    files.Replaceable = c.Replaceable;
+    Collect reporter;
+    {
+      WatchNew watch;
+      ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), c.SaveAs ? target.c_str() : nullptr, false,
+                                 reporter, files))
+          << c.Name;
+      EXPECT_LT(LargestNew, before.size()) << c.Name;
+    }
+    EXPECT_EQ(Read(target), expected) << c.Name;
+    EXPECT_LE(files.LargestImageMemory, data.size()) << c.Name;
+    // Through a new file (in place: where the system replaces a file held
+    // open, not Windows), else after a journal.
+    if (!c.Replaceable || (!c.SaveAs && !SystemFileSystem().ReplacesWhileLocked())) continue;
+    if (c.Copies && copies) {
+      // All but the header, the table, the rebuilt resource: copied.
+      EXPECT_EQ(files.Copied, expected.size() - files.Written) << c.Name;
+      EXPECT_LT(files.Written, std::uint64_t{1} << 12) << c.Name;
+    } else {
+      EXPECT_EQ(files.Copied, 0u) << c.Name;
+      EXPECT_EQ(files.Written, expected.size()) << c.Name;
+    }
+    fs::remove(Path("copy.prc"));
+  }
+  // The copy fails (the first range, up to DATA; the second, behind it,
+  // where the system copies: after a refusal of the first the rest goes
+  // through memory): the file and an existing target as they were, no new
+  // file left.
+  for (const bool saveAs : {false, true}) {
+    if (!saveAs && !SystemFileSystem().ReplacesWhileLocked()) continue;
+    for (const int call : {1, 2}) {
+      if (call == 2 && !copies) continue;
+      const std::string path = Write("large.prc", before);
+      const Bytes existing = Filler(100, 9);
+      const std::string target = saveAs ? Write("copy.prc", existing) : path;
+      const std::vector<std::string> listed = Listing();
+      FailingFiles files;
+      files.FailAt = FailingFiles::FailCopy;
+      files.FailCall = call;
+      Collect reporter;
+      EXPECT_FALSE(SaveConfigFile(ctx, path.c_str(), saveAs ? target.c_str() : nullptr, false,
+                                  reporter, files))
+          << saveAs << call;
+      EXPECT_EQ(Read(path), before) << saveAs << call;
+      if (saveAs) {
+        EXPECT_EQ(Read(target), existing) << call;
+      }
+      EXPECT_EQ(Listing(), listed) << saveAs << call;
+      ASSERT_EQ(reporter.Texts.size(), 1u) << saveAs << call;
+      EXPECT_EQ(reporter.Texts[0],
+                "File \"" + target + "\" could not be saved because:\n\ninjected failure")
+          << saveAs << call;
+    }
+  }
+  // A dry run: the figures of the save, the file read but not copied.
+  const std::string path = Write("large.prc", before);
+  FailingFiles files;
+  SavePreview preview;
+  FileOptions dry;
+  dry.DryRun = &preview;
+  Collect reporter;
+  {
+    WatchNew watch;
+    ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files, dry));
+    EXPECT_LT(LargestNew, before.size());
+  }
+  ImageChange change;
+  Reason why = Reason::System;
+  ASSERT_TRUE(PlanHalStore(ctx, before.data(), before.size(), false, &change, &why));
+  EXPECT_EQ(preview.OldSize, before.size());
+  EXPECT_EQ(preview.NewSize, expected.size());
+  EXPECT_EQ(preview.Differing, change.Bytes.size());
+  EXPECT_LE(files.LargestImageMemory, data.size());
+  EXPECT_EQ(files.Written + files.Copied, 0u);
+  EXPECT_EQ(Read(path), before);
+}
+
+}  // namespace
+}  // namespace qvd
+
+// Counts the largest block while watched (WatchNew); the rest of operator
+// new's family takes its blocks from here.
+void* operator new(std::size_t size) {
+  if (qvd::NewWatched.load(std::memory_order_relaxed)) {
+    std::size_t largest = qvd::LargestNew.load(std::memory_order_relaxed);
+    while (size > largest && !qvd::LargestNew.compare_exchange_weak(largest, size)) {
+    }
+  }
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+// (Not inlined: where the compiler sees a block of operator new given to
+// free, it takes the two for a mismatch.)
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }

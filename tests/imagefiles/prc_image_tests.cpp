@@ -170,6 +170,29 @@ Bytes PrcWith(const Layout& l, const Bytes (&sections)[3], const char* type = "a
   return MakePrc(resources, type);
 }
 
+// FindPrcBlock as a search in parts (NewPrcPartSearch): the file's first
+// HeadMost bytes (all of a smaller file) as its head, in a copy that is gone
+// before the part it then asks for is given; *asked: that part's offset and
+// length (0, 0 where it asks for none).
+int FindInParts(const Bytes& file, std::uint8_t* record, Reason* why,
+                std::unique_ptr<BlockLocation>* location,
+                std::pair<std::uint64_t, std::uint64_t>* asked = nullptr) {
+  std::unique_ptr<PartSearch> search = NewPrcPartSearch(file.size());
+  std::uint64_t offset = 0, length = 0;
+  bool wants;
+  {
+    const Bytes head(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                      file.size(), PartSearch::HeadMost)));
+    wants = search->Head(head.data(), head.size(), &offset, &length);
+  }
+  if (asked) *asked = {offset, length};
+  if (!wants) return search->Finish(nullptr, 0, record, why, location);
+  EXPECT_LE(offset + length, file.size());
+  const Bytes part(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                   file.begin() + static_cast<std::ptrdiff_t>(offset + length));
+  return search->Finish(part.data(), part.size(), record, why, location);
+}
+
 TEST(Prc, FindsBlockWhereverTheDataResourceLies) {
   const Bytes block = Block(0x21, true);
   const Bytes plain0 = Cat({Repeat(40, 0x00), block, Repeat(20, 0xFF)});
@@ -237,6 +260,11 @@ TEST(Prc, RefusesFilesItCannotUse) {
     EXPECT_EQ(FindPrcBlock(c.File.data(), c.File.size(), record.data(), &why, nullptr), c.Result)
         << c.Name;
     EXPECT_STREQ(ReasonText(why), c.Message) << c.Name;
+    EXPECT_EQ(record, Bytes(HalStructSize, 0xEE)) << c.Name;
+    // Searched from its table and its DATA resource alone, the same.
+    Reason partWhy = Reason::System;
+    EXPECT_EQ(FindInParts(c.File, record.data(), &partWhy, nullptr), c.Result) << c.Name;
+    EXPECT_STREQ(ReasonText(partWhy), c.Message) << c.Name;
     EXPECT_EQ(record, Bytes(HalStructSize, 0xEE)) << c.Name;
     // The rewrite refuses the same way and leaves the buffer alone.
     Bytes buffer = c.File;
@@ -479,6 +507,88 @@ TEST(Prc, APlanThatKeepsTheResourcesLengthChangesOnlyWithinIt) {
   std::copy(change.Bytes.begin(), change.Bytes.end(),
             applied.begin() + static_cast<std::ptrdiff_t>(change.Offset));
   EXPECT_EQ(applied, after);
+}
+
+// A search in parts reads the header and the table, then only the DATA
+// resource they name, and finds what the search of the whole file finds;
+// the plan of a store from the resource alone is the whole file's plan,
+// where the resource keeps its length.
+TEST(Prc, ASearchInPartsFindsTheBlockFromTheTableAndTheDataResource) {
+  const Bytes block = Block(0x21, true);
+  // A DATA resource in the encoder's own form (a store keeps its length):
+  // the block in section 1, a tail.
+  Bytes data = {0, 0, 0, 7};
+  const Bytes plain[3] = {{1, 2, 3}, Cat({Repeat(40, 0x00), block, Repeat(20, 0xFF)}), {}};
+  for (int s = 0; s < 3; ++s) {
+    data.insert(data.end(), {0, 0, 0, static_cast<std::uint8_t>(0x10 * (s + 1))});
+    const Bytes code = plain[s].empty() ? Bytes{} : Encode(plain[s]);
+    data.insert(data.end(), code.begin(), code.end());
+    data.push_back(0x00);
+  }
+  data.push_back('T');
+  const Bytes code = Repeat(30, 0x4E);
+  const Bytes files[] = {
+      MakePrc({{"data", 0, data}, {"code", 1, code}}),
+      MakePrc({{"code", 0, code}, {"code", 1, code}, {"data", 0, data}}, "HACK"),
+      // DATA behind a code resource of 1.5 MB: beyond the head the search reads first.
+      MakePrc({{"code", 0, Repeat(1500000, 0x4E)}, {"data", 0, data}, {"code", 1, code}})};
+  for (const Bytes& file : files) {
+    Bytes whole(HalStructSize), parts(HalStructSize, 0xEE);
+    Reason why = Reason::System;
+    std::unique_ptr<BlockLocation> wholeAt, partsAt;
+    ASSERT_EQ(FindPrcBlock(file.data(), file.size(), whole.data(), &why, &wholeAt), BLOCK_FOUND);
+    std::pair<std::uint64_t, std::uint64_t> asked;
+    ASSERT_EQ(FindInParts(file, parts.data(), &why, &partsAt, &asked), BLOCK_FOUND);
+    EXPECT_EQ(parts, block);
+    const auto& found = static_cast<const PrcImage&>(*wholeAt);
+    EXPECT_EQ(asked.first, found.ResourceOffset);
+    EXPECT_EQ(asked.second, found.ResourceLength);
+    // What a store holds: the resource.
+    std::uint64_t heldOffset = 0, heldLength = 0;
+    partsAt->Held(file.size(), &heldOffset, &heldLength);
+    EXPECT_EQ(heldOffset, found.ResourceOffset);
+    EXPECT_EQ(heldLength, found.ResourceLength);
+    // A store of the same length, planned from the resource alone.
+    const Bytes resource(file.begin() + static_cast<std::ptrdiff_t>(heldOffset),
+                         file.begin() + static_cast<std::ptrdiff_t>(heldOffset + heldLength));
+    const Bytes other = Block(0x5C, true);
+    ImageChange fromWhole, fromPart;
+    ASSERT_EQ(PlanPrcWrite(other.data(), file.data(), file.size(), *wholeAt, &fromWhole, &why),
+              BLOCK_FOUND);
+    ASSERT_EQ(
+        PlanPrcWrite(other.data(), resource.data(), resource.size(), *partsAt, &fromPart, &why),
+        BLOCK_FOUND);
+    ASSERT_TRUE(fromWhole.KeepsLength());
+    EXPECT_EQ(fromPart.Offset + heldOffset, fromWhole.Offset);
+    EXPECT_EQ(fromPart.Bytes, fromWhole.Bytes);
+  }
+  // A resource whose store changes its length (literal pieces shorter than
+  // the encoder's) cannot be planned from the resource alone: the rest of
+  // the file would move.
+  const Bytes literal = test::LiteralSection(Cat({Repeat(8, 1), block}), 4);
+  Bytes longer(4, 0);
+  for (int s = 0; s < 3; ++s) {
+    longer.insert(longer.end(), {0, 0, 0, static_cast<std::uint8_t>(0x10 * (s + 1))});
+    if (s == 0) longer.insert(longer.end(), literal.begin(), literal.end());
+    else longer.push_back(0x00);
+  }
+  const Bytes file = MakePrc({{"data", 0, longer}, {"code", 1, code}});
+  std::unique_ptr<BlockLocation> at;
+  Reason why = Reason::System;
+  Bytes record(HalStructSize);
+  std::pair<std::uint64_t, std::uint64_t> asked;
+  ASSERT_EQ(FindInParts(file, record.data(), &why, &at, &asked), BLOCK_FOUND);
+  const Bytes resource(file.begin() + static_cast<std::ptrdiff_t>(asked.first),
+                       file.begin() + static_cast<std::ptrdiff_t>(asked.first + asked.second));
+  ImageChange change;
+  EXPECT_EQ(
+      PlanPrcWrite(Block(0x5C, true).data(), resource.data(), resource.size(), *at, &change, &why),
+      BLOCK_INVALID);
+  EXPECT_EQ(why, Reason::OutOfMemory);
+  // Given the whole file, the same location plans it on a copy.
+  EXPECT_EQ(PlanPrcWrite(Block(0x5C, true).data(), file.data(), file.size(), *at, &change, &why),
+            BLOCK_FOUND);
+  EXPECT_FALSE(change.KeepsLength());
 }
 
 }  // namespace
