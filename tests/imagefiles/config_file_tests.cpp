@@ -20,6 +20,7 @@
 #include "imagefiles/config_file.h"
 #include "imagefiles/hal_block.h"
 #include "imagefiles/image_format.h"
+#include "imagefiles/prc_image.h"
 #include "imagefiles/whole_file.h"
 #include "model/config_context.h"
 #include "model/hal_struct.h"
@@ -2056,6 +2057,68 @@ TEST_F(ConfigFile, ALargePrcLengthChangeCopiesTheRestOfTheFile) {
   EXPECT_LE(files.LargestImageMemory, data.size());
   EXPECT_EQ(files.Written + files.Copied, 0u);
   EXPECT_EQ(Read(path), before);
+}
+
+// A PRC file of 3 GiB (sparse behind its DATA resource), more than a 32-bit
+// program has room for: read, described by a dry run and saved holding its
+// DATA resource alone. (With the longer checks only: it is read four times.)
+TEST_F(ConfigFile, APrcOfThreeGibibytesIsReadHoldingItsDataResourceAlone) {
+  const char* full = std::getenv("QVD_FULL");
+  if (!full || std::string(full) != "1")
+    GTEST_SKIP() << "set QVD_FULL=1 to read a 3 GiB image four times";
+  const Bytes older = Block(0x11);
+  const Bytes edited = Block(0x5A);
+  // The DATA resource in the encoder's own form: a save keeps its length.
+  const Bytes plain = Cat({Filler(120, 3), BigEndian(older)});
+  Bytes code(2 * plain.size() + 16);
+  std::size_t written = 0;
+  ASSERT_TRUE(EncodeDataSection(plain.data(), plain.size(), code.data(), code.size(), &written));
+  code.resize(written);
+  Bytes data = {0, 0, 0, 0};
+  for (int s = 0; s < 3; ++s) {
+    data.insert(data.end(), {0, 0, 0, static_cast<std::uint8_t>(0x10 * (s + 1))});
+    if (s == 1) data.insert(data.end(), code.begin(), code.end());
+    data.push_back(0x00);
+  }
+  const Bytes head =
+      test::MakePrc({{"code", 1, Filler(30, 2)}, {"data", 0, data}, {"tbmp", 7, {}}});
+  const std::string path = Write("huge.prc", head);
+  const std::uint64_t size = std::uint64_t{3} << 30;
+  std::error_code ec;
+  fs::resize_file(path, size, ec);
+  if (ec) GTEST_SKIP() << "no room for a sparse 3 GiB file here: " << ec.message();
+  FailingFiles files;
+  Collect reporter;
+  ConfigContext loaded;
+  ASSERT_TRUE(OpenConfigFile(loaded, path.c_str(), reporter, files));
+  EXPECT_EQ(std::memcmp(&loaded.Record, older.data(), HalStructSize), 0);
+  ConfigContext ctx;
+  std::memcpy(&ctx.Record, edited.data(), HalStructSize);
+  // What the save changes: what it changes in the file without the zeros.
+  Bytes small = head;
+  small.resize(head.size() + 100, 0);
+  const Bytes expected = StoredWhole(ctx, small, nullptr);
+  ASSERT_EQ(expected.size(), small.size());
+  std::uint64_t differing = 0;
+  for (std::size_t i = 0; i < small.size(); ++i) differing += small[i] != expected[i];
+  SavePreview preview;
+  FileOptions dry;
+  dry.DryRun = &preview;
+  ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files, dry));
+  EXPECT_EQ(preview.OldSize, size);
+  EXPECT_EQ(preview.NewSize, size);
+  EXPECT_EQ(preview.Differing, differing);
+  ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files));
+  EXPECT_EQ(fs::file_size(path), size);
+  Bytes start(small.size());
+  std::ifstream(path, std::ios::binary)
+      .read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+  EXPECT_EQ(start, expected);
+  ConfigContext again;
+  ASSERT_TRUE(OpenConfigFile(again, path.c_str(), reporter, files));
+  EXPECT_EQ(std::memcmp(&again.Record, edited.data(), HalStructSize), 0);
+  EXPECT_LE(files.LargestImageMemory, data.size());
+  fs::remove(path);
 }
 
 }  // namespace
