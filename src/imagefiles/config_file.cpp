@@ -117,9 +117,9 @@ class Memory {
   std::size_t Size = 0;
 };
 
-// An image read under its lock: the whole file, or (for an image that
-// cannot be PRC) just the part of it that a store of its block needs: a raw
-// block's 66 bytes, the records of a text's block.
+// An image read under its lock: the whole file (a small PRC file), or just
+// the part of it that a store of its block needs: a raw block's 66 bytes,
+// the records of a text's block, a PRC file's DATA resource.
 struct ImageFile final : FileBytes {
   explicit ImageFile(FileSystem& files)
       : Files(files), Handle(files, nullptr), Journal(files, nullptr) {}
@@ -136,8 +136,9 @@ struct ImageFile final : FileBytes {
   // bytes come from the save's journal, and Size is the size before it.
   OpenFile Journal;
   JournalEntry Undone;
-  // The block a format that reads pieces found while the image was read
-  // (Format nullptr otherwise): Bytes then hold what its store needs, or
+  // The block a format that reads pieces, or parts, found while the image
+  // was read (Format nullptr otherwise): Bytes then hold what its store
+  // needs (the location keeps the rest of what it read), or
   // with Streamed (a store that rewrites an image too large to hold whole)
   // nothing: a save makes the new image as it reads the old one.
   FoundBlock Found;

@@ -822,11 +822,18 @@ TEST_F(ConfigFile, SystemFailuresOfASaveAsLeaveTheExistingFileAsItWas) {
     int Call;
     const char* Name;
   } cases[] = {
-      {F::FailOpen, 1, "source open"},      {F::FailLock, 1, "source lock"},
-      {F::FailRead, 1, "source read"},      {F::FailOpen, 2, "target open"},
-      {F::FailLock, 2, "target lock"},      {F::FailTemporary, 1, "temporary"},
-      {F::FailWrite, 1, "write"},           {F::FailFlush, 1, "flush"},
-      {F::FailAttributes, 1, "attributes"}, {F::FailCommit, 1, "replace"},
+      {F::FailOpen, 1, "source open"},
+      {F::FailLock, 1, "source lock"},
+      {F::FailRead, 1, "source read"},
+      {F::FailOpen, 2, "target open"},
+      {F::FailLock, 2, "target lock"},
+      {F::FailTemporary, 1, "temporary"},
+      {F::FailWrite, 1, "write"},
+      {F::FailFlush, 1, "flush"},
+      {F::FailAttributes, 1, "attributes"},
+      {F::FailCommit, 1, "replace"},
+      // (The source's bytes before the block, copied in the file system.)
+      {F::FailCopy, 1, "copy"},
   };
   for (const bool existing : {true, false}) {
     for (const Case& c : cases) {
