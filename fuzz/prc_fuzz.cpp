@@ -1,3 +1,5 @@
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "fuzz_common.h"
@@ -45,10 +47,59 @@ void OffsetsFollowTheirBytes(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The search in parts (the head, then the DATA resource it names, each in a
+// buffer of its own) decides as the search of the whole file does, and a
+// store that keeps the length, planned from the resource alone, is the
+// whole file's plan within the resource.
+void PartsAgreeWithTheWholeFile(const std::uint8_t* data, std::size_t size) {
+  std::uint8_t whole[qvd::HalStructSize] = {}, parted[qvd::HalStructSize] = {};
+  qvd::Reason wholeWhy = qvd::Reason::System, partWhy = qvd::Reason::System;
+  std::unique_ptr<qvd::BlockLocation> wholeAt, partAt;
+  const std::vector<std::uint8_t> image(data, data + size);
+  const int expected = qvd::FindPrcBlock(image.data(), size, whole, &wholeWhy, &wholeAt);
+  std::unique_ptr<qvd::PartSearch> search = qvd::NewPrcPartSearch(size);
+  std::uint64_t offset = 0, length = 0;
+  int result;
+  {
+    const std::vector<std::uint8_t> head(image);
+    if (search->Head(head.data(), head.size(), &offset, &length)) {
+      if (offset > size || length > size - offset) std::abort();
+      const std::vector<std::uint8_t> part(
+          image.begin() + static_cast<std::ptrdiff_t>(offset),
+          image.begin() + static_cast<std::ptrdiff_t>(offset + length));
+      result = search->Finish(part.data(), part.size(), parted, &partWhy, &partAt);
+    } else {
+      result = search->Finish(nullptr, 0, parted, &partWhy, &partAt);
+    }
+  }
+  if (result != expected || partWhy != wholeWhy) std::abort();
+  if (result != qvd::BLOCK_FOUND) return;
+  if (std::memcmp(whole, parted, qvd::HalStructSize) != 0 || !partAt) std::abort();
+  std::uint64_t heldAt = 0, heldLength = 0;
+  partAt->Held(size, &heldAt, &heldLength);
+  if (heldAt != offset || heldLength != length) std::abort();
+  parted[40] ^= 0x5A;
+  qvd::ImageChange fromWhole, fromPart;
+  qvd::Reason why = qvd::Reason::System;
+  if (qvd::PlanPrcWrite(parted, image.data(), size, *wholeAt, &fromWhole, &why) !=
+          qvd::BLOCK_FOUND ||
+      !fromWhole.KeepsLength())
+    return;
+  const std::vector<std::uint8_t> part(
+      image.begin() + static_cast<std::ptrdiff_t>(offset),
+      image.begin() + static_cast<std::ptrdiff_t>(offset + length));
+  if (qvd::PlanPrcWrite(parted, part.data(), part.size(), *partAt, &fromPart, &why) !=
+          qvd::BLOCK_FOUND ||
+      fromPart.Offset + offset != fromWhole.Offset || fromPart.Removed != fromWhole.Removed ||
+      fromPart.Bytes != fromWhole.Bytes)
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   OffsetsFollowTheirBytes(data, size);
+  PartsAgreeWithTheWholeFile(data, size);
   qvd::fuzz::PlanAgreesWithWrite(data, size, qvd::FindPrcBlock, qvd::WritePrcBlock,
                                  qvd::PlanPrcWrite);
   return qvd::fuzz::FindAndRewrite(data, size, qvd::FindPrcBlock, qvd::WritePrcBlock);

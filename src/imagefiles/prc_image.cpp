@@ -306,6 +306,7 @@ class PrcPartSearch final : public PartSearch {
     // (Only the resource Head asked for will do.)
     if (!bytes || length != Image->ResourceLength)
       return *why = Reason::PrcUndecodable, BLOCK_INVALID;
+    *why = Reason::NoConfigData;
     const int result = SearchData(bytes, *Image, record, why);
     if (result == BLOCK_FOUND && location) *location = std::move(Image);
     return result;
