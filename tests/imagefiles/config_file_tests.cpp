@@ -1252,7 +1252,8 @@ TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
     ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << c.Name;
     EXPECT_EQ(Read(path), expected) << c.Name;
     // A change of the same length within one page of 4 KiB is written in
-    // place; any other goes into a new file where the file can be replaced.
+    // place; any other goes into a new file where the file can be replaced
+    // (on a system that replaces a locked file).
     std::size_t first = image.size(), last = 0;
     for (std::size_t i = 0; i < image.size() && image.size() == expected.size(); ++i) {
       if (image[i] == expected[i]) continue;
@@ -1260,7 +1261,9 @@ TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
       last = i;
     }
     const bool inOnePage = image.size() == expected.size() && first / 4096 == last / 4096;
-    EXPECT_EQ(files.Besides.size() - temporaries, c.Replaceable && !inOnePage ? 1u : 0u) << c.Name;
+    EXPECT_EQ(files.Besides.size() - temporaries,
+              files.ReplacesWhileLocked() && !inOnePage ? 1u : 0u)
+        << c.Name;
     EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
     const std::string copy = Path("copy.s9");
     ASSERT_TRUE(
