@@ -176,9 +176,10 @@ inline HexDigits16 ClassifyDigits(__m128i c) {
 // (its low byte counts); flags collects NotHex and LowerCase. With SSE2, runs
 // of 8 pairs or more go 16 and 8 pairs at a time, a rest of fewer than 8 as
 // the last 8 pairs again (the pairs decoded twice count once); shorter runs
-// go pair by pair.
-inline unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out,
-                            unsigned& flags) {
+// go pair by pair. (Kept out of line: inlined into the search's loop it
+// runs slower.)
+[[gnu::noinline]] unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out,
+                                       unsigned& flags) {
 #if defined(__SSE2__)
   if (n >= 8) {
     const __m128i zero = _mm_setzero_si128();
