@@ -777,9 +777,9 @@ int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Re
 // One record of the full rewrite: the record at bytes (size bytes at hand,
 // its 'S' first) in upper case with a fresh checksum and the block's bytes
 // (record, at data-stream offset block; the record's data start at stream
-// offset *stream), then the terminator, into out (room for MaxLine).
-// Returns the length written, 0 when the record is malformed; *read is the
-// length of the old record and *stream moves past its data.
+// offset *stream), then the terminator, into out (room for MaxLine; the
+// terminator's room is written whole). Returns the length made, 0 when the record is malformed;
+// *read is the length of the old record and *stream moves past its data.
 std::size_t RewriteRecord(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* record,
                           const SRecordLocation& found, std::uint64_t* stream, char* out,
                           std::size_t* read) {
@@ -799,7 +799,7 @@ std::size_t RewriteRecord(const std::uint8_t* bytes, std::size_t size, const std
     const unsigned sum = UpperPairs(bytes + 2, count, o, flags);
     if (flags & NotHex) return 0;
     o = PutByte(o + 2 * count, ~sum);
-    std::memcpy(o, found.Terminator, found.TerminatorLength);
+    std::memcpy(o, found.Terminator, SRecordLocation::MaxTerminator);
     o += found.TerminatorLength;
     *stream += dataBytes;
     *read = 4 + 2 * count;
@@ -820,7 +820,7 @@ std::size_t RewriteRecord(const std::uint8_t* bytes, std::size_t size, const std
   sum += EncodePairs(data, dataBytes, o);
   o += 2 * dataBytes;
   o = PutByte(o, ~sum);
-  std::memcpy(o, found.Terminator, found.TerminatorLength);
+  std::memcpy(o, found.Terminator, SRecordLocation::MaxTerminator);
   o += found.TerminatorLength;
   *stream += dataBytes;
   *read = 4 + 2 * count;
