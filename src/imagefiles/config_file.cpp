@@ -1033,7 +1033,8 @@ bool StoreStreamed(ConfigContext& ctx, FileSystem& files, const char* path, Imag
     return failure = {Reason::ChangedWhileSaved}, false;
   std::unique_ptr<ImageRewrite> rewrite = NewImage(ctx, image, preserve, failure);
   if (!rewrite) return false;
-  if (rewrite->Length() == image.Size) {
+  // (A rewrite known to differ in more than one page is made once.)
+  if (rewrite->Length() == image.Size && !rewrite->SpreadsOverPages()) {
     Difference difference;
     if (!Differences(files, image, *rewrite, true, &difference, failure)) return false;
     if (!difference.Spread) {

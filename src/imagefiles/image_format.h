@@ -42,6 +42,10 @@ class ImageRewrite : public PieceSource {
   // Why a read failed when the old image did not (its text no longer what
   // the search found), else Reason::System.
   virtual Reason Why() const = 0;
+  // True where the format knows, without making the new image, that it
+  // differs from the old one in more than one page of 4 KiB (false: it may
+  // or may not).
+  virtual bool SpreadsOverPages() const { return false; }
 };
 
 // Where a format's FindBlock found the block, for its own WriteBlock.

@@ -152,36 +152,48 @@ std::size_t TextLineEnd(const std::uint8_t* bytes, std::size_t at, std::size_t s
   return size;
 }
 
+#if defined(__SSE2__)
+// Of 16 characters: the letters A to F and a to f (all bits set in a lane),
+// the characters that are no hexadecimal digit, and the value of each digit
+// (its low nibble, and 9 more for a letter: 'A' and 'a' are 0x41 and 0x61).
+struct HexDigits16 {
+  __m128i Letter, NotHex, Value;
+};
+inline HexDigits16 ClassifyDigits(__m128i c) {
+  const __m128i folded = _mm_or_si128(c, _mm_set1_epi8(0x20));
+  // Signed compares: bytes 0x80 and above are negative and fail both.
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
+  const __m128i value =
+      _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
+  return {letter, _mm_cmpeq_epi8(_mm_or_si128(digit, letter), _mm_setzero_si128()), value};
+}
+#endif
+
 // Decodes n digit pairs at text into out and returns the sum of the bytes
 // (its low byte counts); flags collects NotHex and LowerCase. With SSE2, runs
 // of 8 pairs or more go 16 and 8 pairs at a time, a rest of fewer than 8 as
 // the last 8 pairs again (the pairs decoded twice count once); shorter runs
-// go pair by pair.
-inline unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out,
-                            unsigned& flags) {
+// go pair by pair. (Kept out of line: inlined into the search's loop it
+// runs slower.)
+[[gnu::noinline]] unsigned DecodePairs(const std::uint8_t* text, std::size_t n, std::uint8_t* out,
+                                       unsigned& flags) {
 #if defined(__SSE2__)
   if (n >= 8) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i beforeDigits = _mm_set1_epi8('0' - 1), afterDigits = _mm_set1_epi8('9' + 1);
-    const __m128i beforeLetters = _mm_set1_epi8('a' - 1), afterLetters = _mm_set1_epi8('f' + 1);
     const __m128i caseBit = _mm_set1_epi8(0x20);
-    const __m128i nibble = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9);
     const __m128i lowByte = _mm_set1_epi16(0xFF);
     __m128i bad = zero, lower = zero, sums = zero;
-    // The value of each digit: its low nibble, and 9 more for a letter
-    // ('A' and 'a' are 0x41 and 0x61). Each 16-bit lane then holds a pair,
-    // the high digit in its low byte: (w << 4 | w >> 8) & 0xFF is the byte.
+    // Each 16-bit lane of the digit values holds a pair, the high digit in
+    // its low byte: (w << 4 | w >> 8) & 0xFF is the byte.
     auto pairs = [&](const std::uint8_t* at) {
       const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i folded = _mm_or_si128(c, caseBit);
-      // Signed compares: bytes 0x80 and above are negative and fail both.
-      const __m128i digit =
-          _mm_and_si128(_mm_cmpgt_epi8(c, beforeDigits), _mm_cmplt_epi8(c, afterDigits));
-      const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeLetters),
-                                           _mm_cmplt_epi8(folded, afterLetters));
-      bad = _mm_or_si128(bad, _mm_cmpeq_epi8(_mm_or_si128(digit, letter), zero));
-      lower = _mm_or_si128(lower, _mm_and_si128(letter, c));
-      const __m128i value = _mm_add_epi8(_mm_and_si128(c, nibble), _mm_and_si128(letter, nine));
+      const HexDigits16 digits = ClassifyDigits(c);
+      bad = _mm_or_si128(bad, digits.NotHex);
+      lower = _mm_or_si128(lower, _mm_and_si128(digits.Letter, c));
+      const __m128i value = digits.Value;
       return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(value, 4), _mm_srli_epi16(value, 8)),
                            lowByte);
     };
@@ -259,6 +271,60 @@ inline unsigned EncodePairs(const std::uint8_t* data, std::size_t n, char* out) 
   for (; k < n; ++k) {
     sum += data[k];
     PutByte(out + 2 * k, data[k]);
+  }
+  return sum;
+}
+
+// Copies n digit pairs from text to out in upper case and returns the sum
+// of the bytes they stand for (its low byte counts); flags collects NotHex.
+// With SSE2, runs of 8 pairs or more go 8 pairs at a time, a rest of fewer
+// than 8 as the last 8 pairs again (the pairs copied twice count once).
+inline unsigned UpperPairs(const std::uint8_t* text, std::size_t n, char* out, unsigned& flags) {
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    // The first digit of each pair (the high one) in the low byte of each
+    // 16-bit lane.
+    const __m128i highDigits = _mm_set1_epi16(0x00FF);
+    __m128i bad = zero, highs = zero, lows = zero;
+    // 8 pairs at `at` into `to`; of their digit values, those in `counted`
+    // lanes go into the sums.
+    auto pairs = [&](const std::uint8_t* at, char* to, __m128i counted) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const HexDigits16 digits = ClassifyDigits(c);
+      bad = _mm_or_si128(bad, digits.NotHex);
+      // Letters lose bit 5 (upper case); digits keep it.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                       _mm_andnot_si128(_mm_and_si128(digits.Letter, caseBit), c));
+      const __m128i value = _mm_and_si128(digits.Value, counted);
+      highs = _mm_add_epi64(highs, _mm_sad_epu8(_mm_and_si128(value, highDigits), zero));
+      lows = _mm_add_epi64(lows, _mm_sad_epu8(_mm_andnot_si128(highDigits, value), zero));
+    };
+    const __m128i all = _mm_cmpeq_epi8(zero, zero);
+    std::size_t k = 0;
+    for (; n - k >= 8; k += 8) pairs(text + 2 * k, out + 2 * k, all);
+    if (k < n) {
+      // The last 8 pairs; of their digits, the first 2 * (8 - (n - k)) are counted already.
+      const int counted = static_cast<int>(2 * (8 - (n - k)));
+      pairs(text + 2 * (n - 8), out + 2 * (n - 8),
+            _mm_cmpgt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm_set1_epi8(static_cast<char>(counted - 1))));
+    }
+    if (_mm_movemask_epi8(bad)) flags |= NotHex;
+    auto total = [](__m128i sums) {
+      return static_cast<unsigned>(_mm_cvtsi128_si32(sums)) +
+             static_cast<unsigned>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    };
+    return 16 * total(highs) + total(lows);
+  }
+#endif
+  unsigned sum = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const unsigned v = Pair(text + 2 * k);
+    flags |= v;
+    sum += v;
+    PutByte(out + 2 * k, v);
   }
   return sum;
 }
@@ -548,6 +614,11 @@ class SRecordScanner final : public BlockScanner {
     if (type == '5' && address != DataRecords) return Fail(Reason::SRecordCount);
     if (type >= '1' && type <= '3') ++DataRecords;
     SeenFlags |= flags;
+    if (flags & LowerCase) {
+      if (!LowerCaseSeen) FirstLowerCaseEnd = FileAt() + 4 + 2 * count;
+      LowerCaseSeen = true;
+      LastLowerCase = FileAt();
+    }
     if (dataBytes) Stream.Added(dataBytes);
     ++Lines;
     LineText += 4 + 2 * count;
@@ -647,6 +718,10 @@ class SRecordScanner final : public BlockScanner {
       found->TerminatorLength = TerminatorLength;
       found->RewrittenLength = LineText + Lines * TerminatorLength;
       found->Canonical = Canonical && !LineOpen && !(SeenFlags & LowerCase);
+      // (A record ends after it starts: the pages differ where the last
+      // record in lower case starts past the first one's page.)
+      found->LowerCaseOverPages = Canonical && !LineOpen && LowerCaseSeen &&
+                                  LastLowerCase / 4096 > (FirstLowerCaseEnd - 1) / 4096;
       found->Why = *why;
       found->TextSize = Offset;
       found->HeldLength = Offset;
@@ -678,6 +753,11 @@ class SRecordScanner final : public BlockScanner {
   bool InTextLine = false;  // a text line reaches into the next piece
   std::uint64_t TextLineLength = 0;
   unsigned SeenFlags = 0;  // flags of the records' digits
+  // The records with lower-case digits: where the first one ends, where the
+  // last one starts.
+  bool LowerCaseSeen = false;
+  std::uint64_t FirstLowerCaseEnd = 0;
+  std::uint64_t LastLowerCase = 0;
   std::uint64_t Lines = 0;
   std::uint64_t LineText = 0;  // characters of the rewritten lines, without line ends
   // The first failure, after which the text is only checked: its reason.
@@ -697,9 +777,9 @@ int Search(const std::uint8_t* bytes, std::size_t size, std::uint8_t* record, Re
 // One record of the full rewrite: the record at bytes (size bytes at hand,
 // its 'S' first) in upper case with a fresh checksum and the block's bytes
 // (record, at data-stream offset block; the record's data start at stream
-// offset *stream), then the terminator, into out (room for MaxLine).
-// Returns the length written, 0 when the record is malformed; *read is the
-// length of the old record and *stream moves past its data.
+// offset *stream), then the terminator, into out (room for MaxLine; the
+// terminator's room is written whole). Returns the length made, 0 when the record is malformed;
+// *read is the length of the old record and *stream moves past its data.
 std::size_t RewriteRecord(const std::uint8_t* bytes, std::size_t size, const std::uint8_t* record,
                           const SRecordLocation& found, std::uint64_t* stream, char* out,
                           std::size_t* read) {
@@ -710,10 +790,22 @@ std::size_t RewriteRecord(const std::uint8_t* bytes, std::size_t size, const std
   if ((flags & NotHex) || count < addressBytes + 1 ||
       (!HasData(type) && count != addressBytes + 1) || (size - 4) / 2 < count)
     return 0;
-  const std::uint8_t* p = bytes + 2;
+  const std::size_t dataBytes = count - addressBytes - 1;
   char* o = out;
   *o++ = 'S';
   *o++ = static_cast<char>(type);
+  if (*stream + dataBytes <= found.BlockOffset || *stream >= found.BlockOffset + HalStructSize) {
+    // No block byte in it: its count, address and data in upper case.
+    const unsigned sum = UpperPairs(bytes + 2, count, o, flags);
+    if (flags & NotHex) return 0;
+    o = PutByte(o + 2 * count, ~sum);
+    std::memcpy(o, found.Terminator, SRecordLocation::MaxTerminator);
+    o += found.TerminatorLength;
+    *stream += dataBytes;
+    *read = 4 + 2 * count;
+    return static_cast<std::size_t>(o - out);
+  }
+  const std::uint8_t* p = bytes + 2;
   unsigned sum = 0;
   for (std::size_t k = 0; k <= addressBytes; ++k, p += 2) {  // count and address
     const unsigned v = Pair(p);
@@ -721,7 +813,6 @@ std::size_t RewriteRecord(const std::uint8_t* bytes, std::size_t size, const std
     sum += v;
     o = PutByte(o, v);
   }
-  const std::size_t dataBytes = count - addressBytes - 1;
   std::uint8_t data[MaxRecordData];
   DecodePairs(p, dataBytes, data, flags);
   if (flags & NotHex) return 0;
@@ -729,7 +820,7 @@ std::size_t RewriteRecord(const std::uint8_t* bytes, std::size_t size, const std
   sum += EncodePairs(data, dataBytes, o);
   o += 2 * dataBytes;
   o = PutByte(o, ~sum);
-  std::memcpy(o, found.Terminator, found.TerminatorLength);
+  std::memcpy(o, found.Terminator, SRecordLocation::MaxTerminator);
   o += found.TerminatorLength;
   *stream += dataBytes;
   *read = 4 + 2 * count;
@@ -883,6 +974,7 @@ class SRecordRewrite final : public ImageRewrite {
 
   std::uint64_t Length() const override { return Found.RewrittenLength; }
   Reason Why() const override { return FailedWhy; }
+  bool SpreadsOverPages() const override { return Found.LowerCaseOverPages; }
 
   bool ReadAt(std::uint64_t offset, void* bytes, std::size_t length,
               std::size_t* got) const override {
@@ -898,7 +990,7 @@ class SRecordRewrite final : public ImageRewrite {
     while (Given < offset) {
       if (OutAt == OutSize) {
         OutAt = OutSize = 0;
-        if (!Make()) return false;
+        if (!Make(Out.get(), OutRoom, &OutSize)) return false;
         if (OutSize == 0) return Fail(Reason::SRecordCorrupted);
       }
       const std::size_t n =
@@ -909,7 +1001,15 @@ class SRecordRewrite final : public ImageRewrite {
     while (*got < length) {
       if (OutAt == OutSize) {
         OutAt = OutSize = 0;
-        if (!Make()) return false;
+        if (length - *got >= 2 * MaxLine) {
+          // Room for lines: made straight into bytes.
+          std::size_t made = 0;
+          if (!Make(bytes + *got, length - *got - MaxLine, &made)) return false;
+          *got += made;
+          if (made == 0) break;  // the end of the new text
+          continue;
+        }
+        if (!Make(Out.get(), OutRoom, &OutSize)) return false;
         if (OutSize == 0) break;  // the end of the new text
       }
       const std::size_t n = std::min(length - *got, OutSize - OutAt);
@@ -923,13 +1023,16 @@ class SRecordRewrite final : public ImageRewrite {
     return true;
   }
 
-  // Makes the next lines of the new text into Out (nothing at its end).
-  bool Make() {
-    while (OutSize < OutRoom) {
+  // Makes the next lines of the new text into `to` (room for limit +
+  // MaxLine bytes) until *made, the length made, reaches limit (0 at the
+  // new text's end).
+  bool Make(std::uint8_t* to, std::size_t limit, std::size_t* made) {
+    *made = 0;
+    while (*made < limit) {
       if (!Fill()) return false;
       if (InAt == InSize && !InText) return true;
       if (InText) {
-        if (!TextPart()) return false;
+        TextPart(to, limit + MaxLine, made);
         continue;
       }
       const std::uint8_t c = In[InAt];
@@ -938,7 +1041,7 @@ class SRecordRewrite final : public ImageRewrite {
         continue;
       }
       if (c == 'S' && InAt + 1 < InSize && AddressBytes[In[InAt + 1]] != 0) {
-        if (!RecordLine()) return false;
+        if (!RecordLine(to, made)) return false;
       } else {
         InText = true;
       }
@@ -963,38 +1066,37 @@ class SRecordRewrite final : public ImageRewrite {
   }
 
   // The record at InAt, in upper case with a fresh checksum and the block's
-  // bytes, and the terminator.
-  bool RecordLine() {
+  // bytes, and the terminator, at to[*made] (room for MaxLine).
+  bool RecordLine(std::uint8_t* to, std::size_t* made) {
     std::size_t read = 0;
     const std::size_t n = RewriteRecord(In.get() + InAt, InSize - InAt, Record, Found, &Stream,
-                                        reinterpret_cast<char*>(Out.get() + OutSize), &read);
+                                        reinterpret_cast<char*>(to + *made), &read);
     if (n == 0) return Fail(Reason::SRecordCorrupted);
-    OutSize += n;
+    *made += n;
     InAt += read;
     return true;
   }
 
-  // Of the text line at InAt, what the old text at hand and Out's room
-  // hold: as it stands but for the block bytes in it; the terminator once
-  // it ends.
-  bool TextPart() {
+  // Of the text line at InAt, what the old text at hand and the room of
+  // `to` (capacity bytes) hold, at to[*made]: as it stands but for the
+  // block bytes in it; the terminator once it ends.
+  void TextPart(std::uint8_t* to, std::size_t capacity, std::size_t* made) {
     std::size_t end = InAt;
     while (end < InSize && !IsLineEnd(In[end])) ++end;
-    const std::size_t n = std::min(end - InAt, OutRoom + MaxLine - OutSize);
-    std::memcpy(Out.get() + OutSize, In.get() + InAt, n);
-    PutBlockBytes(Out.get() + OutSize, n, Stream, Record, Found.BlockOffset);
-    OutSize += n;
+    const std::size_t n = std::min(end - InAt, capacity - *made);
+    std::memcpy(to + *made, In.get() + InAt, n);
+    PutBlockBytes(to + *made, n, Stream, Record, Found.BlockOffset);
+    *made += n;
     Stream += n;
     InAt += n;
     if (InAt < InSize || ReadTo == OldSize) {
       // A line end or the text's end: the line ends.
-      if (InAt == end && OutRoom + MaxLine - OutSize >= Found.TerminatorLength) {
-        std::memcpy(Out.get() + OutSize, Found.Terminator, Found.TerminatorLength);
-        OutSize += Found.TerminatorLength;
+      if (InAt == end && capacity - *made >= Found.TerminatorLength) {
+        std::memcpy(to + *made, Found.Terminator, Found.TerminatorLength);
+        *made += Found.TerminatorLength;
         InText = false;
       }
     }
-    return true;
   }
 
   bool Fail(Reason why) {

@@ -50,6 +50,10 @@ struct SRecordLocation : BlockLocation {
   // back the text as it stands except for the block records' data digits and
   // checksums, so a store changes those in place.
   bool Canonical = false;
+  // The text is canonical but for lower-case digits, in records that lie
+  // in more than one page of 4 KiB: the rewrite, of the same length, puts
+  // an upper-case digit in place of each, so it differs in those pages.
+  bool LowerCaseOverPages = false;
   // The search's reason, which a store that succeeds leaves as well.
   Reason Why = Reason::NoConfigData;
   // Length of the text searched.

@@ -1209,6 +1209,19 @@ TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
                  });
   // CR LF after the first line, LF after the others.
   const std::string mixed = lf.substr(0, 78) + "\r" + lf.substr(78);
+  // A block whose records lie inside page 300 (lines 15555 to 15603), and
+  // the digits of some records (by line, each line 79 characters) in lower
+  // case: within that page, or in pages 300 and 304.
+  constexpr std::size_t InPage = 15560;
+  const std::string inPage = S3Text(with(InPage * 32 + 7, older), false, "\n");
+  auto lowered = [&](std::initializer_list<std::size_t> lines) {
+    std::string text = inPage;
+    for (const std::size_t line : lines)
+      for (std::size_t i = line * 79 + 2; i < line * 79 + 78; ++i)
+        text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    return text;
+  };
+  const std::string inPageEdited = S3Text(with(InPage * 32 + 7, edited), false, "\n");
   const std::size_t MostHeld = 64 * 1024;
   struct Case {
     const char* Name;
@@ -1232,6 +1245,12 @@ TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
        S3Text(with(near(2 * Piece), edited), false, "\r\n"), false},
       {"one record in lower case beside the block", oneLower,
        S3Text(with(near(2 * Piece), edited), false, "\n"), true},
+      {"records in lower case in the block's page", lowered({InPage + 4, InPage + 10}),
+       inPageEdited, true},
+      {"records in lower case in two pages", lowered({InPage + 4, InPage + 200}), inPageEdited,
+       true},
+      {"records in lower case in two pages, not replaceable", lowered({InPage + 4, InPage + 200}),
+       inPageEdited, false},
   };
   ConfigContext ctx;
   std::memcpy(&ctx.Record, edited.data(), HalStructSize);
@@ -1259,8 +1278,22 @@ TEST_F(ConfigFile, LargeSRecordTextsAreReadPieceByPiece) {
       EXPECT_EQ(preview.Differing, differing) << c.Name;
     }
     EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
+    const std::size_t temporaries = files.Besides.size();
     ASSERT_TRUE(SaveConfigFile(ctx, path.c_str(), nullptr, false, reporter, files)) << c.Name;
     EXPECT_EQ(Read(path), expected) << c.Name;
+    // A change of the same length within one page of 4 KiB is written in
+    // place; any other goes into a new file where the file can be replaced
+    // (on a system that replaces a locked file).
+    std::size_t first = image.size(), last = 0;
+    for (std::size_t i = 0; i < image.size() && image.size() == expected.size(); ++i) {
+      if (image[i] == expected[i]) continue;
+      first = std::min(first, i);
+      last = i;
+    }
+    const bool inOnePage = image.size() == expected.size() && first / 4096 == last / 4096;
+    EXPECT_EQ(files.Besides.size() - temporaries,
+              files.ReplacesWhileLocked() && !inOnePage ? 1u : 0u)
+        << c.Name;
     EXPECT_LE(files.LargestImageMemory, MostHeld) << c.Name;
     const std::string copy = Path("copy.s9");
     ASSERT_TRUE(
