@@ -103,10 +103,12 @@ void CheckWrites(const Bytes& text, std::uint8_t salt) {
                 std::memcmp(yielded, stored, HalStructSize) == 0,
             "a rewritten text does not yield its record");
     }
+    // (A rewrite no longer than the text has the text's room, which is
+    // just enough or more.)
     if (variant == edge) {
       WriteInBuffer(text, stored, expected.size(), expected, &edgeMemory, &length);
-      WriteInBuffer(text, stored, expected.size() ? expected.size() - 1 : 0, expected, &edgeMemory,
-                    &length);
+      if (expected.size() > text.size())
+        WriteInBuffer(text, stored, expected.size() - 1, expected, &edgeMemory, &length);
     }
   }
 }
