@@ -16,7 +16,7 @@ namespace qvd::fuzz {
 namespace {
 
 void CheckSearch(const Bytes& text, std::uint8_t salt) {
-  const RefImage ref = RefParse(text);
+  const RefImage& ref = RefParse(text);
   std::uint8_t record[HalStructSize];
   std::memset(record, 0xEE, sizeof record);
   Reason why = Reason::System;
@@ -69,7 +69,8 @@ void CheckSearch(const Bytes& text, std::uint8_t salt) {
   }
   Check(piece == at.PieceCount, "a block line too many");
   Check(std::string(at.Terminator, at.TerminatorLength) == ref.Terminator, "terminator differs");
-  const Bytes same = RefRewrite(ref, record);
+  static Bytes same;
+  RefRewrite(ref, record, &same);
   Check(at.RewrittenLength == same.size(), "rewritten length differs");
   const bool plainEnd =
       ref.Terminator == "\r\n" || ref.Terminator == "\n" || ref.Terminator == "\r";
@@ -81,7 +82,7 @@ void CheckSearch(const Bytes& text, std::uint8_t salt) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint8_t salt = 0;
-  const qvd::fuzz::Bytes text = qvd::fuzz::TextOf(data, size, &salt);
+  const qvd::fuzz::Bytes text = qvd::fuzz::TextOf(data, size, qvd::fuzz::LineRecipes, &salt);
   qvd::fuzz::CheckSearch(text, salt);
   return 0;
 }

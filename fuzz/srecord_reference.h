@@ -7,7 +7,7 @@
 // An input whose first byte is 1 to 7 is a recipe rather than a text: the rest
 // says how to lay out a data stream (with blocks and wrong-size candidates at
 // chosen offsets) as records, line ends and text lines, so that most runs
-// reach a block.
+// reach a block; each target bounds how long a text a recipe makes.
 #pragma once
 
 #include <algorithm>
@@ -15,8 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+#include <sanitizer/asan_interface.h>
 
 #include "imagefiles/image_format.h"
 #include "imagefiles/raw_image.h"
@@ -82,8 +85,16 @@ int AddressLength(std::uint8_t type) {
   }
 }
 
-RefImage RefParse(const Bytes& text) {
-  RefImage image;
+// The text parsed into an image kept from run to run (its memory reused),
+// which holds until the next parse.
+const RefImage& RefParse(const Bytes& text) {
+  static RefImage image;
+  image.Result = BLOCK_NONE;
+  image.Why = Reason::NoConfigData;
+  image.Data.clear();
+  image.Lines.clear();
+  image.Terminator.clear();
+  image.BlockOffset = 0;
   const std::size_t size = text.size();
   for (std::uint8_t c : text) {
     if (!((c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\r' || c == '\n' || c == 0)) return image;
@@ -93,7 +104,7 @@ RefImage RefParse(const Bytes& text) {
     sLines += (text[i] == 'S' && (i == 0 || IsEnd(text[i - 1])));
   if (sLines < 3) return image;
 
-  auto fail = [&](Reason why) {
+  auto fail = [&](Reason why) -> const RefImage& {
     image.Result = BLOCK_INVALID;
     image.Why = why;
     return image;
@@ -121,7 +132,7 @@ RefImage RefParse(const Bytes& text) {
       const char type = static_cast<char>(text[i + 1]);
       const std::size_t addressBytes = AddressLength(text[i + 1]);
       // All fields as bytes, the count first.
-      std::vector<int> fields;
+      int fields[256];
       std::size_t p = i + 2;
       if (size - p < 2) return fail(Reason::SRecordCorrupted);
       const int hi = Digit(text[p]), lo = Digit(text[p + 1]);
@@ -137,11 +148,11 @@ RefImage RefParse(const Bytes& text) {
       for (unsigned k = 0; k < count; ++k, p += 2) {
         const int h = Digit(text[p]), l = Digit(text[p + 1]);
         if (h < 0 || l < 0) bad = true;
-        fields.push_back(h * 16 + l);
+        fields[k] = h * 16 + l;
         if (k + 1 < count) sum += static_cast<unsigned>(h * 16 + l);
       }
       if (bad) return fail(Reason::SRecordCorrupted);
-      if (static_cast<unsigned>(fields.back()) != (~sum & 0xFFu))
+      if (static_cast<unsigned>(fields[count - 1]) != (~sum & 0xFFu))
         return fail(Reason::SRecordCorrupted);
       std::uint32_t address = 0;
       for (std::size_t k = 0; k < addressBytes; ++k)
@@ -166,41 +177,97 @@ RefImage RefParse(const Bytes& text) {
   return image;
 }
 
-void PutHex(Bytes& out, unsigned v) {
+void PutHex(std::uint8_t* out, unsigned v) {
   static const char digits[] = "0123456789ABCDEF";
-  out.push_back(static_cast<std::uint8_t>(digits[(v >> 4) & 15]));
-  out.push_back(static_cast<std::uint8_t>(digits[v & 15]));
+  out[0] = static_cast<std::uint8_t>(digits[(v >> 4) & 15]);
+  out[1] = static_cast<std::uint8_t>(digits[v & 15]);
 }
 
-// The whole text written anew from the table with the block replaced.
-Bytes RefRewrite(const RefImage& image, const std::uint8_t* record) {
-  Bytes data = image.Data;
-  std::memcpy(data.data() + image.BlockOffset, record, HalStructSize);
-  Bytes out;
-  for (const RefLine& line : image.Lines) {
-    if (line.Type == '?') {
-      out.insert(out.end(), data.begin() + line.DataOffset,
-                 data.begin() + line.DataOffset + line.DataBytes);
-    } else {
-      const int addressBytes = AddressLength(static_cast<std::uint8_t>(line.Type));
-      out.push_back('S');
-      out.push_back(static_cast<std::uint8_t>(line.Type));
-      unsigned sum = line.Count;
-      PutHex(out, line.Count);
-      for (int k = addressBytes - 1; k >= 0; --k) {
-        const unsigned v = (line.Address >> (8 * k)) & 0xFF;
-        sum += v;
-        PutHex(out, v);
-      }
-      for (std::size_t k = 0; k < line.DataBytes; ++k) {
-        sum += data[line.DataOffset + k];
-        PutHex(out, data[line.DataOffset + k]);
-      }
-      PutHex(out, ~sum & 0xFF);
+// The length of a line in the full rewrite, its terminator included.
+std::size_t RewrittenLineLength(const RefImage& image, const RefLine& line) {
+  const std::size_t body =
+      line.Type == '?'
+          ? line.DataBytes
+          : 4 + 2 * (AddressLength(static_cast<std::uint8_t>(line.Type)) + line.DataBytes + 1);
+  return body + image.Terminator.size();
+}
+
+// A line of the full rewrite at out, from the stream with the block
+// replaced by record.
+void RewriteLine(const RefImage& image, const RefLine& line, const std::uint8_t* record,
+                 std::uint8_t* out) {
+  auto data = [&](std::size_t k) {
+    const std::size_t at = line.DataOffset + k;
+    return at >= image.BlockOffset && at < image.BlockOffset + HalStructSize
+               ? record[at - image.BlockOffset]
+               : image.Data[at];
+  };
+  if (line.Type == '?') {
+    for (std::size_t k = 0; k < line.DataBytes; ++k) *out++ = data(k);
+  } else {
+    const int addressBytes = AddressLength(static_cast<std::uint8_t>(line.Type));
+    *out++ = 'S';
+    *out++ = static_cast<std::uint8_t>(line.Type);
+    unsigned sum = line.Count;
+    PutHex(out, line.Count);
+    out += 2;
+    for (int k = addressBytes - 1; k >= 0; --k, out += 2) {
+      const unsigned v = (line.Address >> (8 * k)) & 0xFF;
+      sum += v;
+      PutHex(out, v);
     }
-    out.insert(out.end(), image.Terminator.begin(), image.Terminator.end());
+    for (std::size_t k = 0; k < line.DataBytes; ++k, out += 2) {
+      sum += data(k);
+      PutHex(out, data(k));
+    }
+    PutHex(out, ~sum & 0xFF);
+    out += 2;
   }
-  return out;
+  std::memcpy(out, image.Terminator.data(), image.Terminator.size());
+}
+
+bool HoldsBlockBytes(const RefImage& image, const RefLine& line) {
+  return line.DataBytes != 0 && line.DataOffset + line.DataBytes > image.BlockOffset &&
+         line.DataOffset < image.BlockOffset + HalStructSize;
+}
+
+// The whole text written anew from the table with the block replaced, into
+// *out.
+void RefRewrite(const RefImage& image, const std::uint8_t* record, Bytes* out) {
+  std::size_t length = 0;
+  for (const RefLine& line : image.Lines) length += RewrittenLineLength(image, line);
+  out->resize(length);
+  std::size_t at = 0;
+  for (const RefLine& line : image.Lines) {
+    RewriteLine(image, line, record, out->data() + at);
+    at += RewrittenLineLength(image, line);
+  }
+}
+
+// Where `after` differs from `before`: after their longest common start,
+// the longest common end of what is left of the shorter one; Added bytes of
+// after from Offset on take the place of Removed bytes of before.
+struct RefChange {
+  std::size_t Offset = 0, Removed = 0, Added = 0;
+};
+RefChange RefDifference(const Bytes& before, const Bytes& after) {
+  const std::size_t shorter = std::min(before.size(), after.size());
+  std::size_t start = 0;
+  while (start < shorter && before[start] == after[start]) ++start;
+  std::size_t end = 0;
+  while (end < shorter - start && before[before.size() - 1 - end] == after[after.size() - 1 - end])
+    ++end;
+  return {start, before.size() - start - end, after.size() - start - end};
+}
+
+// A full rewrite (of RefRewrite) made anew for another record: only the
+// lines that hold block bytes are written again.
+void RefRewriteBlock(const RefImage& image, const std::uint8_t* record, Bytes* rewrite) {
+  std::size_t at = 0;
+  for (const RefLine& line : image.Lines) {
+    if (HoldsBlockBytes(image, line)) RewriteLine(image, line, record, rewrite->data() + at);
+    at += RewrittenLineLength(image, line);
+  }
 }
 
 // ---- Recipes ------------------------------------------------------------------
@@ -219,11 +286,28 @@ struct Recipe {
   }
 };
 
-Bytes Cook(const std::uint8_t* data, std::size_t size) {
+// How long a text a recipe lays out: at most 66 + Stream data-stream
+// bytes, in at most some Records + 66 records. Windows of up to 1,885 bytes
+// (srecord_windows_fuzz.cpp) meet several times in 3,066 bytes; more lines
+// than a search first keeps room for (256, srecord_fuzz.cpp) take 257
+// records. Where that does not matter, shorter texts reach all the rest in a
+// fraction of the time.
+struct RecipeBounds {
+  std::size_t Stream;
+  std::size_t Records;
+};
+constexpr RecipeBounds WindowRecipes{3000, 100};
+constexpr RecipeBounds LineRecipes{1000, 320};
+constexpr RecipeBounds ShortRecipes{1000, 100};
+
+Bytes Cook(const std::uint8_t* data, std::size_t size, const RecipeBounds& bounds) {
   Recipe r{data, size};
   const std::uint8_t style = r.Next();
-  const std::size_t streamLength = 66 + r.Number(3000);
-  Bytes stream(streamLength);
+  const std::size_t perRecord = 1 + r.Next() % 64;
+  const std::size_t streamLength =
+      66 + r.Number(std::min(bounds.Stream, bounds.Records * perRecord));
+  static Bytes stream;
+  stream.resize(streamLength);
   for (std::size_t k = 0; k < streamLength; ++k) stream[k] = r.Next();
   // Blocks, wrong-size candidates and lone IDs where the recipe says.
   const int marks = 1 + (r.Next() % 3);
@@ -250,25 +334,28 @@ Bytes Cook(const std::uint8_t* data, std::size_t size) {
   const int end = (style >> 1) % 6;
   const char type = "123"[(style >> 4) % 3];
   const bool lower = style & 0x80;
-  const std::size_t perRecord = 1 + r.Next() % 64;
   const std::uint8_t quirks = r.Next();  // text lines, stray line ends, a missing last line end
 
-  Bytes text;
+  // (Made in memory kept from run to run.)
+  static Bytes text;
+  text.clear();
   auto put = [&](const std::string& s) { text.insert(text.end(), s.begin(), s.end()); };
   auto putEnd = [&] { text.insert(text.end(), ends[end], ends[end] + endLengths[end]); };
   auto record = [&](char t, std::uint32_t address, const std::uint8_t* bytes, std::size_t n) {
     const int addressBytes = AddressLength(static_cast<std::uint8_t>(t));
-    Bytes fields;
-    fields.push_back(static_cast<std::uint8_t>(addressBytes + n + 1));
+    std::uint8_t fields[1 + 4 + 64 + 1];
+    std::size_t length = 0;
+    fields[length++] = static_cast<std::uint8_t>(addressBytes + n + 1);
     for (int k = addressBytes - 1; k >= 0; --k)
-      fields.push_back(static_cast<std::uint8_t>(address >> (8 * k)));
-    fields.insert(fields.end(), bytes, bytes + n);
+      fields[length++] = static_cast<std::uint8_t>(address >> (8 * k));
+    if (n) std::memcpy(fields + length, bytes, n);
+    length += n;
     unsigned sum = 0;
-    for (std::uint8_t b : fields) sum += b;
-    fields.push_back(static_cast<std::uint8_t>(~sum));
+    for (std::size_t k = 0; k < length; ++k) sum += fields[k];
+    fields[length++] = static_cast<std::uint8_t>(~sum);
     text.push_back('S');
     text.push_back(static_cast<std::uint8_t>(t));
-    for (std::uint8_t b : fields) {
+    for (std::uint8_t b : std::span(fields, length)) {
       const char* digits = lower && (r.Next() & 1) ? "0123456789abcdef" : "0123456789ABCDEF";
       text.push_back(static_cast<std::uint8_t>(digits[b >> 4]));
       text.push_back(static_cast<std::uint8_t>(digits[b & 15]));
@@ -305,10 +392,37 @@ Bytes Cook(const std::uint8_t* data, std::size_t size) {
   putEnd();
   record(static_cast<char>('0' + 10 - (type - '0')), 0, nullptr, 0);
   if (!(quirks & 2)) putEnd();
-  return text;
+  // An exact-size copy, so that any read past the text is caught.
+  return Bytes(text.begin(), text.end());
 }
 
 // ---- Helpers -------------------------------------------------------------------
+
+// Memory for a buffer of exactly `size` bytes handed to the code under test,
+// kept from run to run: the bytes past it are poisoned, so that the address
+// checks catch a read or write past it as past a buffer of its own, without
+// fresh pages in every run.
+class ExactBuffer {
+ public:
+  ExactBuffer() = default;
+  ExactBuffer(const ExactBuffer&) = delete;
+  ExactBuffer& operator=(const ExactBuffer&) = delete;
+  ~ExactBuffer() { ASAN_UNPOISON_MEMORY_REGION(Memory.get(), Room); }
+
+  std::uint8_t* Take(std::size_t size) {
+    ASAN_UNPOISON_MEMORY_REGION(Memory.get(), Room);
+    if (!Memory || size > Room) {
+      Room = std::max<std::size_t>(size, 1);
+      Memory.reset(new std::uint8_t[Room]);
+    }
+    ASAN_POISON_MEMORY_REGION(Memory.get() + size, Room - size);
+    return Memory.get();
+  }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> Memory;
+  std::size_t Room = 0;
+};
 
 const SRecordLocation& AsFound(const std::unique_ptr<BlockLocation>& location) {
   Check(location != nullptr, "no location on result 1");
@@ -332,13 +446,16 @@ void SameLocation(const SRecordLocation& a, const SRecordLocation& b) {
 
 // The search of a text fed in pieces of `piece` bytes, each rest handed
 // back first with the next piece (the rest and the piece lie side by side
-// in the text, as in a file layer's buffer).
+// in the text, as in a file layer's buffer). Once the scanner rules the
+// text out, which a file layer takes for no block, the rest comes as one
+// last piece and must give no block.
 int ScanInPieces(const Bytes& text, std::size_t piece, std::uint8_t* record, Reason* why,
                  std::unique_ptr<BlockLocation>* location) {
   std::unique_ptr<BlockScanner> scanner = NewSRecordScanner(text.size());
   std::size_t at = 0, rest = 0;
   for (;;) {
-    const std::size_t n = std::min(piece, text.size() - at);
+    const bool out = scanner->RuledOut();
+    const std::size_t n = out ? text.size() - at : std::min(piece, text.size() - at);
     at += n;
     const bool last = at == text.size();
     const std::size_t length = rest + n;
@@ -348,7 +465,10 @@ int ScanInPieces(const Bytes& text, std::size_t piece, std::uint8_t* record, Rea
     rest = length - read;
     if (last) break;
   }
-  return scanner->Finish(record, why, location);
+  const bool out = scanner->RuledOut();
+  const int result = scanner->Finish(record, why, location);
+  Check(!out || result == BLOCK_NONE, "a text ruled out has a result");
+  return result;
 }
 
 // A text read as a file is, in pieces.
@@ -363,26 +483,31 @@ struct TextSource : PieceSource {
   }
 };
 
-// The rewrite made as it is read, in reads of `piece` bytes and more.
-bool RewriteInPieces(const Bytes& text, const std::uint8_t* stored, const BlockLocation& location,
-                     std::size_t piece, Bytes* out) {
+// The rewrite made as it is read, in reads of `piece` bytes and more, into
+// memory kept from run to run (which holds until the next call); nullptr
+// when it is refused, else the rewrite, *length bytes.
+const std::uint8_t* RewriteInPieces(const Bytes& text, const std::uint8_t* stored,
+                                    const BlockLocation& location, std::size_t piece,
+                                    std::size_t* length) {
   const TextSource source(text);
   Reason why = Reason::System;
   std::unique_ptr<ImageRewrite> rewrite =
       NewSRecordRewrite(stored, location, source, text.size(), &why);
-  if (!rewrite) return false;
-  out->assign(static_cast<std::size_t>(rewrite->Length()), 0);
+  if (!rewrite) return nullptr;
+  *length = static_cast<std::size_t>(rewrite->Length());
+  static ExactBuffer memory;
+  std::uint8_t* const out = memory.Take(*length);
   // Reads from `piece` bytes on, each twice as long as the one before.
-  for (std::size_t at = 0; at < out->size(); piece *= 2) {
+  for (std::size_t at = 0; at < *length; piece *= 2) {
     std::size_t got = 0;
-    const std::size_t n = std::min(piece, out->size() - at);
-    Check(rewrite->ReadAt(at, out->data() + at, n, &got) && got == n, "a rewrite read failed");
+    const std::size_t n = std::min(piece, *length - at);
+    Check(rewrite->ReadAt(at, out + at, n, &got) && got == n, "a rewrite read failed");
     at += n;
   }
   std::uint8_t past = 0;
   std::size_t got = 1;
-  Check(rewrite->ReadAt(out->size(), &past, 1, &got) && got == 0, "a rewrite goes on");
-  return true;
+  Check(rewrite->ReadAt(*length, &past, 1, &got) && got == 0, "a rewrite goes on");
+  return out;
 }
 
 // The record a store writes: 0 the record found, 1 one that differs in
@@ -398,12 +523,14 @@ void StoredVariant(const std::uint8_t* record, int variant, std::uint8_t salt,
   }
 }
 
-// The text of an input (a recipe cooked, or the input itself) and its salt,
-// which chooses among the sizes and records the checks try.
-Bytes TextOf(const std::uint8_t* data, std::size_t size, std::uint8_t* salt) {
+// The text of an input (a recipe cooked within bounds, or the input
+// itself) and its salt, which chooses among the sizes and records the checks
+// try.
+Bytes TextOf(const std::uint8_t* data, std::size_t size, const RecipeBounds& bounds,
+             std::uint8_t* salt) {
   if (size > 0 && data[0] >= 1 && data[0] <= 7) {
     *salt = static_cast<std::uint8_t>(size);
-    return Cook(data + 1, size - 1);
+    return Cook(data + 1, size - 1, bounds);
   }
   *salt = size ? data[size - 1] : 0;
   return Bytes(data, data + size);

@@ -2,6 +2,7 @@
 // the record found and changed ones, the planned change applied to the text
 // must give the reference's rewrite, and so must the rewrite made as it is
 // read. srecord_write_fuzz.cpp checks the rewrite in a buffer.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,15 +17,17 @@ void CheckStores(const Bytes& text, std::uint8_t salt) {
   Reason why = Reason::System;
   std::unique_ptr<BlockLocation> location;
   if (FindSRecordBlock(text.data(), text.size(), record, &why, &location) != BLOCK_FOUND) return;
-  const RefImage ref = RefParse(text);
+  const RefImage& ref = RefParse(text);
   Check(ref.Result == BLOCK_FOUND, "result differs from the reference");
   const SRecordLocation& at = AsFound(location);
 
   // Stores of the record found and of changed ones.
+  static Bytes expected;
+  RefRewrite(ref, record, &expected);
   for (int variant = 0; variant < 3; ++variant) {
     std::uint8_t stored[HalStructSize];
     StoredVariant(record, variant, salt, stored);
-    const Bytes expected = RefRewrite(ref, stored);
+    RefRewriteBlock(ref, stored, &expected);
 
     // The plan: the part of the rewrite that differs.
     ImageChange change;
@@ -36,21 +39,24 @@ void CheckStores(const Bytes& text, std::uint8_t salt) {
             "an oversized plan was not refused");
     } else {
       Check(planned == BLOCK_FOUND, "the plan failed");
-      ImageChange reference;
-      DescribeDifference(text.data(), text.size(), expected.data(), expected.size(), &reference);
+      const RefChange reference = RefDifference(text, expected);
       Check(change.Offset == reference.Offset && change.Removed == reference.Removed &&
-                change.Bytes == reference.Bytes,
+                change.Bytes.size() == reference.Added &&
+                std::equal(change.Bytes.begin(), change.Bytes.end(),
+                           expected.begin() + reference.Offset),
             "the plan is not the difference of the rewrite");
       if (at.Canonical) Check(change.KeepsLength(), "an in-place plan changes the length");
     }
 
     // The rewrite made as it is read.
-    Bytes streamed;
-    const bool made =
-        RewriteInPieces(text, stored, *location, std::size_t{1} + salt % 97, &streamed);
-    Check(made == (expected.size() <= text.size() + SaveHeadroom),
+    std::size_t length = 0;
+    const std::uint8_t* const streamed =
+        RewriteInPieces(text, stored, *location, std::size_t{1} + salt % 97, &length);
+    Check((streamed != nullptr) == (expected.size() <= text.size() + SaveHeadroom),
           "a rewrite made as it is read is refused otherwise");
-    Check(!made || streamed == expected, "the rewrite made as it is read differs");
+    Check(!streamed ||
+              (length == expected.size() && std::equal(expected.begin(), expected.end(), streamed)),
+          "the rewrite made as it is read differs");
   }
 }
 
@@ -59,7 +65,7 @@ void CheckStores(const Bytes& text, std::uint8_t salt) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint8_t salt = 0;
-  const qvd::fuzz::Bytes text = qvd::fuzz::TextOf(data, size, &salt);
+  const qvd::fuzz::Bytes text = qvd::fuzz::TextOf(data, size, qvd::fuzz::ShortRecipes, &salt);
   qvd::fuzz::CheckStores(text, salt);
   return 0;
 }

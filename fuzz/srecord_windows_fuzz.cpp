@@ -16,9 +16,10 @@ void CheckWindows(const Bytes& text, std::uint8_t salt) {
   std::unique_ptr<BlockLocation> location;
   const int found = FindSRecordBlock(text.data(), text.size(), record, &why, &location);
 
-  // Every window size gives the same.
-  const std::size_t chunks[] = {
-      1, 2, 65, 66, 67, std::size_t{1} + salt, std::size_t{100} + salt * 7u};
+  // Every window size gives the same: of one or two bytes, of 65 to 67
+  // (about a block's length) and two more, all chosen by the salt.
+  const std::size_t chunks[] = {std::size_t{1} + (salt & 1), std::size_t{65} + (salt >> 1) % 3,
+                                std::size_t{1} + salt, std::size_t{100} + salt * 7u};
   for (std::size_t chunk : chunks) {
     std::uint8_t again[HalStructSize];
     Reason againWhy = Reason::System;
@@ -39,7 +40,7 @@ void CheckWindows(const Bytes& text, std::uint8_t salt) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::uint8_t salt = 0;
-  const qvd::fuzz::Bytes text = qvd::fuzz::TextOf(data, size, &salt);
+  const qvd::fuzz::Bytes text = qvd::fuzz::TextOf(data, size, qvd::fuzz::WindowRecipes, &salt);
   qvd::fuzz::CheckWindows(text, salt);
   return 0;
 }
