@@ -56,7 +56,7 @@ for size in "${sizes[@]}"; do
       ihex)
         # 16 data bytes in 44 bytes of text (with the address records).
         ext=hex bytes=$((size * 356 / 1000))
-        python3 "$root/tests/imagefiles/fault_images.py" raw "$folder/image.bin" "$bytes" $((bytes / 2 / 16 * 16 + 3)) 320
+        python3 "$root/bench/big_image.py" raw "$folder/image.bin" "$bytes" "$folder/record.bin"
         objcopy -I binary -O ihex "$folder/image.bin" "$folder/source.$ext"
         rm "$folder/image.bin" ;;
     esac
