@@ -171,8 +171,22 @@ test("the export preview and download are 62811cli export's bytes", async () => 
 test("Configure Multiple writes the configuration into the files chosen", async () => {
   const page = await openPage();
   await openImage(page, "hal-i686.exe");
+  // The tab's visit is answered while the width is being typed: the text
+  // typed stays, and is what the entry sends.
+  let answer;
+  const held = new Promise((resolve) => (answer = resolve));
+  await page.route("**/api/visit", async (route) => {
+    const response = await route.fetch();
+    await held;
+    await route.fulfill({ response });
+  });
   await showTab(page, "Panel");
   await page.getByLabel("Width:").fill("640");
+  const answered = page.waitForResponse("**/api/visit");
+  answer();
+  await answered;
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  assert.equal(await page.getByLabel("Width:").inputValue(), "640");
   await page.getByLabel("Width:").press("Enter");
   await page.locator("#current", { hasText: "unsaved" }).waitFor();
   await page.getByLabel("./hal-palm.prc").check();
@@ -188,6 +202,15 @@ test("Configure Multiple writes the configuration into the files chosen", async 
 
 test("every tab with the keyboard alone", async () => {
   const page = await openPage();
+  // The Registers tab's visit is answered only once the keys have moved
+  // down the list: the rows made anew keep the place the keys reached.
+  let answer;
+  const held = new Promise((resolve) => (answer = resolve));
+  await page.route("**/api/visit", async (route) => {
+    const response = await route.fetch();
+    if (JSON.parse(route.request().postData()).page === 5) await held;
+    await route.fulfill({ response });
+  });
   await page.getByRole("tab", { name: "General" }).focus();
   const captions = ["General", "Preferences", "Clocks", "Panel", "Panel Power", "Registers"];
   for (let i = 1; i < captions.length; i++) {
@@ -200,6 +223,10 @@ test("every tab with the keyboard alone", async () => {
   await page.keyboard.press("Tab");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("ArrowDown");
+  const answered = page.waitForResponse((r) => r.url().endsWith("/api/visit") && JSON.parse(r.request().postData()).page === 5);
+  answer();
+  await answered;
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
   await page.keyboard.press("Enter");
   await page.locator("#register-dialog[open]").waitFor();
   assert.equal(await page.locator("#register-title").textContent(), "Modify register 0002h");

@@ -211,7 +211,15 @@ function buildPage(page, index) {
           control = { ...control, h: 12 };
         }
         if (control.style.includes("SS_SUNKEN") || (row && row.use === "shown")) input.readOnly = true;
+        // What the user types is kept until it is entered: an answer that
+        // comes meanwhile (a tab's visit) does not put the old text back.
+        input.addEventListener("input", () => (input.dataset.typing = "1"));
         input.addEventListener("change", () => onField(control.id, input));
+        input.addEventListener("blur", () => {
+          // Left unchanged (no entry made): the field shows the configuration.
+          if (input.dataset.typing && input.dataset.shown !== undefined) input.value = input.dataset.shown;
+          delete input.dataset.typing;
+        });
         input.addEventListener("keydown", (event) => {
           if (event.key === "Enter") {
             event.preventDefault();
@@ -381,7 +389,11 @@ function render(config) {
   }
   for (const [control, text] of Object.entries(view.fields)) {
     const input = $(controlId(control));
-    if (input) input.value = text; // a refused entry gives the field its old value back
+    if (input) {
+      input.dataset.shown = text;
+      // (A refused entry gives the field its old value back.)
+      if (!input.dataset.typing) input.value = text;
+    }
     const list = $(controlId(control) + "-list");
     if (list && view.lists[control]) {
       list.replaceChildren(...view.lists[control].map((name) => element("option", { value: name })));
@@ -451,12 +463,17 @@ function renderRegisters(rows) {
   const table = $(controlId(state.pages.register_list));
   if (!table) return;
   const body = table.querySelector("tbody");
+  // The rows are made anew on every answer: the row that takes the Tab key,
+  // and the focus where it was on a row, stay at the same position.
+  const current = [...body.children].findIndex((line) => line.tabIndex === 0);
+  const focused = [...body.children].indexOf(document.activeElement);
+  const keep = Math.min(Math.max(current, 0), rows.length - 1);
   body.replaceChildren(
     ...rows.map((row, position) => {
       // One row takes the Tab key; the arrow keys move between rows.
       const line = element(
         "tr",
-        { tabindex: position === 0 ? "0" : "-1", title: row.tip, "aria-label": row.reg.trim() + " " + row.name + ", " + row.hex },
+        { tabindex: position === keep ? "0" : "-1", title: row.tip, "aria-label": row.reg.trim() + " " + row.name + ", " + row.hex },
         element("td", { text: row.reg }),
         element("td", { text: row.hex }),
         element("td", { text: row.binary }),
@@ -475,6 +492,7 @@ function renderRegisters(rows) {
       return line;
     }),
   );
+  if (focused >= 0 && body.children[keep]) body.children[keep].focus();
 }
 
 function moveRow(from, to) {
@@ -530,6 +548,7 @@ function noteOf(control, answer) {
 }
 
 function onField(control, input) {
+  delete input.dataset.typing;
   const row = rowOfControl(control);
   if (!row) return;
   edit({ key: row.key, value: input.value, control }, control);
